@@ -1,0 +1,46 @@
+# The front door: `make run` and `make test` install what is missing,
+# configure, build, and then run the program or every test.
+
+PRESET ?= default
+BUILD := build/$(PRESET)
+
+# Debian packages the build and the tests need.
+PACKAGES := cmake ninja-build g++ pkg-config libncurses-dev libgtest-dev libgmock-dev \
+            libbenchmark-dev tmux
+
+.PHONY: run test build deps configure bench clean
+
+run: build
+	$(BUILD)/lens
+
+test: build
+	ctest --preset $(PRESET)
+
+build: configure
+	cmake --build --preset $(PRESET)
+
+configure: deps
+	cmake --preset $(PRESET)
+
+bench: build
+	$(BUILD)/bench/lens_bench
+
+deps:
+	@missing=""; \
+	for p in $(PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'ok installed' || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" = 0 ]; then \
+	    echo "installing:$$missing"; \
+	    DEBIAN_FRONTEND=noninteractive apt-get update -q && \
+	    DEBIAN_FRONTEND=noninteractive apt-get install -y -q $$missing; \
+	  else \
+	    echo "lens needs these Debian packages; install them with:"; \
+	    echo "  sudo apt-get install -y$$missing"; \
+	    exit 1; \
+	  fi; \
+	fi
+
+clean:
+	rm -rf build

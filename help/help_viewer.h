@@ -1,0 +1,8 @@
+// The help viewer: a topic's title on row 2 and its text in the work area,
+// 16 lines a page, paged with PgUp, PgDn, Home and End.
+#pragma once
+
+#include <cstdint>
+
+// 0 after the topic was shown, 1 when the label was not found.
+int16_t ShowHelp(const char* label);

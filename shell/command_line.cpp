@@ -1,0 +1,92 @@
+#include "shell/command_line.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "capture/pool_header.h"
+
+namespace {
+struct CommandOption {
+    const char* longName;  // without the leading dashes
+    char shortName;        // 0 for none
+    const char* valueName; // nullptr when the option takes no value
+    const char* description;
+    // Applies the option; false when the value is not acceptable (the
+    // function has then written its one-line message).
+    bool (*apply)(const char* value);
+    bool endsRun;  // the option is answered at once and the program ends
+};
+
+bool ShowUsage(const char*);
+bool ShowVersion(const char*) {
+    std::printf("lens %d.%02d\n", PROGRAM_VERSION_MAJOR, PROGRAM_VERSION_MINOR);
+    return true;
+}
+
+const CommandOption kOptions[] = {
+    {"help", 'h', nullptr, "show this help and exit", ShowUsage, true},
+    {"version", 'V', nullptr, "show the version and exit", ShowVersion, true},
+};
+
+bool ShowUsage(const char*) {
+    std::printf("Usage: lens [OPTION]...\n"
+                "Full-screen Ethernet LAN protocol analyzer. Without options its frames come\n"
+                "from the built-in simulated segment.\n\nOptions:\n");
+    for (const CommandOption& option : kOptions) {
+        char names[64];
+        if (option.shortName != 0)
+            std::snprintf(names, sizeof names, "-%c, --%s%s%s", option.shortName, option.longName,
+                          option.valueName ? " " : "", option.valueName ? option.valueName : "");
+        else
+            std::snprintf(names, sizeof names, "    --%s%s%s", option.longName,
+                          option.valueName ? " " : "", option.valueName ? option.valueName : "");
+        std::printf("  %-26s %s\n", names, option.description);
+    }
+    return true;
+}
+
+const CommandOption* FindOption(const char* argument, const char** inlineValue) {
+    *inlineValue = nullptr;
+    if (argument[0] != '-' || argument[1] == '\0') return nullptr;
+    if (argument[1] != '-') {
+        for (const CommandOption& option : kOptions)
+            if (option.shortName == argument[1] && argument[2] == '\0') return &option;
+        return nullptr;
+    }
+    const char* name = argument + 2;
+    const char* equals = std::strchr(name, '=');
+    size_t length = equals ? static_cast<size_t>(equals - name) : std::strlen(name);
+    for (const CommandOption& option : kOptions) {
+        if (std::strlen(option.longName) != length || std::strncmp(option.longName, name, length) != 0) continue;
+        if (equals) *inlineValue = equals + 1;
+        return &option;
+    }
+    return nullptr;
+}
+}  // namespace
+
+CommandLineResult ParseCommandLine(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const char* value = nullptr;
+        const CommandOption* option = FindOption(argv[i], &value);
+        if (option == nullptr) {
+            std::fprintf(stderr, "lens: %s '%s' (see lens --help)\n",
+                         argv[i][0] == '-' ? "unknown option" : "unexpected argument", argv[i]);
+            return COMMAND_LINE_BAD;
+        }
+        if (option->valueName != nullptr && value == nullptr) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "lens: option '%s' needs a value %s (see lens --help)\n", argv[i],
+                             option->valueName);
+                return COMMAND_LINE_BAD;
+            }
+            value = argv[++i];
+        } else if (option->valueName == nullptr && value != nullptr) {
+            std::fprintf(stderr, "lens: option '--%s' takes no value (see lens --help)\n", option->longName);
+            return COMMAND_LINE_BAD;
+        }
+        if (!option->apply(value)) return COMMAND_LINE_BAD;
+        if (option->endsRun) return COMMAND_LINE_DONE;
+    }
+    return COMMAND_LINE_RUN;
+}

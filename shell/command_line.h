@@ -1,0 +1,11 @@
+// The command line, read before the screen is taken. Each option is a row of
+// one table; the subsystems that own a setting add their rows there.
+#pragma once
+
+enum CommandLineResult {
+    COMMAND_LINE_RUN = 0,   // go on and take the screen
+    COMMAND_LINE_DONE = 1,  // an informative option was answered: end with status 0
+    COMMAND_LINE_BAD = 2,   // a message is on standard error: end with status 2
+};
+
+CommandLineResult ParseCommandLine(int argc, char** argv);

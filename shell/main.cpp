@@ -1,0 +1,7 @@
+#include "platform/console.h"
+#include "shell/startup.h"
+
+int main(int argc, char** argv) {
+    ConSelectDriver(&terminalConsoleDriver);
+    return LensMain(argc, argv);
+}

@@ -1,0 +1,12 @@
+#include "shell/options.h"
+
+#include "shell/menus.h"
+
+bool CharsetIsEbcdic = true;
+OsDate CaptureDate;
+char StartDirectory[kStartDirectorySize];
+
+int16_t TimeMode() { return TimePicker.current; }
+int16_t DecodeMode() { return ModePicker.current; }
+
+void ResetAll() { OsGetDate(&CaptureDate); }

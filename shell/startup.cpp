@@ -1,0 +1,108 @@
+#include "shell/startup.h"
+
+#include <cstring>
+
+#include "capture/pool_header.h"
+#include "help/help_file.h"
+#include "help/help_viewer.h"
+#include "platform/console.h"
+#include "platform/os.h"
+#include "shell/command_line.h"
+#include "shell/menu_engine.h"
+#include "shell/menus.h"
+#include "shell/options.h"
+#include "shell/screen.h"
+#include "shell/upcalls.h"
+
+namespace {
+// Every call the shell makes upward, and every menu's handler.
+void FillTables() {
+    ClearShellUpcalls();
+    shellUpcalls.showHelp = ShowHelp;
+    HandlerTable[TOP_HELP] = HelpMenuHandler;
+}
+
+void TakeScreen() {
+    ConWriteStandardOutput("\x1b[2J");
+    if (ConIsMonochrome()) {
+        ConWriteStandardOutput("No graphics mode available, any key to continue");
+        if (ConReadKey() == 0) ConReadKey();
+    }
+    ConOpen();
+}
+
+void RecordDirectories() {
+    char directory[4096];
+    bool known = OsGetCurrentDirectory(directory, sizeof directory);
+    SetFilesTitleDirectory(known ? directory : "");
+    StartDirectory[0] = '\0';
+    if (known && std::strlen(directory) < kStartDirectorySize) std::strcpy(StartDirectory, directory);
+}
+
+void PaintFixedRows() {
+    SetColour(COLOUR_HEADER);
+    for (int row = 1; row <= 4; ++row) ClearLine(row);
+    SetColour(COLOUR_MENU);
+    for (int row = kSubmenuRow; row <= kTitleLineRow; ++row) ClearLine(row);
+}
+
+}  // namespace
+
+void StartUp() {
+    ConReset();
+    BuildMenus();
+    FillTables();
+    CharsetIsEbcdic = true;
+    TakeScreen();
+    OpenDefaultHelpFile();
+    SetCursorVisible(false);
+    if (ShowHelp(":head_doc") != 0) {
+        SetColour(COLOUR_HEADER);
+        ClearWorkArea(0);
+    }
+    RecordDirectories();
+    PaintFixedRows();
+    StampPoolHeader();
+    SetColour(COLOUR_FRAME);
+    WorkFrame();
+    SetColour(COLOUR_HEADER);
+    HeaderFrame();
+    ResetAll();
+}
+
+namespace {
+// A command interrupted by the choice of another item of its own menu hands
+// over to that item at once.
+void RunCommand() {
+    TopBar.highlightColour = COLOUR_EXECUTING;
+    FocusBar->highlightColour = COLOUR_EXECUTING;
+    do {
+        RedrawMenus();
+        DispatchPending = false;
+        HandlerTable[TopBar.current](FocusBar->key, FocusBar->extended);
+    } while (DispatchPending);
+    FocusBar->highlightColour = COLOUR_TEXT;
+}
+}  // namespace
+
+void MainLoop() {
+    for (;;) {
+        MenuKeyStep();
+        if (HelpMode || !DispatchPending) continue;
+        RunCommand();
+    }
+}
+
+void RunLens() {
+    StartUp();
+    MainLoop();
+}
+
+int LensMain(int argc, char** argv) {
+    switch (ParseCommandLine(argc, argv)) {
+    case COMMAND_LINE_DONE: return 0;
+    case COMMAND_LINE_BAD: return 2;
+    case COMMAND_LINE_RUN: break;
+    }
+    RunLens();
+}

@@ -1,0 +1,15 @@
+// The program's entry: the command line, the start-up sequence and the main
+// loop. It fills the tables through which the shell calls the screens.
+#pragma once
+
+// Parses the command line and, unless an option ends the run, takes the
+// screen of the selected console and runs the program; returns only the
+// exit status of an option that ended the run.
+int LensMain(int argc, char** argv);
+
+// The start-up sequence and the main loop; ends only through PlatformExit.
+[[noreturn]] void RunLens();
+
+// The two halves of RunLens, apart for the screen tests.
+void StartUp();
+[[noreturn]] void MainLoop();

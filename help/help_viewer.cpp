@@ -117,6 +117,12 @@ void WaitForPagingKeys(HelpView view) {
 }
 }  // namespace
 
+void ResetHelpViewer() {
+    viewerWaiting = false;
+    topicReplaced = false;
+    replacementWaits = false;
+}
+
 int16_t ShowHelp(const char* label) {
     char labelLine[kHelpLineSize];
     if (!FindHelpLabel(label, labelLine)) {

@@ -6,3 +6,6 @@
 
 // 0 after the topic was shown, 1 when the label was not found.
 int16_t ShowHelp(const char* label);
+
+// No viewer waiting: the state of a fresh start.
+void ResetHelpViewer();

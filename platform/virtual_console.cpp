@@ -20,10 +20,8 @@ void VirtualCursorChanged() {}
 void VirtualFlush() {}
 
 int VirtualReadKey() {
-    if (keyQueue.empty()) {
-        if (virtualKeysExhausted) virtualKeysExhausted();
-        PlatformExit(3);
-    }
+    if (keyQueue.empty() && virtualKeysExhausted) virtualKeysExhausted();
+    if (keyQueue.empty()) PlatformExit(3);
     uint8_t byte = keyQueue.front();
     keyQueue.pop_front();
     return byte;  // the queue already holds 0 and the scan code as two bytes

@@ -13,8 +13,9 @@ void VirtualClearKeys();
 size_t VirtualKeysLeft();
 
 // Called when the program waits for a key and the queue is empty: the end of
-// a key script. Tests set it to end their run of the program; by default it
-// ends the program through PlatformExit with status 3.
+// a key script. Tests set it to queue more keys or to end their run of the
+// program; when the queue is still empty afterwards the program ends through
+// PlatformExit with status 3.
 extern void (*virtualKeysExhausted)();
 
 // Pretend the display is monochrome.

@@ -18,6 +18,7 @@ namespace {
 // Every call the shell makes upward, and every menu's handler.
 void FillTables() {
     ClearShellUpcalls();
+    ResetHelpViewer();
     shellUpcalls.showHelp = ShowHelp;
     HandlerTable[TOP_HELP] = HelpMenuHandler;
 }

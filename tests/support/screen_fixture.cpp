@@ -1,8 +1,10 @@
 #include "tests/support/screen_fixture.h"
 
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <mutex>
 
 #include "platform/console.h"
 #include "platform/exit.h"
@@ -15,7 +17,30 @@ struct ProgramEnded {
     int status;
 };
 
-void EndScript() { throw ScriptEnded{}; }
+// The turn-taking between the test and the program's thread.
+std::mutex turnMutex;
+std::condition_variable turnChanged;
+unsigned long programTurns = 0;  // how often the program has stopped to wait
+bool programEnded = false;
+bool stopRequested = false;
+bool released = false;   // the test has handed over: go on
+bool waitingForKeys = false;
+int endedStatus = -1;
+
+// Called in the program's thread whenever it needs the test: when it waits
+// for a key and none is queued, and after start-up.
+void WaitForTest(bool forKeys) {
+    std::unique_lock lock(turnMutex);
+    released = false;
+    waitingForKeys = forKeys;
+    ++programTurns;
+    turnChanged.notify_all();
+    turnChanged.wait(lock, [&] { return stopRequested || released; });
+    if (stopRequested) throw ScriptEnded{};
+    if (forKeys && VirtualKeysLeft() == 0) throw ScriptEnded{};
+}
+
+void KeysExhausted() { WaitForTest(true); }
 void EndProgram(int status) { throw ProgramEnded{status}; }
 
 const std::map<std::string, std::string>& NamedKeys() {
@@ -63,11 +88,28 @@ void ScreenTest::SetUp() {
     VirtualClearKeys();
     virtualStandardOutput.clear();
     virtualMonochrome = false;
-    virtualKeysExhausted = EndScript;
+    virtualKeysExhausted = KeysExhausted;
     platformExitHook = EndProgram;
+    programTurns = 0;
+    programEnded = false;
+    stopRequested = false;
+    released = false;
+    waitingForKeys = false;
+    endedStatus = -1;
+}
+
+void ScreenTest::StopProgram() {
+    if (!program.joinable()) return;
+    {
+        std::lock_guard lock(turnMutex);
+        stopRequested = true;
+        turnChanged.notify_all();
+    }
+    program.join();
 }
 
 void ScreenTest::TearDown() {
+    StopProgram();
     ConClose();
     virtualKeysExhausted = nullptr;
     platformExitHook = nullptr;
@@ -75,38 +117,55 @@ void ScreenTest::TearDown() {
     std::filesystem::remove_all(directory);
 }
 
-void ScreenTest::WriteHelpFile(const std::string& text) {
-    std::ofstream(directory / "lens.hlp") << text;
-}
+void ScreenTest::WriteHelpFile(const std::string& text) { std::ofstream(directory / "lens.hlp") << text; }
 
 void ScreenTest::RemoveHelpFile() { std::filesystem::remove(directory / "lens.hlp"); }
 
+void ScreenTest::WaitUntilIdle(unsigned long turn) {
+    std::unique_lock lock(turnMutex);
+    turnChanged.wait(lock, [&] { return programEnded || programTurns > turn; });
+    exitStatus = endedStatus;
+}
+
 void ScreenTest::StartOnly(const std::string& script) {
     VirtualPushBytes(KeyScript(script));
-    try {
-        StartUp();
-    } catch (const ScriptEnded&) {
-        ADD_FAILURE() << "start-up ran out of keys";
-    } catch (const ProgramEnded& ended) {
-        exitStatus = ended.status;
-    }
+    std::function<void()> after = afterStartUp;
+    program = std::thread([after] {
+        try {
+            StartUp();
+            if (after) after();
+            WaitForTest(false);
+            MainLoop();
+        } catch (const ScriptEnded&) {
+        } catch (const ProgramEnded& ended) {
+            std::lock_guard lock(turnMutex);
+            endedStatus = ended.status;
+        }
+        std::lock_guard lock(turnMutex);
+        programEnded = true;
+        turnChanged.notify_all();
+    });
+    WaitUntilIdle(0);
 }
 
 bool ScreenTest::Continue(const std::string& script) {
-    VirtualPushBytes(KeyScript(script));
-    try {
-        MainLoop();
-    } catch (const ScriptEnded&) {
-        return false;
-    } catch (const ProgramEnded& ended) {
-        exitStatus = ended.status;
-        return true;
+    unsigned long turn = 0;
+    {
+        std::lock_guard lock(turnMutex);
+        if (programEnded) return true;
+        if (script.empty() && waitingForKeys) return false;  // nothing to hand over
+        VirtualPushBytes(KeyScript(script));
+        turn = programTurns;
+        released = true;
+        turnChanged.notify_all();
     }
+    WaitUntilIdle(turn);
+    std::lock_guard lock(turnMutex);
+    return programEnded;
 }
 
 bool ScreenTest::Run(const std::string& script) {
     StartOnly();
-    if (exitStatus != -1) return true;
     return Continue(script);
 }
 

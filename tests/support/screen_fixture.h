@@ -1,12 +1,19 @@
-// Runs the whole program on the virtual console with a key script, in a
+// Runs the whole program on the virtual console with key scripts, in a
 // scratch working directory with a help file of the test's own.
+//
+// The program runs in a thread of its own and the test takes turns with it:
+// each call below hands the program some keys and waits until it has used
+// them all and waits for the next key, so the test reads the screen exactly
+// where a user would see it, even in the middle of a command or a help page.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 
 // Key script notation: plain characters are typed as they are; {Name} is a
 // named key: Enter Esc BS Tab F3 F5 Left Right Up Down PgUp PgDn Home End
@@ -22,26 +29,33 @@ protected:
     void WriteHelpFile(const std::string& text);
     void RemoveHelpFile();
 
-    // Start-up, then the main loop until the script runs out. Returns true
-    // when the program ended by itself (exitStatus is then set).
-    bool Run(const std::string& script);
-    // Start-up only, with the script queued for what start-up reads.
+    // Starts the program; start-up reads the script if it asks for keys.
+    // The program stops before its main loop until Continue. Runs
+    // afterStartUp, if set, in the program's thread once start-up is done.
     void StartOnly(const std::string& script = "");
-    // The main loop on what start-up left, until the script runs out.
+    // Gives the program these keys and waits until it waits for more.
+    // Returns true when the program has ended (exitStatus is then set).
     bool Continue(const std::string& script);
+    // StartOnly, then Continue.
+    bool Run(const std::string& script);
 
     std::string Row(int row, int first = 1, int last = 80) const;
     uint8_t Attr(int row, int column) const;
-    // The text as ShowCentred places it at row, column 2: the blanks
-    // before it and from it to column 79 included.
-    std::string Centred(const std::string& text) const;
-    std::string RowBetweenBorders(int row) const { return Row(row, 2, 79); }
     // True when every cell of the row from first to last has the attribute.
     bool RowAttr(int row, int first, int last, uint8_t attribute) const;
+    // The text as ShowCentred places it from column 2: the blanks before it
+    // and after it up to column 79 included.
+    std::string Centred(const std::string& text) const;
+    std::string RowBetweenBorders(int row) const { return Row(row, 2, 79); }
 
+    std::function<void()> afterStartUp;
     int exitStatus = -1;
     std::filesystem::path directory;
 
 private:
+    void WaitUntilIdle(unsigned long turn);
+    void StopProgram();
+
+    std::thread program;
     std::filesystem::path previousDirectory;
 };

@@ -129,13 +129,11 @@ bool KeyWaitingBeforeOpen() {
 
 bool LargeEnough() { return LINES >= kNeededRows && COLS >= kConsoleColumns; }
 
-// Word-wrapped to the terminal's width, from the top left.
+// One line from the top left (word-wrapped only below 40 columns).
 void ShowEnlargeRequest() {
     char text[160];
     std::snprintf(text, sizeof text,
-                  "lens needs a terminal of at least %d x %d (this one is %d x %d): "
-                  "please enlarge it",
-                  kConsoleColumns, kNeededRows, COLS, LINES);
+                  "Please enlarge to %d x %d (now %d x %d)", kConsoleColumns, kNeededRows, COLS, LINES);
     clear();
     attrset(A_NORMAL);
     const char* rest = text;

@@ -1,9 +1,12 @@
 #include "shell/command_line.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "capture/pool_header.h"
+#include "platform/far_heap.h"
 
 namespace {
 struct CommandOption {
@@ -23,9 +26,23 @@ bool ShowVersion(const char*) {
     return true;
 }
 
+// A whole positive decimal number of bytes, nothing else.
+bool SetFarMemory(const char* value) {
+    char* end = nullptr;
+    errno = 0;
+    long long bytes = std::strtoll(value, &end, 10);
+    if (value[0] < '0' || value[0] > '9' || *end != '\0' || errno == ERANGE || bytes <= 0) {
+        std::fprintf(stderr, "lens: --far-memory needs a positive number of bytes, not '%s'\n", value);
+        return false;
+    }
+    SetFarHeapBudget(bytes);
+    return true;
+}
+
 const CommandOption kOptions[] = {
     {"help", 'h', nullptr, "show this help and exit", ShowUsage, true},
     {"version", 'V', nullptr, "show the version and exit", ShowVersion, true},
+    {"far-memory", 0, "BYTES", "limit the memory for the buffer pool to BYTES", SetFarMemory, false},
 };
 
 bool ShowUsage(const char*) {

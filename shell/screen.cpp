@@ -32,6 +32,8 @@ void SetColour(uint8_t attribute) { ConSetColour(attribute); }
 
 void GotoRowColumn(int row, int column) { ConSetCursor(row, column); }
 
+void GetRowColumn(int* row, int* column) { ConGetCursor(row, column); }
+
 void WriteText(const char* text) { ConWriteText(text); }
 
 void WriteChars(const char* text, size_t length) { ConWrite(text, length); }

@@ -44,5 +44,6 @@ bool KeyWaiting();
 
 // Cursor and text at the cursor, for the callers' convenience.
 void GotoRowColumn(int row, int column);
+void GetRowColumn(int* row, int* column);
 void WriteText(const char* text);
 void WriteChars(const char* text, size_t length);

@@ -2,7 +2,12 @@
 
 #include <cstring>
 
+#include "capture/buffer_pool.h"
 #include "capture/pool_header.h"
+#include "capture/pool_setup.h"
+#include "capture/reset_menu.h"
+#include "capture/status_screen.h"
+#include "capture/xecute_menu.h"
 #include "help/help_file.h"
 #include "help/help_viewer.h"
 #include "platform/console.h"
@@ -20,6 +25,9 @@ void FillTables() {
     ClearShellUpcalls();
     ResetHelpViewer();
     shellUpcalls.showHelp = ShowHelp;
+    shellUpcalls.redrawStatus = DrawStatusScreen;
+    HandlerTable[TOP_XECUTE] = XecuteMenuHandler;
+    HandlerTable[TOP_RESET] = ResetMenuHandler;
     HandlerTable[TOP_HELP] = HelpMenuHandler;
 }
 
@@ -54,6 +62,7 @@ void StartUp() {
     BuildMenus();
     FillTables();
     CharsetIsEbcdic = true;
+    traceState = TRACE_IDLE;
     TakeScreen();
     OpenDefaultHelpFile();
     SetCursorVisible(false);
@@ -64,6 +73,8 @@ void StartUp() {
     RecordDirectories();
     PaintFixedRows();
     StampPoolHeader();
+    MeasureFarMemory();
+    SetUpPool();
     SetColour(COLOUR_FRAME);
     WorkFrame();
     SetColour(COLOUR_HEADER);

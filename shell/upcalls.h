@@ -19,6 +19,10 @@ struct ShellUpcalls {
     uint16_t (*cursorLine)();
     // The help viewer: shows the topic of a label; 0 shown, 1 not found.
     int16_t (*showHelp)(const char* label);
+    // The file chooser under a line input: lists the files that match the
+    // pattern, highlights entry `selection`, and returns the index of the
+    // last entry listed, -1 when none.
+    int16_t (*chooseFile)(const char* pattern, int16_t selection);
 };
 
 extern ShellUpcalls shellUpcalls;

@@ -103,8 +103,7 @@ TEST_F(HelpViewerTest, ALetterClosesTheViewerAndIsProcessedAsUsual) {
     EXPECT_FALSE(Continue("x"));
     EXPECT_EQ(TopBar.current, TOP_XECUTE);
     ExpectPlainBorder();
-    EXPECT_FALSE(Continue("{PgDn}"));
-    ExpectLines(5, "Line", 1, 16);  // the closed viewer no longer pages
+    EXPECT_EQ(Row(7, 9, 28), " Frames    Received ") << "the Xecute menu shows the status screen";
 }
 
 TEST_F(HelpViewerTest, TheHelpMenuShowsTheFirstTopicBeginningWithItsLabel) {
@@ -115,8 +114,9 @@ TEST_F(HelpViewerTest, TheHelpMenuShowsTheFirstTopicBeginningWithItsLabel) {
 TEST_F(HelpViewerTest, LabelsMatchOnlyWhatTheyPrefix) {
     WriteHelpFile(":head Short\nwrong page\n:head_doc Opening\nright page\n" + Topic(":o.n.x.", "Wrong", 1) +
                   Topic(":o.n.", "Number", 1));
-    StartOnly();
+    StartOnly("");  // the frame-size prompt waits under the opening page
     EXPECT_EQ(Line(5), "right page") << ":head_doc does not match a line holding only :head";
+    EXPECT_FALSE(Continue("{Enter}"));
     EXPECT_FALSE(Continue("?on"));
     EXPECT_EQ(Line(5), "Number 1") << ":o.n. with its blank does not match :o.n.x.";
     EXPECT_EQ(RowBetweenBorders(2), Centred("Number title"));

@@ -467,9 +467,7 @@ std::string Normalised(const std::vector<std::string>& lines) {
 }
 
 bool ShowsRequest(const TmuxProbe& probe, const std::string& size) {
-    return Normalised(probe.Screen()) ==
-           "lens needs a terminal of at least 80 x 24 (this one is " + size +
-               "): please enlarge it";
+    return Normalised(probe.Screen()) == "Please enlarge to 80 x 24 (now " + size + ")";
 }
 
 bool ShowsMarker(const TmuxProbe& probe) { return probe.Row(2).substr(0, 8) == "  MARKER"; }

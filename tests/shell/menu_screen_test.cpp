@@ -85,7 +85,7 @@ TEST_F(MenuScreenTest, StartUpScreen) {
 }
 
 TEST_F(MenuScreenTest, OpeningPageIsShownAtStartUp) {
-    StartOnly();
+    StartOnly("");  // the frame-size prompt waits under the opening page
     EXPECT_EQ(Row(5, 2, 13), "Welcome line");
     EXPECT_EQ(Attr(5, 2), 48);
 }
@@ -310,7 +310,7 @@ TEST_F(MenuScreenTest, CharsetItemExistsOnlyWhileADetailIsShown) {
 
 TEST_F(MenuScreenTest, MonochromeDisplayIsAnnouncedAndWaitsForAKey) {
     virtualMonochrome = true;
-    StartOnly("{Up}");
+    StartOnly("{Up}{Enter}");
     EXPECT_EQ(virtualStandardOutput, "\x1b[2JNo graphics mode available, any key to continue");
     EXPECT_EQ(VirtualKeysLeft(), 0u) << "the whole key is read";
     EXPECT_FALSE(Continue(""));

@@ -6,7 +6,9 @@
 #include <map>
 #include <mutex>
 
+#include "capture/buffer_pool.h"
 #include "platform/console.h"
+#include "platform/far_heap.h"
 #include "platform/exit.h"
 #include "platform/virtual_console.h"
 #include "shell/startup.h"
@@ -88,6 +90,7 @@ void ScreenTest::SetUp() {
     VirtualClearKeys();
     virtualStandardOutput.clear();
     virtualMonochrome = false;
+    SetFarHeapBudget(kFarHeapUnlimited);
     virtualKeysExhausted = KeysExhausted;
     platformExitHook = EndProgram;
     programTurns = 0;
@@ -111,6 +114,8 @@ void ScreenTest::StopProgram() {
 void ScreenTest::TearDown() {
     StopProgram();
     ConClose();
+    FreeBufferPool();
+    SetFarHeapBudget(kFarHeapUnlimited);
     virtualKeysExhausted = nullptr;
     platformExitHook = nullptr;
     std::filesystem::current_path(previousDirectory);

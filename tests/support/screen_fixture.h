@@ -29,10 +29,11 @@ protected:
     void WriteHelpFile(const std::string& text);
     void RemoveHelpFile();
 
-    // Starts the program; start-up reads the script if it asks for keys.
-    // The program stops before its main loop until Continue. Runs
-    // afterStartUp, if set, in the program's thread once start-up is done.
-    void StartOnly(const std::string& script = "");
+    // Starts the program; start-up reads the script when it asks for keys
+    // (the frame-size prompt: Enter takes the default). The program stops
+    // before its main loop until Continue. Runs afterStartUp, if set, in the
+    // program's thread once start-up is done.
+    void StartOnly(const std::string& script = "{Enter}");
     // Gives the program these keys and waits until it waits for more.
     // Returns true when the program has ended (exitStatus is then set).
     bool Continue(const std::string& script);

@@ -1,0 +1,125 @@
+#include "bench/pty_lens.h"
+
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+namespace {
+constexpr std::chrono::milliseconds kStartUpFirstByte{3000};
+// Start-up may pause between its stages (the pool is allocated after the
+// frame size is known): a longer silence marks its end.
+constexpr std::chrono::milliseconds kStartUpQuiet{200};
+constexpr std::chrono::milliseconds kEndWait{2000};
+
+[[noreturn]] void RunLensInChild(const std::string& directory) {
+    if (chdir(directory.c_str()) != 0) _exit(126);
+    // LINES and COLUMNS would override the terminal's size in curses,
+    // ESCDELAY the program's answer to Esc.
+    unsetenv("LINES");
+    unsetenv("COLUMNS");
+    unsetenv("ESCDELAY");
+    setenv("TERM", "xterm-256color", 1);
+    setenv("LANG", "C.UTF-8", 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    execl(LENS_BINARY, LENS_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+}
+
+bool WaitForExit(pid_t pid, std::chrono::milliseconds timeout) {
+    auto deadline = BenchClock::now() + timeout;
+    while (BenchClock::now() < deadline) {
+        int status = 0;
+        pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid || (done < 0 && errno != EINTR)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+}  // namespace
+
+bool StartPtyLens(PtyLens* lens, int rows, int columns) {
+    char name[] = "/tmp/lens-bench-XXXXXX";
+    if (mkdtemp(name) == nullptr) return false;
+    lens->directory = name;
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    pid_t pid = forkpty(&lens->master, nullptr, nullptr, &size);
+    if (pid < 0) return false;
+    if (pid == 0) RunLensInChild(lens->directory);
+    lens->pid = pid;
+    return true;
+}
+
+Burst ReadUntilQuiet(const PtyLens& lens, std::chrono::milliseconds first, std::chrono::milliseconds quiet) {
+    Burst burst;
+    auto start = BenchClock::now();
+    std::chrono::milliseconds wait = first;
+    for (;;) {
+        pollfd poller{lens.master, POLLIN, 0};
+        int ready = poll(&poller, 1, static_cast<int>(wait.count()));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return burst;
+        char buffer[8192];
+        ssize_t got = read(lens.master, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return burst;  // the program has gone
+        burst.bytes += static_cast<size_t>(got);
+        burst.text.append(buffer, static_cast<size_t>(got));
+        burst.untilLastByte = BenchClock::now() - start;
+        wait = quiet;
+    }
+}
+
+// The silence that showed the frame-size question waiting is not part of
+// the time: only the time to the question's last byte and the time from
+// the answer to the last byte of the screen.
+Burst ReadStartUp(const PtyLens& lens, size_t* beforeQuestion) {
+    Burst total = ReadUntilQuiet(lens, kStartUpFirstByte, kStartUpQuiet);
+    if (beforeQuestion != nullptr) *beforeQuestion = 0;
+    if (total.text.find("Specify Frame Size") == std::string::npos) return total;
+    if (beforeQuestion != nullptr) *beforeQuestion = total.bytes;
+    SendKeys(lens, "\r");
+    Burst rest = ReadUntilQuiet(lens, kStartUpFirstByte, kStartUpQuiet);
+    total.bytes += rest.bytes;
+    total.text += rest.text;
+    total.untilLastByte += rest.untilLastByte;
+    return total;
+}
+
+void SendKeys(const PtyLens& lens, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t written = write(lens.master, bytes.data() + done, bytes.size() - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;
+        done += static_cast<size_t>(written);
+    }
+}
+
+void StopPtyLens(PtyLens* lens) {
+    if (lens->pid > 0) {
+        SendKeys(*lens, "\x1b");
+        ReadUntilQuiet(*lens, std::chrono::milliseconds(500));
+        SendKeys(*lens, "\x1b");
+        // Reading on lets the program finish its last writes.
+        ReadUntilQuiet(*lens, std::chrono::milliseconds(500));
+        if (!WaitForExit(lens->pid, kEndWait)) {
+            kill(lens->pid, SIGKILL);
+            WaitForExit(lens->pid, kEndWait);
+        }
+        lens->pid = -1;
+    }
+    if (lens->master >= 0) close(lens->master);
+    lens->master = -1;
+    std::error_code ignored;
+    if (!lens->directory.empty()) std::filesystem::remove_all(lens->directory, ignored);
+}

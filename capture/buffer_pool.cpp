@@ -1,0 +1,104 @@
+#include "capture/buffer_pool.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "capture/rx_ring.h"
+#include "filters/filter_table.h"
+#include "platform/far_heap.h"
+
+BufferPool bufferPool = {kDefaultFrameSize, kDefaultFrameSize + kRecordHeaderSize, 0, 0, true, 0, 0, 0, 0, {}, 0, 0};
+FrameRecord* FrameTable[kMaxFrames];
+void (*poolClearedHook)() = nullptr;
+
+namespace {
+bool measuringBlocksHeld = false;  // the frame table holds 1024-byte blocks, not records
+}  // namespace
+
+void Bufclear() {
+    rxRing.readIndex.store(0, std::memory_order_release);
+    rxRing.writeIndex.store(0, std::memory_order_release);
+    bufferPool.nextIndex = 0;
+    if (poolClearedHook) poolClearedHook();
+    bufferPool.wrapEnabled = 0;
+    bufferPool.notWrapped = true;
+    bufferPool.earlierPasses = 0;
+    endFired.store(0, std::memory_order_release);
+    startFired.store(0, std::memory_order_release);
+    bufferPool.framesMissed = 0;
+    ClearLocateMemory();  // the frame it pointed into is gone
+}
+
+void UpdateHeldFrames() {
+    if (bufferPool.notWrapped) {
+        bufferPool.oldestIndex = 0;
+        bufferPool.heldCount = bufferPool.nextIndex;
+        return;
+    }
+    bufferPool.oldestIndex = bufferPool.nextIndex == bufferPool.allocatedCount ? 0 : bufferPool.nextIndex;
+    bufferPool.heldCount = bufferPool.allocatedCount;
+}
+
+void SaveBaseTime() {
+    if (bufferPool.allocatedCount == 0) return;
+    std::memcpy(&bufferPool.baseTime, FrameTable[0], sizeof bufferPool.baseTime);
+}
+
+void MeasureFarMemory() {
+    bufferPool.allocatedCount = 0;
+    while (bufferPool.allocatedCount < kMaxFrames) {
+        void* block = FarAlloc(kMeasureBlock);
+        if (block == nullptr) break;
+        FrameTable[bufferPool.allocatedCount++] = static_cast<FrameRecord*>(block);
+    }
+    bufferPool.farMemoryAvailable = bufferPool.allocatedCount * kMeasureBlock - kFarReserve;
+    measuringBlocksHeld = true;
+}
+
+void ReleaseMeasuringBlocks() {
+    if (!measuringBlocksHeld) return;
+    measuringBlocksHeld = false;
+    for (uint16_t i = 0; i < bufferPool.allocatedCount; ++i) {
+        FarFree(FrameTable[i], kMeasureBlock);
+        FrameTable[i] = nullptr;
+    }
+    bufferPool.allocatedCount = 0;
+}
+
+uint16_t PoolTargetCount(int32_t farMemoryAvailable, uint16_t recordSize) {
+    int32_t count = farMemoryAvailable / recordSize - kRingSlots;
+    if (count < 0 || count > kMaxFrames) return kMaxFrames;
+    return static_cast<uint16_t>(count);
+}
+
+// The number is read as strtol reads it, leading blanks and a sign
+// included. Anything outside 0..1514, negative or too large for 16 bits
+// alike, is 1514; below 20 is 20; no answer at all is the default.
+uint16_t FrameSizeFromAnswer(const char* answer) {
+    if (answer[0] == '\0') return kDefaultFrameSize;
+    errno = 0;
+    long value = std::strtol(answer, nullptr, 10);
+    if (value < 0 || value > kMaxFrameSize || errno == ERANGE) return kMaxFrameSize;
+    if (value < kMinFrameSize) return kMinFrameSize;
+    return static_cast<uint16_t>(value);
+}
+
+uint16_t DisplayIndex(uint16_t position) {
+    uint32_t index = static_cast<uint32_t>(bufferPool.oldestIndex) + position;
+    if (bufferPool.allocatedCount != 0) index %= bufferPool.allocatedCount;
+    return static_cast<uint16_t>(index);
+}
+
+void FreeBufferPool() {
+    ReleaseMeasuringBlocks();
+    for (uint16_t i = 0; i < bufferPool.allocatedCount; ++i) {
+        FarFree(FrameTable[i], bufferPool.recordSize);
+        FrameTable[i] = nullptr;
+    }
+    bufferPool.allocatedCount = 0;
+    for (FrameRecord*& slot : rxRing.slots) {
+        FarFree(slot, bufferPool.recordSize);
+        slot = nullptr;
+    }
+}

@@ -1,0 +1,66 @@
+// The buffer pool: up to 10000 fixed-size records in far memory, reached
+// only through the frame table, and the counters that say where the next
+// frame goes, whether the pool has wrapped and which frames it holds.
+#pragma once
+
+#include <cstdint>
+
+#include "capture/frame_record.h"
+
+constexpr uint16_t kMaxFrames = 10000;
+constexpr uint16_t kMinFrameSize = 20;
+constexpr uint16_t kMaxFrameSize = 1514;
+constexpr uint16_t kDefaultFrameSize = 32;
+constexpr uint16_t kRecordHeaderSize = 8;
+constexpr int32_t kMeasureBlock = 1024;
+constexpr int32_t kFarReserve = 30720;  // kept back for everything else
+
+struct FrameTime {
+    uint8_t hour, minute, second, hundredths;
+};
+
+struct BufferPool {
+    uint16_t frameSize;        // bytes of each frame kept, 20..1514
+    uint16_t recordSize;       // frameSize + 8
+    uint16_t allocatedCount;   // records in the pool
+    uint16_t nextIndex;        // where the next frame goes; frames held while not wrapped
+    bool notWrapped;           // from Bufclear until the pool first wraps
+    uint32_t earlierPasses;    // frames stored in earlier passes over the pool
+    uint8_t wrapEnabled;       // 0: tracing stops when the pool is full
+    uint16_t oldestIndex;      // set by UpdateHeldFrames
+    uint16_t heldCount;        // set by UpdateHeldFrames
+    FrameTime baseTime;        // the first frame stored since Bufclear
+    int32_t farMemoryAvailable;
+    uint32_t framesMissed;     // frames the receive ring had no room for
+};
+
+extern BufferPool bufferPool;
+extern FrameRecord* FrameTable[kMaxFrames];
+
+// Called whenever Bufclear has emptied the pool, so that views of the pool
+// above this layer forget what they showed. Start-up fills it.
+extern void (*poolClearedHook)();
+
+void Bufclear();
+void UpdateHeldFrames();
+void SaveBaseTime();
+
+// Holds 1024-byte blocks of far memory in the frame table until none is
+// left or 10000 are held, and sets farMemoryAvailable from their number.
+void MeasureFarMemory();
+void ReleaseMeasuringBlocks();
+
+// How many records the pool aims for: what far memory holds after the
+// receive ring, or 10000 when that is out of range (so that too little
+// memory runs out while allocating and stops the program).
+uint16_t PoolTargetCount(int32_t farMemoryAvailable, uint16_t recordSize);
+
+// The frame size an answer to the frame-size prompt gives.
+uint16_t FrameSizeFromAnswer(const char* answer);
+
+// Gives back every record and ring buffer. The program keeps its pool to
+// the end; tests that start the program again use this between runs.
+void FreeBufferPool();
+
+// The record of display position `position` (0 = the oldest held frame).
+uint16_t DisplayIndex(uint16_t position);

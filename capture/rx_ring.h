@@ -1,0 +1,27 @@
+// The receive ring: 25 record-sized buffers between the frame source,
+// which fills the slot at the write index from another thread, and the
+// tracing loop, which takes slots from the read index. One slot always
+// stays free, so at most 24 frames wait.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "capture/frame_record.h"
+
+constexpr uint16_t kRingSlots = 25;
+
+struct RxRing {
+    FrameRecord* slots[kRingSlots];
+    uint16_t slotLength[kRingSlots];
+    uint32_t slotDropped[kRingSlots];      // frames lost while full, charged to the next kept frame
+    std::atomic<uint16_t> writeIndex;      // advanced only by the receive side
+    std::atomic<uint16_t> readIndex;       // advanced only by the tracing loop
+    uint16_t copyFlags;
+};
+
+extern RxRing rxRing;
+
+// Obtains the 25 buffers of recordSize bytes and empties the ring; false
+// when far memory has no room for them.
+bool InitRing(uint16_t recordSize);

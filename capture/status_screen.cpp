@@ -1,0 +1,134 @@
+#include "capture/status_screen.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "capture/buffer_pool.h"
+#include "filters/filter_table.h"
+#include "shell/screen.h"
+
+uint8_t traceState = TRACE_IDLE;
+
+namespace {
+constexpr uint8_t PANEL = 0x30, LABEL = 0x70, VALUE = 0x07, BRIGHT = 0x0F, BRIGHT_ON_CYAN = 0x3F,
+                  ALARM = 0x4F, STRIPE_TRACING = 0x17;
+constexpr int kLabelWidth = 20, kValueWidth = 11;
+constexpr int kMaxText = 40;
+
+// A text with one attribute per character.
+struct Painted {
+    char text[kMaxText + 1];
+    uint8_t attributes[kMaxText];
+};
+
+Painted Plain(const char* text, uint8_t colour) {
+    Painted painted{};
+    std::snprintf(painted.text, sizeof painted.text, "%s", text);
+    std::memset(painted.attributes, colour, sizeof painted.attributes);
+    return painted;
+}
+
+// A value written with an attribute string: its first ten characters in
+// the value colour, the eleventh in the panel's.
+Painted Value(const char* text) {
+    Painted painted = Plain(text, VALUE);
+    painted.attributes[10] = PANEL;
+    return painted;
+}
+
+Painted OnOff(bool active) {
+    if (!active) return Value(" DISABLED  ");
+    Painted painted = Plain("  ACTIVE   ", BRIGHT_ON_CYAN);
+    painted.attributes[0] = BRIGHT;
+    painted.attributes[9] = BRIGHT;
+    painted.attributes[10] = PANEL;
+    return painted;
+}
+
+// Five blanks and a red flag whose last character is in the panel colour.
+Painted Flag(const char* words) {
+    Painted painted = Plain("", PANEL);
+    std::snprintf(painted.text, sizeof painted.text, "     %s", words);
+    std::memset(painted.attributes + 5, ALARM, std::strlen(words) - 1);
+    return painted;
+}
+
+uint8_t Stripe() { return traceState == TRACE_ACTIVE ? STRIPE_TRACING : VALUE; }
+
+void Put(const Painted& painted) { DrawAttributedText(painted.text, painted.attributes); }
+
+void DrawLine(int row, uint8_t stripe, const char* label, const Painted& value, const Painted* extra) {
+    GotoRowColumn(row, 2);
+    SetColour(PANEL);
+    WriteText("     ");
+    SetColour(stripe);
+    WriteText("  ");
+    SetColour(LABEL);
+    WriteText(label);
+    Put(value);
+    if (extra != nullptr) Put(*extra);
+    SetColour(PANEL);
+    ClearToEndOfLine();
+}
+
+void DrawShadow(int row) {
+    GotoRowColumn(row, 2);
+    SetColour(PANEL);
+    WriteText("     ");
+    SetColour(Stripe());
+    WriteText("                    ");
+    SetColour(LABEL);
+    WriteText("           ");
+    SetColour(PANEL);
+    ClearToEndOfLine();
+}
+
+Painted Number(const char* format, long value) {
+    char text[kMaxText];
+    std::snprintf(text, sizeof text, format, value);
+    return Value(text);
+}
+}  // namespace
+
+void DrawStatusScreen() {
+    const BufferPool& pool = bufferPool;
+    const char* blankLabel = "                    ";
+    uint8_t stripe = Stripe();
+    SetColour(PANEL);
+    ClearLine(5);
+    DrawLine(6, PANEL, blankLabel, Value("           "), nullptr);
+
+    Painted tracing = Plain("  Actively Tracing Frames ", BRIGHT_ON_CYAN);
+    Painted received = Plain("", VALUE);
+    std::snprintf(received.text, sizeof received.text, "%9ld ", static_cast<long>(pool.earlierPasses + pool.nextIndex));
+    DrawLine(7, stripe, " Frames    Received ", received, traceState == TRACE_ACTIVE ? &tracing : nullptr);
+    Painted size = Plain("", VALUE);
+    std::snprintf(size.text, sizeof size.text, "%9d ", pool.frameSize);
+    DrawLine(8, stripe, " Frame     Size     ", size, nullptr);
+    DrawLine(9, stripe, " Storage   Frames   ", Number("%9ld  ", pool.allocatedCount), nullptr);
+    DrawLine(10, stripe, "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4",
+             Value("\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4 "), nullptr);
+
+    Painted full = Flag(" [ BUFFER FULL ]  ");
+    bool poolFull = pool.nextIndex == pool.allocatedCount && pool.wrapEnabled == 0;
+    DrawLine(11, stripe, " Buffer    Wrapping ", OnOff(pool.wrapEnabled != 0), poolFull ? &full : nullptr);
+    DrawLine(12, stripe, " Trace     Filters  ", OnOff(TableInUse(traceFilters)), nullptr);
+    DrawLine(13, stripe, " Locate    Filters  ", OnOff(TableInUse(locateFilters)), nullptr);
+    DrawLine(14, stripe, " Appear    Filters  ", OnOff(TableInUse(appearFilters)), nullptr);
+    DrawLine(15, stripe, " Highlight Filters  ", OnOff(TableInUse(highlightFilters)), nullptr);
+    Painted fired = Flag(" [ Fired       ]  ");
+    bool startShown = startFired.load(std::memory_order_acquire) != 0 && TableInUse(startTriggers);
+    DrawLine(16, stripe, " Start     Triggers ", OnOff(TableInUse(startTriggers)), startShown ? &fired : nullptr);
+    bool endShown = endFired.load(std::memory_order_acquire) != 0;
+    DrawLine(17, stripe, " End       Triggers ", OnOff(TableInUse(endTriggers)), endShown ? &fired : nullptr);
+    DrawLine(18, stripe, blankLabel, Value("           "), nullptr);
+
+    int shadowRow = 19;
+    if (pool.framesMissed != 0) {
+        DrawLine(19, stripe, " Frames    Missed   ", Number("%9ld  ", static_cast<long>(pool.framesMissed)), nullptr);
+        shadowRow = 20;
+    }
+    DrawShadow(shadowRow);
+    SetColour(PANEL);
+    for (int row = shadowRow + 1; row <= 20; ++row) ClearLine(row);
+}

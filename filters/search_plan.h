@@ -1,0 +1,44 @@
+// A table's patterns compiled for a single pass over a frame: a shift table
+// on hashed 2-byte blocks over the shortest pattern's length, so that a
+// frame without any of the patterns is crossed in steps of up to that
+// length minus one instead of byte by byte for every entry.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "filters/filter_table.h"
+
+// Patterns shorter than this leave too little room to skip; they are
+// searched one by one.
+constexpr int kPlanShortest = 4;
+constexpr int kPlanHashBits = 12;
+constexpr size_t kPlanHashSize = size_t{1} << kPlanHashBits;
+
+// A step table entry: how far the window may move when its last two bytes
+// hash there, or, with kEndsHere set, the entries whose first window ends
+// with such a block (the window must be compared, then moves one byte).
+constexpr uint16_t kEndsHere = 0x8000;
+
+struct SearchPlan {
+    FilterTable builtFrom;  // the table bytes the plan was compiled from
+    bool built;
+    uint16_t entries;       // bit i: entry i's pattern is searched through the plan
+    uint8_t window;         // the shortest pattern in the plan
+    uint16_t step[kPlanHashSize];
+};
+
+// The plan for a table, compiled again whenever the table's bytes differ
+// from the ones it was built from, so a plan is never stale. Each thread
+// keeps its own plans: the receive side matches the trace and trigger
+// tables while the main thread may match others, and they share no
+// mutable plan state.
+const SearchPlan& PlanFor(const FilterTable& table);
+
+// Searches record bytes [from, end) once for the wanted entries (a subset
+// of plan.entries). Returns the bits of the entries found; for each,
+// positions[i] is the record offset of its first occurrence. Stops as soon
+// as the lowest-numbered wanted entry that occurs is known, so bits above
+// the lowest may be missing.
+uint16_t ScanWithPlan(const SearchPlan& plan, const uint8_t* record, size_t from, size_t end, uint16_t wanted,
+                      uint16_t positions[kTableEntries]);

@@ -1,0 +1,124 @@
+#include "tests/e2e/child_process.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace {
+struct Pipe {
+    int read = -1;
+    int write = -1;
+};
+
+void CloseFd(int* fd) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+}
+
+// Reads both pipes to their ends together, so that neither child stream
+// can fill up while the other one is being read.
+void Drain(Pipe* out, Pipe* err, ChildResult* result) {
+    std::string* sinks[2] = {&result->out, &result->err};
+    pollfd fds[2] = {{out->read, POLLIN, 0}, {err->read, POLLIN, 0}};
+    int open = 2;
+    while (open > 0) {
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            char buffer[4096];
+            ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
+            if (got > 0) {
+                sinks[i]->append(buffer, static_cast<size_t>(got));
+                continue;
+            }
+            if (got < 0 && errno == EINTR) continue;
+            fds[i].fd = -1;
+            --open;
+        }
+    }
+}
+}  // namespace
+
+ChildResult RunChild(const std::vector<std::string>& argv) {
+    ChildResult result;
+    Pipe out, err;
+    int outFds[2], errFds[2];
+    if (pipe2(outFds, O_CLOEXEC) != 0) return result;
+    if (pipe2(errFds, O_CLOEXEC) != 0) {
+        close(outFds[0]);
+        close(outFds[1]);
+        return result;
+    }
+    out = {outFds[0], outFds[1]};
+    err = {errFds[0], errFds[1]};
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out.write, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err.write, STDERR_FILENO);
+
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    CloseFd(&out.write);
+    CloseFd(&err.write);
+    if (spawned == 0) {
+        Drain(&out, &err, &result);
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+        result.started = true;
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    CloseFd(&out.read);
+    CloseFd(&err.read);
+    return result;
+}
+
+// /proc/<pid>/stat reads "pid (comm) state ppid ...", and comm may itself
+// hold blanks and parentheses: the last ')' ends it.
+pid_t FindChild(pid_t parent, const std::string& name) {
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr) return -1;
+    pid_t found = -1;
+    while (dirent* entry = readdir(proc)) {
+        char* end = nullptr;
+        long pid = std::strtol(entry->d_name, &end, 10);
+        if (*end != '\0' || pid <= 0) continue;
+        std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
+        std::stringstream text;
+        text << stat.rdbuf();
+        std::string line = text.str();
+        size_t open = line.find('(');
+        size_t close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close < open) continue;
+        std::string comm = line.substr(open + 1, close - open - 1);
+        std::istringstream rest(line.substr(close + 1));
+        std::string state;
+        long ppid = 0;
+        rest >> state >> ppid;
+        if (ppid == parent && comm == name) {
+            found = static_cast<pid_t>(pid);
+            break;
+        }
+    }
+    closedir(proc);
+    return found;
+}

@@ -1,0 +1,22 @@
+// Running other programs from the end-to-end tests: the binary under test
+// without a terminal, and the tmux client.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+struct ChildResult {
+    bool started = false;  // false when the program could not be run at all
+    int status = -1;       // exit status, or 128 + signal number
+    std::string out;
+    std::string err;
+};
+
+// Runs argv[0] (searched in PATH when it has no slash) with stdin from
+// /dev/null, collects both output streams and waits for the end.
+ChildResult RunChild(const std::vector<std::string>& argv);
+
+// The pid of a child of `parent` whose command name is `name`, or -1.
+pid_t FindChild(pid_t parent, const std::string& name);

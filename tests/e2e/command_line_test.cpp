@@ -1,0 +1,65 @@
+// The command line of the real binary, without a terminal: the options that
+// answer at once, and the mistakes that end it with status 2 and one line
+// on standard error before any screen is taken.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/child_process.h"
+#include "tests/e2e/lens_fixture.h"
+
+namespace {
+struct CommandLineCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    std::vector<std::string> outMentions;  // empty: nothing on standard output
+    int outLines;                          // -1: any number
+    std::string errMentions;               // empty: nothing on standard error
+};
+
+size_t Lines(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.name; }
+
+class CommandLineTest : public ::testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(CommandLineTest, AnswersOrRefusesWithoutTakingTheScreen) {
+    const CommandLineCase& c = GetParam();
+    std::vector<std::string> argv = {kLensBinary};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    ChildResult result = RunChild(argv);
+    ASSERT_TRUE(result.started) << kLensBinary;
+    EXPECT_EQ(result.status, c.status);
+
+    if (c.outMentions.empty()) {
+        EXPECT_EQ(result.out, "");
+    }
+    for (const std::string& text : c.outMentions) EXPECT_NE(result.out.find(text), std::string::npos) << result.out;
+    if (c.outLines >= 0) {
+        EXPECT_EQ(Lines(result.out), static_cast<size_t>(c.outLines)) << result.out;
+    }
+    EXPECT_EQ(result.out.find('\x1b'), std::string::npos) << "no terminal control on standard output";
+
+    if (c.errMentions.empty()) {
+        EXPECT_EQ(result.err, "");
+        return;
+    }
+    EXPECT_EQ(Lines(result.err), 1u) << result.err;
+    EXPECT_EQ(result.err.back(), '\n') << result.err;
+    EXPECT_NE(result.err.find(c.errMentions), std::string::npos) << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, CommandLineTest,
+    ::testing::Values(CommandLineCase{"Version", {"--version"}, 0, {"3.01"}, 1, ""},
+                      CommandLineCase{"Help", {"--help"}, 0, {"--help", "--version"}, -1, ""},
+                      CommandLineCase{"UnknownOption", {"--bogus"}, 2, {}, 0, "--bogus"},
+                      CommandLineCase{"UnknownShortOption", {"-q"}, 2, {}, 0, "-q"},
+                      CommandLineCase{"StrayArgument", {"capture.pcap"}, 2, {}, 0, "capture.pcap"},
+                      CommandLineCase{"ValueForAFlag", {"--version=3"}, 2, {}, 0, "version"}),
+    [](const ::testing::TestParamInfo<CommandLineCase>& test) { return test.param.name; });
+}  // namespace

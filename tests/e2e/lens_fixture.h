@@ -1,0 +1,76 @@
+// The real program in a tmux pane of its own, started in a scratch working
+// directory, and the screens it must show.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/pane_screen.h"
+#include "tests/e2e/tmux_session.h"
+
+extern const char kLensBinary[];
+// The copy of the help file that the build puts beside the executable.
+extern const char kHelpBesideBinary[];
+
+extern const std::string kTopCaption;
+extern const std::string kTitleLine;
+extern const std::string kConfigCaption;
+constexpr int kTopConfig = 2;  // the item of the top bar current at start-up
+
+// The opening of a help topic as the help file holds it.
+struct HelpTopic {
+    std::string title;
+    std::vector<std::string> lines;  // its text lines, comments left out
+};
+// The first topic whose label line begins with `label`.
+bool ReadHelpTopic(const std::string& path, const std::string& label, HelpTopic* topic);
+
+// Start-up is over and the program waits for the first menu key.
+bool IsStartUpScreen(const PaneScreen& screen);
+// The quit prompt for Esc or F3, as row 24 shows it.
+std::string QuitPrompt(const std::string& key);
+
+class LensTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The program alone in the pane, so that the pane's end is its end.
+    void StartLens(int rows = 25, int columns = 80);
+    // The program under a shell that then prints its status and the tty's
+    // modes ("rc=N" and the output of stty -a), reads a line from the
+    // terminal and shows it ("read=" and the line).
+    void StartLensInShell(int rows = 25, int columns = 80);
+    // Waits for the start-up screen; a frame-size question on the way is
+    // answered with Enter, the default.
+    PaneScreen WaitForStartUp();
+    // Waits for `done`; on a timeout the test fails with the screen seen.
+    PaneScreen WaitForScreen(const PaneScreen::Predicate& done, const std::string& what);
+    // The pid of the program itself, under the shell or not.
+    pid_t LensPid();
+
+    void WriteFile(const std::string& name, const std::string& text);
+
+    // The top bar with item `item` highlighted in `highlight`.
+    void ExpectTopBar(const PaneScreen& screen, int item, uint8_t highlight);
+    // A submenu bar without highlight: black on grey, hot letters white.
+    // The colours are checked up to column lastColumn.
+    void ExpectPlainSubmenu(const PaneScreen& screen, const std::string& caption, int lastColumn = 80);
+    // The two double-line frames, rows 1 to 3 and 4 to 21, with their colours.
+    void ExpectFrames(const PaneScreen& screen);
+    void ExpectTitleLine(const PaneScreen& screen);
+
+    std::string directory;
+    TmuxSession tmux;
+    bool inShell = false;
+
+private:
+    void Start(const std::vector<std::string>& command, int rows, int columns);
+};
+
+// Expectations on a whole row, with the screen in the failure message.
+#define EXPECT_ROW(screen, row, text) \
+    EXPECT_EQ((screen).Row(row), Padded(text, (screen).columns())) << (screen).Dump()

@@ -1,0 +1,163 @@
+// Leaving the program on the real terminal: the quit prompts, the keys and
+// the signals that end it, and the terminal it leaves behind.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <set>
+#include <sstream>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "tests/e2e/lens_fixture.h"
+
+namespace {
+constexpr uint8_t kGreyOnBlack = 0x07, kMenu = 0x70, kMenuHot = 0x7F;
+
+PaneScreen::Predicate RowShows(int row, const std::string& text) {
+    return [row, text](const PaneScreen& screen) { return screen.Row(row) == Padded(text); };
+}
+
+std::set<std::string> Words(const std::string& text) {
+    std::istringstream stream(text);
+    std::set<std::string> words;
+    std::string word;
+    while (stream >> word) words.insert(word);
+    return words;
+}
+
+struct PromptCase {
+    const char* name;
+    std::string key;     // tmux's name of the key that asks
+    std::string cancel;  // a key that must not quit
+    int hotColumns;      // the key's name in white
+};
+
+void PrintTo(const PromptCase& c, std::ostream* os) { *os << c.name; }
+
+class QuitPromptTest : public LensTest, public ::testing::WithParamInterface<PromptCase> {};
+
+// The cancelling key is consumed by the prompt: an a that reached the
+// Config menu would open its Appear item.
+TEST_P(QuitPromptTest, AsksOnRow24AndAnotherKeyGoesBackToTheMenus) {
+    const PromptCase& c = GetParam();
+    StartLens();
+    WaitForStartUp();
+
+    tmux.SendKeys({c.key});
+    PaneScreen screen = WaitForScreen(RowShows(24, QuitPrompt(c.key)), "the quit prompt");
+    EXPECT_TRUE(RowHasAttribute(screen, 24, 1, c.hotColumns, kMenuHot));
+    EXPECT_TRUE(RowHasAttribute(screen, 24, c.hotColumns + 1, 80, kMenu));
+    ExpectTopBar(screen, kTopConfig, kGreyOnBlack);
+
+    tmux.SendKeys({c.cancel});
+    screen = WaitForScreen(RowShows(24, kTitleLine), "the title line after the cancelled quit");
+    ExpectTitleLine(screen);
+    ExpectTopBar(screen, kTopConfig, kGreyOnBlack);
+    ExpectPlainSubmenu(screen, kConfigCaption);
+    EXPECT_FALSE(tmux.Ended());
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, QuitPromptTest,
+                         ::testing::Values(PromptCase{"Esc", "Escape", "a", 7}, PromptCase{"F3", "F3", "Escape", 4},
+                                           PromptCase{"EscThenF3", "Escape", "F3", 7}),
+                         [](const ::testing::TestParamInfo<PromptCase>& test) { return test.param.name; });
+
+struct EndingCase {
+    const char* name;
+    std::vector<std::string> keys;  // the asking key and the answer, or none
+    int signal;                     // sent from outside when there are no keys
+    int status;
+};
+
+void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.name; }
+
+class EndingTest : public LensTest, public ::testing::WithParamInterface<std::tuple<EndingCase, bool>> {};
+
+// Alone in the pane, the pane's status is the program's own: a signal that
+// the program did not handle would show as a signal, not as a status. Under
+// the shell, the terminal must be as the shell had it: stty shows the modes,
+// the alternate screen and the hidden cursor are gone, and a line typed in
+// is echoed and read as a line.
+TEST_P(EndingTest, EndsWithItsStatusAndLeavesTheTerminalAsItWas) {
+    const EndingCase& c = std::get<0>(GetParam());
+    bool underShell = std::get<1>(GetParam());
+    if (underShell) StartLensInShell();
+    else StartLens();
+    WaitForStartUp();
+
+    if (!c.keys.empty()) {
+        tmux.SendKeys({c.keys[0]});
+        WaitForScreen(RowShows(24, QuitPrompt(c.keys[0])), "the quit prompt");
+        tmux.SendKeys({c.keys[1]});
+    } else {
+        pid_t pid = LensPid();
+        ASSERT_GT(pid, 0) << "the program's process is not found";
+        ASSERT_EQ(kill(pid, c.signal), 0);
+    }
+    if (!underShell) {
+        PaneEnd end = tmux.WaitForEnd();
+        ASSERT_TRUE(end.ended) << tmux.Capture().Dump();
+        EXPECT_EQ(end.status, c.status);
+        EXPECT_EQ(end.signal, 0);
+        return;
+    }
+
+    PaneScreen screen = WaitForScreen([](const PaneScreen& s) { return s.Contains("rc=") && s.Contains("icanon"); },
+                                      "the shell's report after the program");
+    std::set<std::string> words = Words(screen.Text());
+    EXPECT_TRUE(words.count("rc=" + std::to_string(c.status))) << screen.Dump();
+    for (const char* mode : {"icanon", "echo", "isig", "iexten", "icrnl", "ixon", "opost", "onlcr"}) {
+        EXPECT_TRUE(words.count(mode)) << mode << " is on again\n" << screen.Dump();
+        EXPECT_FALSE(words.count(std::string("-") + mode)) << screen.Dump();
+    }
+    EXPECT_FALSE(screen.Contains("Harbour")) << "the program's screen is gone\n" << screen.Dump();
+    EXPECT_EQ(tmux.Query("#{alternate_on}"), "0") << "the alternate screen is left";
+    EXPECT_EQ(tmux.Query("#{cursor_flag}"), "1") << "the cursor is shown again";
+
+    tmux.SendText("typed back");
+    WaitForScreen([](const PaneScreen& s) { return s.Contains("typed back"); }, "the typed text echoed");
+    tmux.SendKeys({"Enter"});
+    WaitForScreen([](const PaneScreen& s) { return s.Contains("read=typed back"); }, "the typed line read");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, EndingTest,
+    ::testing::Combine(::testing::Values(EndingCase{"EscEsc", {"Escape", "Escape"}, 0, 0},
+                                         EndingCase{"F3F3", {"F3", "F3"}, 0, 0},
+                                         EndingCase{"Sigterm", {}, SIGTERM, 128 + SIGTERM},
+                                         EndingCase{"Sighup", {}, SIGHUP, 128 + SIGHUP},
+                                         EndingCase{"Sigint", {}, SIGINT, 128 + SIGINT}),
+                       ::testing::Bool()),
+    [](const ::testing::TestParamInfo<std::tuple<EndingCase, bool>>& test) {
+        return std::string(std::get<0>(test.param).name) + (std::get<1>(test.param) ? "UnderShell" : "Alone");
+    });
+
+class ControlKeyTest : public LensTest, public ::testing::WithParamInterface<const char*> {};
+
+// The keys that raise signals on a terminal in its usual mode are ordinary
+// keys here: the program goes on and still answers the next key.
+TEST_P(ControlKeyTest, DoesNotEndTheProgram) {
+    StartLens();
+    WaitForStartUp();
+    tmux.SendKeys({GetParam()});
+    tmux.SendText("x");
+    WaitForScreen([](const PaneScreen& s) { return s.Row(2).find("Xecute Mode") != std::string::npos; },
+                  "the Xecute menu after the control key");
+    EXPECT_FALSE(tmux.Ended());
+
+    tmux.SendKeys({"Escape"});
+    WaitForScreen(RowShows(24, QuitPrompt("Escape")), "the quit prompt");
+    tmux.SendKeys({"Escape"});
+    PaneEnd end = tmux.WaitForEnd();
+    EXPECT_TRUE(end.ended);
+    EXPECT_EQ(end.status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ControlKeyTest, ::testing::Values("C-c", "C-z", "C-\\"),
+                         [](const ::testing::TestParamInfo<const char*>& test) {
+                             const std::string key = test.param;
+                             return key == "C-c" ? "CtrlC" : key == "C-z" ? "CtrlZ" : "CtrlBackslash";
+                         });
+}  // namespace

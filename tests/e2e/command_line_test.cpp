@@ -60,6 +60,14 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandLineCase{"UnknownOption", {"--bogus"}, 2, {}, 0, "--bogus"},
                       CommandLineCase{"UnknownShortOption", {"-q"}, 2, {}, 0, "-q"},
                       CommandLineCase{"StrayArgument", {"capture.pcap"}, 2, {}, 0, "capture.pcap"},
-                      CommandLineCase{"ValueForAFlag", {"--version=3"}, 2, {}, 0, "version"}),
+                      CommandLineCase{"ValueForAFlag", {"--version=3"}, 2, {}, 0, "version"},
+                      CommandLineCase{"HelpListsFarMemory", {"--help"}, 0, {"--far-memory BYTES"}, -1, ""},
+                      CommandLineCase{"FarMemoryNotANumber", {"--far-memory", "lots"}, 2, {}, 0, "'lots'"},
+                      CommandLineCase{"FarMemoryZero", {"--far-memory=0"}, 2, {}, 0, "positive"},
+                      CommandLineCase{"FarMemoryNegative", {"--far-memory", "-5"}, 2, {}, 0, "'-5'"},
+                      CommandLineCase{"FarMemoryTrailing", {"--far-memory", "10k"}, 2, {}, 0, "'10k'"},
+                      CommandLineCase{"FarMemoryHuge", {"--far-memory", "99999999999999999999999"}, 2, {}, 0,
+                                      "positive"},
+                      CommandLineCase{"FarMemoryMissing", {"--far-memory"}, 2, {}, 0, "BYTES"}),
     [](const ::testing::TestParamInfo<CommandLineCase>& test) { return test.param.name; });
 }  // namespace

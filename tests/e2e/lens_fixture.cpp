@@ -86,17 +86,22 @@ void LensTest::Start(const std::vector<std::string>& command, int rows, int colu
     ASSERT_TRUE(tmux.Start(directory, argv, columns, rows)) << "tmux could not start the pane";
 }
 
-void LensTest::StartLens(int rows, int columns) {
+void LensTest::StartLens(int rows, int columns, const std::vector<std::string>& arguments) {
     inShell = false;
-    Start({kLensBinary}, rows, columns);
+    std::vector<std::string> command = {kLensBinary};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    Start(command, rows, columns);
 }
 
-void LensTest::StartLensInShell(int rows, int columns) {
+void LensTest::StartLensInShell(int rows, int columns, const std::vector<std::string>& arguments) {
     inShell = true;
     // The shell stays to the end of the test: tmux can lose the last output
     // of a pane whose program has just ended.
-    Start({"sh", "-c", "\"$0\"; echo \"rc=$?\"; stty -a; read line; echo \"read=$line\"; read line", kLensBinary},
-          rows, columns);
+    std::vector<std::string> command = {
+        "sh", "-c", "\"$0\" \"$@\"; echo \"rc=$?\"; stty -a; read line; echo \"read=$line\"; read line",
+        kLensBinary};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    Start(command, rows, columns);
 }
 
 PaneScreen LensTest::WaitForScreen(const PaneScreen::Predicate& done, const std::string& what) {

@@ -39,11 +39,11 @@ protected:
     void TearDown() override;
 
     // The program alone in the pane, so that the pane's end is its end.
-    void StartLens(int rows = 25, int columns = 80);
+    void StartLens(int rows = 25, int columns = 80, const std::vector<std::string>& arguments = {});
     // The program under a shell that then prints its status and the tty's
     // modes ("rc=N" and the output of stty -a), reads a line from the
     // terminal and shows it ("read=" and the line).
-    void StartLensInShell(int rows = 25, int columns = 80);
+    void StartLensInShell(int rows = 25, int columns = 80, const std::vector<std::string>& arguments = {});
     // Waits for the start-up screen; a frame-size question on the way is
     // answered with Enter, the default.
     PaneScreen WaitForStartUp();

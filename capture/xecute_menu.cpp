@@ -1,6 +1,7 @@
 #include "capture/xecute_menu.h"
 
 #include "capture/buffer_pool.h"
+#include "capture/trace_command.h"
 
 namespace {
 void ToggleWrap() { bufferPool.wrapEnabled = bufferPool.wrapEnabled != 0 ? 0 : 1; }
@@ -15,6 +16,7 @@ struct XecuteItem {
 };
 
 const XecuteItem kItems[] = {
+    {'t', TraceCommand},
     {'w', ToggleWrap},
     {'u', Update},
     {'b', Bufclear},

@@ -6,6 +6,7 @@
 #include "platform/exit.h"
 
 void (*virtualKeysExhausted)() = nullptr;
+void (*virtualIdleHook)() = nullptr;
 bool virtualMonochrome = false;
 std::string virtualStandardOutput;
 
@@ -27,7 +28,10 @@ int VirtualReadKey() {
     return byte;  // the queue already holds 0 and the scan code as two bytes
 }
 
-bool VirtualKeyWaiting() { return !keyQueue.empty(); }
+bool VirtualKeyWaiting() {
+    if (keyQueue.empty() && virtualIdleHook) virtualIdleHook();
+    return !keyQueue.empty();
+}
 
 void VirtualWriteStandardOutput(const char* text) { virtualStandardOutput += text; }
 }  // namespace

@@ -18,6 +18,11 @@ size_t VirtualKeysLeft();
 // PlatformExit with status 3.
 extern void (*virtualKeysExhausted)();
 
+// Called when the program tests for a key and none is queued (a long
+// command polling the keyboard); tests use it to take a turn while the
+// command runs. Nothing by default.
+extern void (*virtualIdleHook)();
+
 // Pretend the display is monochrome.
 extern bool virtualMonochrome;
 

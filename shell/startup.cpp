@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "adapter/adapter.h"
 #include "capture/buffer_pool.h"
+#include "capture/receive.h"
 #include "capture/pool_header.h"
 #include "capture/pool_setup.h"
 #include "capture/reset_menu.h"
@@ -29,6 +31,7 @@ void FillTables() {
     HandlerTable[TOP_XECUTE] = XecuteMenuHandler;
     HandlerTable[TOP_RESET] = ResetMenuHandler;
     HandlerTable[TOP_HELP] = HelpMenuHandler;
+    receiveSide = {ReceiveFramesLost, RingHasRoom};
 }
 
 void TakeScreen() {

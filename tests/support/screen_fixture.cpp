@@ -43,6 +43,7 @@ void WaitForTest(bool forKeys) {
 }
 
 void KeysExhausted() { WaitForTest(true); }
+void Polled() { WaitForTest(false); }
 void EndProgram(int status) { throw ProgramEnded{status}; }
 
 const std::map<std::string, std::string>& NamedKeys() {
@@ -92,6 +93,7 @@ void ScreenTest::SetUp() {
     virtualMonochrome = false;
     SetFarHeapBudget(kFarHeapUnlimited);
     virtualKeysExhausted = KeysExhausted;
+    virtualIdleHook = nullptr;
     platformExitHook = EndProgram;
     programTurns = 0;
     programEnded = false;
@@ -111,8 +113,11 @@ void ScreenTest::StopProgram() {
     program.join();
 }
 
+void ScreenTest::PauseWhenPolled(bool pause) { virtualIdleHook = pause ? Polled : nullptr; }
+
 void ScreenTest::TearDown() {
     StopProgram();
+    virtualIdleHook = nullptr;
     ConClose();
     FreeBufferPool();
     SetFarHeapBudget(kFarHeapUnlimited);

@@ -49,6 +49,10 @@ protected:
     std::string Centred(const std::string& text) const;
     std::string RowBetweenBorders(int row) const { return Row(row, 2, 79); }
 
+    // From now on the program also hands the test a turn whenever a long
+    // command tests for a key and none is queued (a trace's key check).
+    void PauseWhenPolled(bool pause);
+
     std::function<void()> afterStartUp;
     int exitStatus = -1;
     std::filesystem::path directory;

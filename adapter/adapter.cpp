@@ -1,0 +1,39 @@
+#include "adapter/adapter.h"
+
+const AdapterDriver* adapterDriver = nullptr;
+const uint8_t* stationAddress = nullptr;
+ReceiveSideCalls receiveSide = {nullptr, nullptr};
+
+void SelectAdapterDriver(const AdapterDriver* driver) { adapterDriver = driver; }
+
+namespace {
+const char kInitText[] = "filename 3 300 1 \n";
+
+bool Fail(AdapterFailure* failure, const char* message, uint16_t status) {
+    failure->message = message;
+    failure->reason = adapterDriver != nullptr ? adapterDriver->LastFailure() : "no frame source is selected";
+    failure->status = status;
+    return false;
+}
+}  // namespace
+
+// The calling sequence of a trace's start and end. InitParameters resets
+// the source with its receiver off, so the closing sequence is the opening
+// one without WrRxFilter, and nothing is delivered after it returns.
+bool AdapterSetUp(bool stopping, ReceiveGlue glue, AdapterFailure* failure) {
+    if (adapterDriver == nullptr) return Fail(failure, "ERROR : Bad return from InitParameters call", ADAPTER_NOT_FOUND);
+    InitRequest request{};
+    request.parameters = kInitText;
+    uint16_t status = adapterDriver->DetectAdapter(&request);
+    if (status != ADAPTER_OK) return Fail(failure, "ERROR : Bad return from InitParameters call", status);
+    uint16_t count = 0;
+    status = adapterDriver->InitParameters(glue, &count);
+    if (status != ADAPTER_OK) return Fail(failure, "ERROR : Bad return from InitParameters call", status);
+    adapterDriver->DriverOption(6);
+    status = adapterDriver->WhoAmI(&stationAddress);
+    if (status != ADAPTER_OK) return Fail(failure, "ERROR : Bad return from WhoAmI proc", status);
+    if (stopping) return true;
+    status = adapterDriver->WrRxFilter(RX_PROMISCUOUS);
+    if (status != ADAPTER_OK) return Fail(failure, "ERROR : Bad return from WrRxFilter proc", status);
+    return true;
+}

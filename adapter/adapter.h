@@ -1,0 +1,88 @@
+// The adapter boundary: the driver entry points that every frame source
+// implements, the receive upcall it calls once per frame, and the copy call
+// the upcall makes. The capture code above it never knows which source it
+// has: the emulated card's driver, a live interface, a file replay or the
+// simulated segment.
+#pragma once
+
+#include <cstdint>
+
+// Driver status values; 0 is success.
+constexpr uint16_t ADAPTER_OK = 0;
+constexpr uint16_t ADAPTER_NOT_FOUND = 0x301;
+constexpr uint16_t ADAPTER_INIT_FAILED = 0x302;
+constexpr uint16_t ADAPTER_CONFIG_MISMATCH = 0x303;
+constexpr uint16_t ADAPTER_ADDRESS_FAILED = 0x305;
+constexpr uint16_t ADAPTER_BAD_COPY = 0x506;
+
+// Receive modes of WrRxFilter.
+constexpr uint16_t RX_OFF = 0;
+constexpr uint16_t RX_BROADCAST = 0x04;
+constexpr uint16_t RX_PROMISCUOUS = 0x08;
+
+// The flag byte of CopyReceived: with it, a count of 0 discards the frame.
+constexpr uint8_t COPY_DISCARD_FLAG = 0x40;
+
+// A 32-byte device-driver initialisation request; only the parameter text
+// pointer is set.
+struct InitRequest {
+    uint8_t bytes[18];
+    const char* parameters;  // "filename 3 300 1 \n"
+};
+
+// What a source calls once per received frame, with the interrupt gate
+// held: the accumulator (0), the frame's length, and a flag byte (0).
+using ReceiveGlue = void (*)(uint16_t accumulator, uint16_t length, uint8_t flag);
+
+// The entry points of one frame source. A source delivers each frame whole
+// and in arrival order by calling the glue with its length (1..1514 bytes,
+// destination address to the end of the data); during that call the
+// upcall copies a prefix of it with CopyReceived, exactly once. It never
+// calls the glue again before the previous call returned, and delivers
+// nothing once its receiver is off (InitParameters resets it to off).
+struct AdapterDriver {
+    const char* name;
+    uint16_t (*DetectAdapter)(const InitRequest* request);
+    uint16_t (*InitParameters)(ReceiveGlue glue, uint16_t* count);
+    uint16_t (*DriverOption)(uint16_t value);
+    uint16_t (*WhoAmI)(const uint8_t** stationAddress);
+    uint16_t (*WrRxFilter)(uint16_t mode);
+    uint16_t (*CopyReceived)(uint16_t count, uint8_t* destination, uint8_t flags);
+    // The source's own words for its last failure ("" when it has none),
+    // e.g. libpcap's text for a missing permission.
+    const char* (*LastFailure)();
+};
+
+// The source chosen on the command line (start-up falls back to the
+// simulated segment when none was chosen).
+extern const AdapterDriver* adapterDriver;
+void SelectAdapterDriver(const AdapterDriver* driver);
+
+// Why AdapterSetUp failed: the program's message for the entry point that
+// failed, and the source's own reason.
+struct AdapterFailure {
+    const char* message;  // e.g. "ERROR : Bad return from InitParameters call"
+    const char* reason;   // the source's LastFailure text
+    uint16_t status;
+};
+
+// Opens the source for a trace (stopping false: the receiver is started in
+// promiscuous mode) or puts it back to idle after one (stopping true: the
+// receiver stays off). Returns false with the failure filled in.
+bool AdapterSetUp(bool stopping, ReceiveGlue glue, AdapterFailure* failure);
+
+// The station address WhoAmI gave at the last set-up.
+extern const uint8_t* stationAddress;
+
+// What a host source may tell the receive side besides frames, filled in by
+// the capture code at start-up. Both are called with the interrupt gate
+// held, from the source's delivery thread.
+struct ReceiveSideCalls {
+    // Frames the source lost before they reached the receive ring (kernel
+    // drops): counted as frames missed.
+    void (*framesLost)(uint32_t count);
+    // True when the ring has a free slot: a replay holds its next frame
+    // back while this is false instead of losing it.
+    bool (*ringHasRoom)();
+};
+extern ReceiveSideCalls receiveSide;

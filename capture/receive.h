@@ -1,0 +1,30 @@
+// The receive side of the ring and the tracing loop's half of it: the
+// upcall a frame source calls once per frame, and the move of waiting
+// frames into the pool.
+#pragma once
+
+#include <cstdint>
+
+// Copies the frame into the slot at the write index, asks the triggers and
+// trace filters, and publishes it. Runs on the source's delivery thread
+// with the interrupt gate held.
+void ReceiveUpcall(uint16_t accumulator, uint16_t length, uint8_t flag);
+
+// Frames the source lost before the ring: charged to the slot at the write
+// index, so they count as missed and mark the break. Gate held.
+void ReceiveFramesLost(uint32_t count);
+bool RingHasRoom();
+
+// Moves every frame waiting in the ring into the pool, stamped with one
+// reading of the clock. Returns false when the pool became full with
+// wrapping off (the trace must stop); *moved counts the frames moved.
+bool TakeWaitingFrames(uint32_t* moved);
+
+bool RingHoldsFrames();
+
+// Waits up to the given time for a frame to arrive in an empty ring.
+void WaitForFrame(long nanoseconds);
+
+// Empties the ring's indices: before a trace and after it.
+void ResetRingIndices();
+void DiscardWaitingFrames();

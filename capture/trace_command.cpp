@@ -1,0 +1,194 @@
+#include "capture/trace_command.h"
+
+#include <cstring>
+
+#include "adapter/adapter.h"
+#include "capture/buffer_pool.h"
+#include "capture/receive.h"
+#include "capture/status_screen.h"
+#include "filters/filter_table.h"
+#include "filters/frame_accept.h"
+#include "platform/os.h"
+#include "shell/menu_engine.h"
+#include "shell/menus.h"
+#include "shell/screen.h"
+
+namespace {
+constexpr uint8_t KEY_ENTER = 13;
+constexpr uint8_t kKeyCheckPasses = 64;
+constexpr uint16_t kRedrawAfterIdlePasses = 1024;
+constexpr long kIdleWaitNanoseconds = 100000;  // an idle pass waits at most 0.1 ms for a frame
+
+uint8_t ReadWholeKey() {
+    uint8_t key = ReadKey();
+    if (key == 0) ReadKey();
+    return key;
+}
+
+bool RefuseUnderOs2() {
+    if (osVersion.major < 10) return false;
+    SetColour(COLOUR_WARNING);
+    ClearLine(kTopBarRow);
+    WriteText("  **** cannot trace in OS/2 DOS ***** (Any key to continue)");
+    ReadWholeKey();
+    return true;
+}
+
+enum class FullPool { NotFull, Wrap, Bufclear, Refused };
+
+FullPool AskAboutAFullPool() {
+    if (bufferPool.nextIndex != bufferPool.allocatedCount) return FullPool::NotFull;
+    if (bufferPool.wrapEnabled != 0) return FullPool::Wrap;
+    SetColour(COLOUR_TEXT);
+    ClearWorkArea(0);
+    GotoRowColumn(10, 3);
+    SetColour(COLOUR_WARNING);
+    ShowCentred("BUFFER POOL FULL !!");
+    GotoRowColumn(13, 3);
+    SetColour(COLOUR_TEXT);
+    WriteText("To trace frames specify Wrap or Bufclear");
+    GotoRowColumn(16, 3);
+    WriteText("<Enter> to Bufclear and trace  ");
+    return ReadWholeKey() == KEY_ENTER ? FullPool::Bufclear : FullPool::Refused;
+}
+
+// What a trace's start changes before the source is open, so that a start
+// that fails leaves everything as it found it.
+struct TraceStartState {
+    BufferPool pool;
+    uint8_t filteringActive, startFired, endFired;
+    uint16_t locateOffset, locateFrame, locateLength;
+};
+
+TraceStartState SaveStartState() {
+    return {bufferPool,     filteringActive, startFired.load(), endFired.load(),
+            locateOffset,   locateFrame,     locateLength};
+}
+
+void RestoreStartState(const TraceStartState& saved) {
+    bufferPool = saved.pool;
+    filteringActive = saved.filteringActive;
+    startFired.store(saved.startFired, std::memory_order_release);
+    endFired.store(saved.endFired, std::memory_order_release);
+    locateOffset = saved.locateOffset;
+    locateFrame = saved.locateFrame;
+    locateLength = saved.locateLength;
+}
+
+// An error the operator can fix: the message in white on red, the source's
+// own reason below it, and a key to go on.
+void ShowAdapterFailure(const AdapterFailure& failure) {
+    SetColour(COLOUR_TEXT);
+    ClearWorkArea(0);
+    SetColour(COLOUR_ERROR);
+    GotoRowColumn(10, 3);
+    WriteText(failure.message);
+    if (failure.reason != nullptr && failure.reason[0] != '\0') {
+        char reason[77];
+        std::strncpy(reason, failure.reason, sizeof reason - 1);
+        reason[sizeof reason - 1] = '\0';
+        GotoRowColumn(11, 3);
+        WriteText(reason);
+    }
+    ReadWholeKey();
+}
+
+// The start: the full pool's answer, the triggers armed, the source open.
+bool StartTrace() {
+    if (RefuseUnderOs2()) return false;
+    FullPool full = AskAboutAFullPool();
+    if (full == FullPool::Refused) return false;
+    TraceStartState saved = SaveStartState();
+    if (full == FullPool::Wrap) {
+        bufferPool.earlierPasses += bufferPool.allocatedCount;
+        bufferPool.notWrapped = false;
+        bufferPool.nextIndex = 0;
+    } else if (full == FullPool::Bufclear) {
+        Bufclear();
+    }
+    ArmTriggers();
+    ResetRingIndices();
+    ClearLocateMemory();  // the pool's contents are about to change
+    AdapterFailure failure{};
+    if (AdapterSetUp(false, ReceiveUpcall, &failure)) return true;
+    DiscardWaitingFrames();
+    RestoreStartState(saved);
+    ShowAdapterFailure(failure);
+    return false;
+}
+
+bool StillTracing(int16_t item) {
+    return FocusBar == &XecuteBar && XecuteBar.current == item && XecuteBar.highlightColour == COLOUR_EXECUTING;
+}
+
+// The keys that came during a trace: 'w' turns wrapping on and 'u' redraws
+// the status screen, both without stopping; anything that takes the focus,
+// the item or the executing colour away stops the trace. Returns true when
+// the trace goes on.
+bool HandleTraceKeys(int16_t item, uint8_t* pollCounter) {
+    bool handled = false;
+    for (int8_t key = PollKey(); key != 0; key = PollKey()) {
+        if (FocusBar != &XecuteBar || XecuteBar.extended != 0) break;
+        if (key == 'w') {
+            bufferPool.wrapEnabled = 1;
+        } else if (key != 'u') {
+            break;
+        }
+        ++*pollCounter;
+        XecuteBar.current = item;
+        XecuteBar.highlightColour = COLOUR_EXECUTING;
+        // The trace has used the key: Wrap must not run again afterwards
+        // and turn wrapping back off.
+        DispatchPending = false;
+        handled = true;
+    }
+    if (!StillTracing(item)) return false;
+    if (handled) DrawStatusScreen();
+    return true;
+}
+
+void RunTraceLoop() {
+    int16_t item = XecuteBar.current;
+    uint8_t pollCounter = 0;
+    uint16_t idlePasses = 0;
+    while (endFired.load(std::memory_order_acquire) == 0) {
+        if (RingHoldsFrames()) {
+            uint32_t moved = 0;
+            if (!TakeWaitingFrames(&moved)) return;  // the pool is full
+            idlePasses = 0;
+            continue;
+        }
+        ++pollCounter;
+        if (pollCounter % kKeyCheckPasses != 0) {
+            if (++idlePasses == kRedrawAfterIdlePasses) DrawStatusScreen();
+            WaitForFrame(kIdleWaitNanoseconds);
+            continue;
+        }
+        if (!HandleTraceKeys(item, &pollCounter)) return;
+    }
+}
+
+void StopTrace() {
+    AdapterFailure failure{};
+    bool closed = AdapterSetUp(true, ReceiveUpcall, &failure);
+    DiscardWaitingFrames();
+    if (bufferPool.notWrapped) SaveBaseTime();
+    uint16_t last = bufferPool.nextIndex != 0 ? static_cast<uint16_t>(bufferPool.nextIndex - 1)
+                                              : static_cast<uint16_t>(bufferPool.allocatedCount - 1);
+    FrameTable[last]->marks |= MARK_BREAK;
+    UpdateHeldFrames();
+    if (FocusBar != &XecuteBar) XecuteBar.current = kNoItem;
+    XecuteBar.highlightColour = COLOUR_TEXT;
+    traceState = TRACE_IDLE;
+    DrawStatusScreen();
+    if (!closed) ShowAdapterFailure(failure);
+}
+}  // namespace
+
+void TraceCommand() {
+    if (!StartTrace()) return;
+    traceState = TRACE_ACTIVE;
+    DrawStatusScreen();
+    RunTraceLoop();
+    StopTrace();
+}

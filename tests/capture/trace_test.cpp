@@ -1,0 +1,323 @@
+// The trace command over the scripted frame source: the test delivers
+// frames, as the interrupt would, while the trace polls the keyboard.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "adapter/adapter.h"
+#include "adapter/scripted/scripted_source.h"
+#include "capture/buffer_pool.h"
+#include "capture/rx_ring.h"
+#include "capture/status_screen.h"
+#include "filters/filter_table.h"
+#include "platform/far_heap.h"
+#include "shell/menus.h"
+#include "tests/support/screen_fixture.h"
+
+namespace {
+// An 802.2 frame of `length` bytes: DSAP, SSAP 0x04, UI, and a counter
+// in its payload so that frames can be told apart.
+std::vector<uint8_t> LlcFrame(uint16_t length, uint8_t dsap, uint16_t number) {
+    std::vector<uint8_t> frame(length, 0);
+    const uint8_t destination[6] = {0x40, 0x00, 0x00, 0x00, 0x00, 0x01};
+    const uint8_t source[6] = {0x40, 0x00, 0x00, 0x00, 0x00, 0x02};
+    std::copy(destination, destination + 6, frame.begin());
+    std::copy(source, source + 6, frame.begin() + 6);
+    frame[12] = static_cast<uint8_t>((length - 14) >> 8);
+    frame[13] = static_cast<uint8_t>((length - 14) & 0xFF);
+    frame[14] = dsap;
+    frame[15] = 0x04;
+    frame[16] = 0x03;
+    frame[17] = static_cast<uint8_t>(number >> 8);
+    frame[18] = static_cast<uint8_t>(number & 0xFF);
+    return frame;
+}
+
+uint16_t NumberOf(const FrameRecord* record) {
+    const uint8_t* bytes = RecordBytes(record);
+    return static_cast<uint16_t>(bytes[REC_DATA + 17] << 8 | bytes[REC_DATA + 18]);
+}
+
+class TraceTest : public ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        WriteHelpFile(":head_doc Opening\nWelcome\n");
+        ClearAllFilterTables();
+        ScriptedReset();
+        SelectAdapterDriver(&scriptedSourceDriver);
+    }
+    void TearDown() override {
+        ScreenTest::TearDown();
+        ClearAllFilterTables();
+        ScriptedReset();
+        SelectAdapterDriver(nullptr);
+    }
+
+    // Start-up at this frame size, then the trace, paused at its first
+    // key check.
+    void StartTracing(const char* frameSize = "{Enter}") {
+        StartOnly(frameSize);
+        ASSERT_FALSE(Continue(""));
+        PauseWhenPolled(true);
+        ASSERT_FALSE(Continue("xt"));
+        ASSERT_EQ(traceState, TRACE_ACTIVE);
+    }
+
+    void Deliver(int count, uint8_t dsap = 0x04, uint16_t length = 60) {
+        for (int i = 0; i < count; ++i) ScriptedQueueFrame(LlcFrame(length, dsap, nextNumber++));
+        ScriptedDeliver(static_cast<size_t>(count));
+    }
+
+    // Lets the trace run until its next key check.
+    void Drain() { ASSERT_FALSE(Continue("")); }
+
+    std::string Status(int row) { return Row(row, 9, 60); }
+
+    uint16_t nextNumber = 1;
+};
+
+TEST_F(TraceTest, StoresFramesInArrivalOrderAndMarksTheLastAtTheStop) {
+    StartTracing();
+    EXPECT_EQ(scriptedCalls.receiveMode, RX_PROMISCUOUS);
+    EXPECT_NE(Row(7, 39, 64).find("Actively Tracing Frames"), std::string::npos);
+    EXPECT_EQ(Attr(7, 7), 0x17) << "the stripe is blue while tracing";
+    Deliver(3);
+    Drain();
+    EXPECT_EQ(bufferPool.nextIndex, 3);
+    ASSERT_FALSE(Continue("{Esc}"));
+    EXPECT_EQ(traceState, TRACE_IDLE);
+    EXPECT_EQ(scriptedCalls.receiveModeCalls, 1) << "stopping does not turn the receiver on";
+    EXPECT_EQ(scriptedCalls.initialise, 2);
+    EXPECT_EQ(bufferPool.heldCount, 3);
+    EXPECT_EQ(bufferPool.oldestIndex, 0);
+    for (uint16_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(NumberOf(FrameTable[i]), i + 1);
+        EXPECT_EQ(RecordLength(FrameTable[i]), 60);
+    }
+    EXPECT_EQ(FrameTable[0]->marks, 0);
+    EXPECT_EQ(FrameTable[2]->marks, MARK_BREAK);
+    EXPECT_EQ(Row(7, 9, 38), " Frames    Received         3 ");
+    EXPECT_EQ(Row(7, 39, 64), std::string(26, ' '));
+    EXPECT_EQ(FocusBar, &XecuteBar) << "Esc stops the trace; the focus stays";
+    EXPECT_EQ(XecuteBar.highlightColour, 7);
+    Deliver(2);
+    EXPECT_EQ(scriptedCalls.receiveMode, RX_PROMISCUOUS);
+    EXPECT_EQ(rxRing.writeIndex.load(), rxRing.readIndex.load()) << "nothing arrives after the stop";
+}
+
+TEST_F(TraceTest, TheRingKeeps24FramesThenCountsTheLostAndMarksTheBreak) {
+    StartTracing();
+    Deliver(26);  // the trace is blocked in its key check
+    EXPECT_EQ(rxRing.slotDropped[rxRing.writeIndex.load()], 2u);
+    Drain();
+    EXPECT_EQ(bufferPool.nextIndex, 24);
+    Deliver(1);
+    Drain();
+    ASSERT_EQ(bufferPool.nextIndex, 25);
+    EXPECT_EQ(NumberOf(FrameTable[24]), 27) << "frames 25 and 26 were lost";
+    EXPECT_EQ(FrameTable[24]->marks, MARK_BREAK);
+    EXPECT_EQ(FrameTable[23]->marks, 0);
+    EXPECT_EQ(bufferPool.framesMissed, 2u);
+    ASSERT_FALSE(Continue("u"));
+    Drain();
+    EXPECT_EQ(Status(19).substr(0, 31), " Frames    Missed           2  ");
+}
+
+TEST_F(TraceTest, FramesTheTraceFilterRejectsAreNeitherStoredNorMissed) {
+    afterStartUp = [] {
+        traceFilters.entry[0].criteria = CRIT_DSAP;
+        traceFilters.entry[0].dsap = 0xF0;
+    };
+    StartTracing();
+    Deliver(40, 0x04);
+    Deliver(2, 0xF0);
+    Drain();
+    EXPECT_EQ(bufferPool.nextIndex, 2);
+    EXPECT_EQ(bufferPool.framesMissed, 0u);
+    EXPECT_EQ(NumberOf(FrameTable[0]), 41);
+}
+
+TEST_F(TraceTest, ALongFrameIsCutToTheFrameSizeAndKeepsItsLength) {
+    StartTracing();
+    Deliver(1, 0x04, 1514);
+    Drain();
+    ASSERT_EQ(bufferPool.nextIndex, 1);
+    EXPECT_EQ(RecordLength(FrameTable[0]), 1514);
+    EXPECT_EQ(RecordBytes(FrameTable[0])[REC_DSAP], 0x04);  // the 32 bytes kept; asan guards the rest
+}
+
+TEST_F(TraceTest, WAndUGoOnTracingAndWrapStaysOn) {
+    StartTracing();
+    ASSERT_FALSE(Continue("w"));
+    Drain();  // the trace takes its turn back after the last key it read
+    EXPECT_EQ(traceState, TRACE_ACTIVE);
+    EXPECT_EQ(bufferPool.wrapEnabled, 1);
+    EXPECT_EQ(Row(11, 29, 39), "  ACTIVE   ") << "the status screen is redrawn";
+    ASSERT_FALSE(Continue("u"));
+    EXPECT_EQ(traceState, TRACE_ACTIVE);
+    PauseWhenPolled(false);
+    ASSERT_FALSE(Continue("{Esc}"));
+    EXPECT_EQ(traceState, TRACE_IDLE);
+    EXPECT_EQ(bufferPool.wrapEnabled, 1) << "the w used by the trace does not run Wrap afterwards";
+}
+
+struct StoppingKey {
+    const char* keys;
+    const char* what;
+};
+
+class TraceStopTest : public TraceTest, public ::testing::WithParamInterface<StoppingKey> {};
+
+TEST_P(TraceStopTest, KeysThatTakeTheFocusOrTheItemStopIt) {
+    StartTracing();
+    PauseWhenPolled(false);
+    ASSERT_FALSE(Continue(GetParam().keys));
+    EXPECT_EQ(traceState, TRACE_IDLE) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, TraceStopTest,
+                         ::testing::Values(StoppingKey{"{Esc}", "Esc"}, StoppingKey{"b", "another item"},
+                                           StoppingKey{"{Right}", "an arrow"}, StoppingKey{"c", "a top letter"},
+                                           StoppingKey{"?", "help mode"}));
+
+TEST_F(TraceTest, ATraceWithoutTrafficMarksTheRecordBeforeTheNextIndex) {
+    StartTracing();
+    PauseWhenPolled(false);
+    ASSERT_FALSE(Continue("{Esc}"));
+    EXPECT_EQ(bufferPool.heldCount, 0);
+    EXPECT_EQ(FrameTable[bufferPool.allocatedCount - 1]->marks & MARK_BREAK, MARK_BREAK);
+}
+
+TEST_F(TraceTest, TheStartTriggerStoresNothingBeforeItsFrame) {
+    afterStartUp = [] {
+        startTriggers.entry[0].criteria = CRIT_DSAP;
+        startTriggers.entry[0].dsap = 0xE0;
+    };
+    StartTracing();
+    Deliver(5, 0x04);
+    Deliver(1, 0xE0);
+    Deliver(2, 0x04);
+    Drain();
+    EXPECT_EQ(bufferPool.nextIndex, 3);
+    EXPECT_EQ(NumberOf(FrameTable[0]), 6);
+    EXPECT_EQ(startFired.load(), 1);
+}
+
+TEST_F(TraceTest, TheEndTriggerStopsTheTraceWithoutStoringWhatWaits) {
+    afterStartUp = [] {
+        endTriggers.entry[0].criteria = CRIT_DSAP;
+        endTriggers.entry[0].dsap = 0xE0;
+    };
+    StartTracing();
+    Deliver(2, 0x04);
+    Drain();
+    Deliver(1, 0xE0);
+    Deliver(1, 0x04);
+    PauseWhenPolled(false);
+    Drain();
+    EXPECT_EQ(traceState, TRACE_IDLE);
+    EXPECT_EQ(bufferPool.heldCount, 2);
+    EXPECT_EQ(endFired.load(), 1);
+    EXPECT_EQ(FrameTable[1]->marks, MARK_BREAK);
+}
+
+class SmallPoolTraceTest : public TraceTest {
+protected:
+    void SetUp() override {
+        TraceTest::SetUp();
+        SetFarHeapBudget(32768);  // 26 records of frame size 32
+    }
+    // Fills the pool by a first trace.
+    void FillThePool() {
+        StartTracing();
+        ASSERT_EQ(bufferPool.allocatedCount, 26);
+        Deliver(20);
+        Drain();
+        Deliver(10);
+        PauseWhenPolled(false);
+        Drain();
+        ASSERT_EQ(traceState, TRACE_IDLE) << "a full pool with wrapping off stops the trace";
+        ASSERT_EQ(bufferPool.nextIndex, 26);
+        EXPECT_EQ(FrameTable[25]->marks, MARK_BREAK);
+        EXPECT_NE(Row(11, 40, 62).find("[ BUFFER FULL ]"), std::string::npos);
+    }
+};
+
+TEST_F(SmallPoolTraceTest, AFullPoolAsksAndAnotherKeyLeavesItAlone) {
+    FillThePool();
+    ASSERT_FALSE(Continue("t"));
+    EXPECT_NE(Row(10, 2, 79).find("BUFFER POOL FULL !!"), std::string::npos);
+    EXPECT_EQ(Row(13, 3, 42), "To trace frames specify Wrap or Bufclear");
+    EXPECT_EQ(Row(16, 3, 33), "<Enter> to Bufclear and trace  ");
+    ASSERT_FALSE(Continue("n"));
+    EXPECT_EQ(traceState, TRACE_IDLE);
+    EXPECT_EQ(bufferPool.nextIndex, 26);
+    EXPECT_EQ(scriptedCalls.receiveModeCalls, 1);
+}
+
+TEST_F(SmallPoolTraceTest, EnterAtTheFullPoolEmptiesItAndTraces) {
+    FillThePool();
+    PauseWhenPolled(true);
+    ASSERT_FALSE(Continue("t{Enter}"));
+    EXPECT_EQ(traceState, TRACE_ACTIVE);
+    EXPECT_EQ(bufferPool.nextIndex, 0);
+    EXPECT_EQ(bufferPool.earlierPasses, 0u);
+    Deliver(2);
+    Drain();
+    EXPECT_EQ(NumberOf(FrameTable[0]), 31);
+}
+
+TEST_F(SmallPoolTraceTest, WithWrappingOnAFullPoolGoesOnCounting) {
+    FillThePool();
+    PauseWhenPolled(true);
+    ASSERT_FALSE(Continue("wt"));
+    EXPECT_EQ(traceState, TRACE_ACTIVE);
+    EXPECT_EQ(bufferPool.earlierPasses, 26u);
+    Deliver(3);
+    Drain();
+    EXPECT_EQ(bufferPool.nextIndex, 3);
+    ASSERT_FALSE(Continue("u"));
+    Drain();
+    EXPECT_EQ(Row(7, 29, 38), "       29 ");
+    PauseWhenPolled(false);
+    ASSERT_FALSE(Continue("{Esc}"));
+    EXPECT_EQ(bufferPool.oldestIndex, 3);
+    EXPECT_EQ(bufferPool.heldCount, 26);
+}
+
+TEST_F(SmallPoolTraceTest, ATraceWrapsWhenThePoolFillsWithWrappingOn) {
+    afterStartUp = [] { bufferPool.wrapEnabled = 1; };
+    StartTracing();
+    Deliver(20);
+    Drain();
+    Deliver(10);
+    Drain();
+    EXPECT_EQ(traceState, TRACE_ACTIVE);
+    EXPECT_EQ(bufferPool.nextIndex, 4);
+    EXPECT_FALSE(bufferPool.notWrapped);
+    EXPECT_EQ(NumberOf(FrameTable[3]), 30);
+}
+
+TEST_F(TraceTest, AFailingSourceIsShownAndLeavesThePoolAsItWas) {
+    afterStartUp = [] {
+        bufferPool.nextIndex = bufferPool.allocatedCount;
+        startFired.store(1);
+    };
+    StartOnly();
+    ASSERT_FALSE(Continue(""));
+    scriptedReceiveModeStatus = ADAPTER_INIT_FAILED;
+    scriptedFailureText = "socket: Operation not permitted";
+    ASSERT_FALSE(Continue("xt{Enter}"));
+    EXPECT_EQ(Row(10, 3, 41), "ERROR : Bad return from WrRxFilter proc");
+    EXPECT_TRUE(RowAttr(10, 3, 41, 79));
+    EXPECT_EQ(Row(11, 3, 33), "socket: Operation not permitted");
+    EXPECT_EQ(traceState, TRACE_IDLE);
+    EXPECT_EQ(bufferPool.nextIndex, bufferPool.allocatedCount) << "the Bufclear of the full-pool answer is undone";
+    EXPECT_EQ(startFired.load(), 1);
+    ASSERT_FALSE(Continue("k"));
+    EXPECT_EQ(exitStatus, -1) << "the program goes on";
+    EXPECT_NE(Row(11, 40, 62).find("[ BUFFER FULL ]"), std::string::npos);
+}
+}  // namespace

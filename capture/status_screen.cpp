@@ -12,7 +12,6 @@ uint8_t traceState = TRACE_IDLE;
 namespace {
 constexpr uint8_t PANEL = 0x30, LABEL = 0x70, VALUE = 0x07, BRIGHT = 0x0F, BRIGHT_ON_CYAN = 0x3F,
                   ALARM = 0x4F, STRIPE_TRACING = 0x17;
-constexpr int kLabelWidth = 20, kValueWidth = 11;
 constexpr int kMaxText = 40;
 
 // A text with one attribute per character.

@@ -13,8 +13,14 @@ PACKAGES := cmake ninja-build g++ pkg-config libncurses-dev libgtest-dev libgmoc
 run: build
 	$(BUILD)/lens
 
+# The tests where threads meet run once more under ThreadSanitizer.
+THREAD_TESTS := ring_threads_test trace_test
+
 test: build
 	ctest --preset $(PRESET)
+	cmake --preset tsan
+	cmake --build --preset tsan --target $(THREAD_TESTS)
+	ctest --preset tsan -L threads
 
 build: configure
 	cmake --build --preset $(PRESET)

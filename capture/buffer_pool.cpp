@@ -19,6 +19,7 @@ bool measuringBlocksHeld = false;  // the frame table holds 1024-byte blocks, no
 void Bufclear() {
     rxRing.readIndex.store(0, std::memory_order_release);
     rxRing.writeIndex.store(0, std::memory_order_release);
+    rxRing.readSeen = 0;
     bufferPool.nextIndex = 0;
     if (poolClearedHook) poolClearedHook();
     bufferPool.wrapEnabled = 0;

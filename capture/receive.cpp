@@ -1,5 +1,6 @@
 #include "capture/receive.h"
 
+#include <chrono>
 #include <utility>
 
 #include "adapter/adapter.h"
@@ -15,13 +16,22 @@ Doorbell frameBell;
 uint8_t discardScratch[4];
 
 uint16_t NextSlot(uint16_t slot) { return static_cast<uint16_t>((slot + 1) % kRingSlots); }
+
+
+// The ring is full when the slot after the write index is the read index;
+// the read index is looked at again only when the last look says full.
+bool RingFullAfter(uint16_t next) {
+    if (next != rxRing.readSeen) return false;
+    rxRing.readSeen = rxRing.readIndex.load(std::memory_order_acquire);
+    return next == rxRing.readSeen;
+}
 }  // namespace
 
 void ReceiveUpcall(uint16_t, uint16_t length, uint8_t) {
     uint16_t w = rxRing.writeIndex.load(std::memory_order_relaxed);
     uint16_t next = NextSlot(w);
     uint8_t flags = static_cast<uint8_t>(rxRing.copyFlags & 0xFF);
-    if (next == rxRing.readIndex.load(std::memory_order_acquire)) {
+    if (RingFullAfter(next)) {
         ++rxRing.slotDropped[w];
         adapterDriver->CopyReceived(0, discardScratch, flags);
         return;
@@ -41,10 +51,7 @@ void ReceiveFramesLost(uint32_t count) {
     rxRing.slotDropped[rxRing.writeIndex.load(std::memory_order_relaxed)] += count;
 }
 
-bool RingHasRoom() {
-    return NextSlot(rxRing.writeIndex.load(std::memory_order_relaxed)) !=
-           rxRing.readIndex.load(std::memory_order_acquire);
-}
+bool RingHasRoom() { return !RingFullAfter(NextSlot(rxRing.writeIndex.load(std::memory_order_relaxed))); }
 
 bool RingHoldsFrames() {
     return rxRing.readIndex.load(std::memory_order_relaxed) != rxRing.writeIndex.load(std::memory_order_acquire);
@@ -95,6 +102,16 @@ bool TakeWaitingFrames(uint32_t* moved) {
     return true;
 }
 
+namespace {
+std::chrono::steady_clock::time_point lastFramesTaken;
+}  // namespace
+
+void NoteFramesTaken() { lastFramesTaken = std::chrono::steady_clock::now(); }
+
+bool FramesFlowing() {
+    return std::chrono::steady_clock::now() - lastFramesTaken < std::chrono::nanoseconds(kFlowingNanoseconds);
+}
+
 void WaitForFrame(long nanoseconds) {
     DoorbellWait(&frameBell, nanoseconds, [] { return !RingHoldsFrames(); });
 }
@@ -102,6 +119,7 @@ void WaitForFrame(long nanoseconds) {
 void ResetRingIndices() {
     rxRing.readIndex.store(0, std::memory_order_release);
     rxRing.writeIndex.store(0, std::memory_order_release);
+    rxRing.readSeen = 0;
 }
 
 void DiscardWaitingFrames() {

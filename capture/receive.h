@@ -25,6 +25,16 @@ bool RingHoldsFrames();
 // Waits up to the given time for a frame to arrive in an empty ring.
 void WaitForFrame(long nanoseconds);
 
+// While frames are flowing the ring is looked at again at once instead of
+// waited on: waking a sleeping thread takes longer than a busy segment
+// needs to fill 24 slots. A stream counts as flowing for this long after
+// its last frame.
+constexpr long kFlowingNanoseconds = 50000;
+// Notes that frames were just taken; true while the stream still counts as
+// flowing (then the caller looks again without waiting).
+void NoteFramesTaken();
+bool FramesFlowing();
+
 // Empties the ring's indices: before a trace and after it.
 void ResetRingIndices();
 void DiscardWaitingFrames();

@@ -9,6 +9,7 @@ RxRing rxRing;
 bool InitRing(uint16_t recordSize) {
     rxRing.readIndex.store(0, std::memory_order_release);
     rxRing.writeIndex.store(0, std::memory_order_release);
+    rxRing.readSeen = 0;
     rxRing.copyFlags = 0x4040;
     for (uint16_t i = 0; i < kRingSlots; ++i) {
         void* buffer = FarAlloc(recordSize);

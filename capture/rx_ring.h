@@ -11,13 +11,17 @@
 
 constexpr uint16_t kRingSlots = 25;
 
+// The two indices live on cache lines of their own, so that the receive
+// side and the tracing loop do not take each other's line with every store.
 struct RxRing {
     FrameRecord* slots[kRingSlots];
     uint16_t slotLength[kRingSlots];
-    uint32_t slotDropped[kRingSlots];      // frames lost while full, charged to the next kept frame
-    std::atomic<uint16_t> writeIndex;      // advanced only by the receive side
-    std::atomic<uint16_t> readIndex;       // advanced only by the tracing loop
+    uint32_t slotDropped[kRingSlots];  // frames lost while full, charged to the next kept frame
     uint16_t copyFlags;
+    alignas(64) std::atomic<uint16_t> writeIndex;  // advanced only by the receive side
+    uint16_t readSeen;                             // the receive side's last look at readIndex
+    alignas(64) std::atomic<uint16_t> readIndex;   // advanced only by the tracing loop
+    alignas(64) char end;
 };
 
 extern RxRing rxRing;

@@ -155,9 +155,11 @@ void RunTraceLoop() {
         if (RingHoldsFrames()) {
             uint32_t moved = 0;
             if (!TakeWaitingFrames(&moved)) return;  // the pool is full
+            NoteFramesTaken();
             idlePasses = 0;
             continue;
         }
+        if (FramesFlowing()) continue;  // a burst goes on: look again at once
         ++pollCounter;
         if (pollCounter % kKeyCheckPasses != 0) {
             if (++idlePasses == kRedrawAfterIdlePasses) DrawStatusScreen();

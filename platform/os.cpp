@@ -1,6 +1,5 @@
 #include "platform/os.h"
 
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,15 +11,27 @@ OsVersion osVersion = {5, 0};
 void (*osClockHook)(OsDate* date, OsTime* time) = nullptr;
 
 namespace {
+// The tracing loop reads the clock once per batch of frames, many thousand
+// times a second: the calendar breakdown is done once per second of the
+// clock and kept.
+struct SecondBreakdown {
+    time_t second = -1;
+    tm local{};
+};
+thread_local SecondBreakdown lastSecond;
+
 void ReadClock(OsDate* date, OsTime* time) {
     if (osClockHook) {
         osClockHook(date, time);
         return;
     }
-    timeval now{};
-    gettimeofday(&now, nullptr);
-    tm local{};
-    localtime_r(&now.tv_sec, &local);
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    if (now.tv_sec != lastSecond.second) {
+        localtime_r(&now.tv_sec, &lastSecond.local);
+        lastSecond.second = now.tv_sec;
+    }
+    const tm& local = lastSecond.local;
     date->day = static_cast<uint8_t>(local.tm_mday);
     date->month = static_cast<uint8_t>(local.tm_mon + 1);
     date->year = static_cast<uint16_t>(local.tm_year + 1900);
@@ -28,7 +39,7 @@ void ReadClock(OsDate* date, OsTime* time) {
     time->hour = static_cast<uint8_t>(local.tm_hour);
     time->minute = static_cast<uint8_t>(local.tm_min);
     time->second = static_cast<uint8_t>(local.tm_sec);
-    time->hundredths = static_cast<uint8_t>(now.tv_usec / 10000);
+    time->hundredths = static_cast<uint8_t>(now.tv_nsec / 10000000);
 }
 }  // namespace
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/child_process.h"
 #include "tests/e2e/lens_fixture.h"
+#include "tests/support/child_process.h"
 
 namespace {
 struct CommandLineCase {

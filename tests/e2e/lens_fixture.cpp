@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/e2e/child_process.h"
+#include "tests/support/child_process.h"
 
 const char kLensBinary[] = LENS_BINARY;
 const char kHelpBesideBinary[] = LENS_HELP_BESIDE_BINARY;
@@ -64,6 +64,12 @@ bool IsStartUpScreen(const PaneScreen& screen) {
 
 std::string QuitPrompt(const std::string& key) { return key == "Escape" ? "  <ESC> to quit  " : "  F3 to quit  "; }
 
+std::string Centred(const std::string& text) {
+    size_t length = CellCount(text);
+    size_t before = length < 78 ? (78 - length) / 2 : 0;
+    return Padded(std::string(before, ' ') + text, 78);
+}
+
 void LensTest::SetUp() {
     std::string reason;
     if (!TmuxSession::Available(&reason)) GTEST_SKIP() << reason;
@@ -83,7 +89,12 @@ void LensTest::TearDown() {
 void LensTest::Start(const std::vector<std::string>& command, int rows, int columns) {
     std::vector<std::string> argv = kEnvironment;
     argv.insert(argv.end(), command.begin(), command.end());
-    ASSERT_TRUE(tmux.Start(directory, argv, columns, rows)) << "tmux could not start the pane";
+    PaneSpec pane;
+    pane.directory = directory;
+    pane.columns = columns;
+    pane.rows = rows;
+    std::string error;
+    ASSERT_TRUE(tmux.Start(pane, argv, &error)) << "tmux could not start the pane: " << error;
 }
 
 void LensTest::StartLens(int rows, int columns, const std::vector<std::string>& arguments) {
@@ -105,10 +116,7 @@ void LensTest::StartLensInShell(int rows, int columns, const std::vector<std::st
 }
 
 PaneScreen LensTest::WaitForScreen(const PaneScreen::Predicate& done, const std::string& what) {
-    bool met = false;
-    PaneScreen screen = tmux.WaitFor(done, &met);
-    if (!met) ADD_FAILURE() << "timed out waiting for " << what << "; the pane shows:\n" << screen.Dump();
-    return screen;
+    return tmux.WaitForScreen(done, what);
 }
 
 PaneScreen LensTest::WaitForStartUp() {

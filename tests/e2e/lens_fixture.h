@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/pane_screen.h"
-#include "tests/e2e/tmux_session.h"
+#include "tests/support/pane_screen.h"
+#include "tests/support/tmux_session.h"
 
 extern const char kLensBinary[];
 // The copy of the help file that the build puts beside the executable.
@@ -32,6 +32,9 @@ bool ReadHelpTopic(const std::string& path, const std::string& label, HelpTopic*
 bool IsStartUpScreen(const PaneScreen& screen);
 // The quit prompt for Esc or F3, as row 24 shows it.
 std::string QuitPrompt(const std::string& key);
+// The text as the program centres it between the borders of row 2
+// (columns 2 to 79).
+std::string Centred(const std::string& text);
 
 class LensTest : public ::testing::Test {
 protected:
@@ -70,7 +73,3 @@ protected:
 private:
     void Start(const std::vector<std::string>& command, int rows, int columns);
 };
-
-// Expectations on a whole row, with the screen in the failure message.
-#define EXPECT_ROW(screen, row, text) \
-    EXPECT_EQ((screen).Row(row), Padded(text, (screen).columns())) << (screen).Dump()

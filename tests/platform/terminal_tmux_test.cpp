@@ -4,66 +4,21 @@
 // back through its file.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "tests/support/pane_screen.h"
+#include "tests/support/tmux_session.h"
+
 namespace {
-struct CommandResult {
-    int status;  // -1 when it could not run or was killed
-    std::string output;
-};
-
-CommandResult Run(const std::vector<std::string>& arguments) {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) return {-1, ""};
-    pid_t child = fork();
-    if (child == 0) {
-        dup2(pipeFds[1], STDOUT_FILENO);
-        dup2(pipeFds[1], STDERR_FILENO);
-        close(pipeFds[0]);
-        close(pipeFds[1]);
-        int devNull = open("/dev/null", O_RDONLY);
-        if (devNull >= 0) dup2(devNull, STDIN_FILENO);
-        unsetenv("TMUX");  // not nested in a tmux the tests may run in
-        std::vector<char*> argv;
-        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    std::string output;
-    char buffer[4096];
-    ssize_t got = 0;
-    while ((got = read(pipeFds[0], buffer, sizeof buffer)) > 0)
-        output.append(buffer, static_cast<size_t>(got));
-    close(pipeFds[0]);
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) < 0) return {-1, output};
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
-
-bool WaitUntil(const std::function<bool()>& done, int timeoutMilliseconds = 5000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
 std::string ReadWholeFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     std::stringstream text;
@@ -108,7 +63,8 @@ ProbeRecord ParseRecord(const std::string& text) {
     return record;
 }
 
-// One colour cell as capture-pane -e shows it.
+// A cell's colours as the probe set them, reverse video not yet applied:
+// what tells the monochrome and the colour descriptions apart.
 struct Look {
     int foreground = -1;  // -1: the terminal's default; bright colours are 8..15
     int background = -1;
@@ -122,168 +78,50 @@ std::ostream& operator<<(std::ostream& out, const Look& look) {
                << (look.bold ? ", bold" : "") << (look.reverse ? ", reverse" : "") << "}";
 }
 
-struct Cell {
-    std::string glyph;  // one UTF-8 character
-    Look look;
-};
-
-void ApplySgr(const std::vector<int>& parameters, Look* look) {
-    for (size_t i = 0; i < parameters.size(); ++i) {
-        int p = parameters[i];
-        if (p == 0) *look = Look{};
-        else if (p == 1) look->bold = true;
-        else if (p == 22) look->bold = false;
-        else if (p == 7) look->reverse = true;
-        else if (p == 27) look->reverse = false;
-        else if (p >= 30 && p <= 37) look->foreground = p - 30;
-        else if (p == 39) look->foreground = -1;
-        else if (p >= 40 && p <= 47) look->background = p - 40;
-        else if (p == 49) look->background = -1;
-        else if (p >= 90 && p <= 97) look->foreground = p - 90 + 8;
-        else if (p >= 100 && p <= 107) look->background = p - 100 + 8;
-        else if ((p == 38 || p == 48) && i + 2 < parameters.size() && parameters[i + 1] == 5) {
-            (p == 38 ? look->foreground : look->background) = parameters[i + 2];
-            i += 2;
-        }
-    }
+Look LookOf(const PaneCell& cell) {
+    return {cell.colours.foreground, cell.colours.background, cell.bold, cell.reverse};
 }
 
-// The rows of capture-pane -e output as cells. SGR sequences set the look,
-// which carries on from row to row as tmux writes only the changes; other
-// control sequences and shifts are skipped.
-std::vector<std::vector<Cell>> ParseScreen(const std::string& text) {
-    std::vector<std::vector<Cell>> rows(1);
-    Look look;
-    for (size_t i = 0; i < text.size();) {
-        auto byte = static_cast<unsigned char>(text[i]);
-        if (byte == 0x1B && i + 1 < text.size() && text[i + 1] == '[') {
-            size_t end = i + 2;
-            while (end < text.size() && (text[end] < 0x40 || text[end] > 0x7E)) ++end;
-            if (end < text.size() && text[end] == 'm') {
-                std::vector<int> parameters;
-                std::stringstream list(text.substr(i + 2, end - i - 2));
-                std::string item;
-                while (std::getline(list, item, ';')) parameters.push_back(std::atoi(item.c_str()));
-                if (parameters.empty()) parameters.push_back(0);
-                ApplySgr(parameters, &look);
-            }
-            i = end + 1;
-        } else if (byte == '\n') {
-            rows.emplace_back();
-            ++i;
-        } else if (byte < 0x20) {
-            ++i;
-        } else {
-            size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
-            rows.back().push_back({text.substr(i, length), look});
-            i += length;
-        }
+// The probe alone in a tmux pane of a server of its own; its record and the
+// pane's output go to files named after the session. The server goes when
+// the test ends, passed or not.
+class TmuxTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string reason;
+        if (!TmuxSession::Available(&reason)) GTEST_SKIP() << reason;
+        recordPath = ::testing::TempDir() + tmux.Name() + ".keys";
+        pipePath = ::testing::TempDir() + tmux.Name() + ".pipe";
     }
-    if (rows.back().empty()) rows.pop_back();
-    return rows;
-}
-
-// The text of cells first..first+count-1 (1-based), blanks beyond the line.
-std::string CellText(const std::vector<Cell>& cells, int first, int count) {
-    std::string text;
-    for (int column = first; column < first + count; ++column)
-        text += column - 1 < static_cast<int>(cells.size()) ? cells[column - 1].glyph : " ";
-    return text;
-}
-
-int serverCount = 0;
-
-// One tmux server of our own with the probe in its only pane. The server
-// goes when the test ends, passed or not.
-class TmuxProbe {
-public:
-    TmuxProbe() {
-        std::string name = "lens-terminal-" + std::to_string(getpid()) + "-" +
-                           std::to_string(++serverCount);
-        socket = name;
-        recordPath = ::testing::TempDir() + name + ".keys";
-        pipePath = ::testing::TempDir() + name + ".pipe";
-    }
-    ~TmuxProbe() {
-        Tmux({"kill-server"});
-        if (!socketPath.empty()) unlink(socketPath.c_str());  // tmux leaves it behind
-        std::remove(recordPath.c_str());
-        std::remove(pipePath.c_str());
-    }
-
-    CommandResult Tmux(const std::vector<std::string>& arguments) const {
-        std::vector<std::string> command = {"tmux", "-u", "-L", socket, "-f", "/dev/null"};
-        command.insert(command.end(), arguments.begin(), arguments.end());
-        return Run(command);
+    void TearDown() override {
+        if (!recordPath.empty()) std::remove(recordPath.c_str());
+        if (!pipePath.empty()) std::remove(pipePath.c_str());
     }
 
     // The probe under this terminal description and locale, waited for
     // until it is ready (or, with keyBeforeOpen, until it waits for a key).
-    bool Start(const std::string& term, const std::string& locale = "C.UTF-8", int width = 80,
-               int height = 25, bool keyBeforeOpen = false) {
-        std::vector<std::string> command = {
-            "set-option", "-g", "remain-on-exit", "on", ";", "set-option", "-s", "escape-time", "0",
-            ";", "set-option", "-g", "status", "off", ";", "new-session", "-d", "-s", "probe",
-            "-x", std::to_string(width), "-y", std::to_string(height), "env", "TERM=" + term,
-            "LC_ALL=" + locale, LENS_KEY_PROBE, recordPath};
+    bool StartProbe(const std::string& term, const std::string& locale = "C.UTF-8", int columns = 80,
+                    int rows = 25, bool keyBeforeOpen = false) {
+        PaneSpec pane;
+        pane.term = term;
+        pane.columns = columns;
+        pane.rows = rows;
+        std::vector<std::string> command = {"env", "LC_ALL=" + locale, LENS_KEY_PROBE, recordPath};
         if (keyBeforeOpen) command.push_back("--before");
-        CommandResult started = Tmux(command);
-        if (started.status != 0) {
-            ADD_FAILURE() << "tmux did not start: " << started.output;
+        std::string error;
+        if (!tmux.Start(pane, command, &error)) {
+            ADD_FAILURE() << "tmux did not start: " << error;
             return false;
         }
-        socketPath = Format("#{socket_path}");
-        if (keyBeforeOpen) return WaitUntil([&] { return !Record().header.empty(); });
-        return WaitUntil([&] { return Record().ready; });
+        if (keyBeforeOpen) return PollUntil([&] { return !Record().header.empty(); });
+        return PollUntil([&] { return Record().ready; });
     }
 
     ProbeRecord Record() const { return ParseRecord(ReadWholeFile(recordPath)); }
 
-    void SendKey(const std::string& key) const { Tmux({"send-keys", "-t", "probe", key}); }
-    void SendText(const std::string& text) const {
-        Tmux({"send-keys", "-t", "probe", "-l", text});
-    }
-
-    std::vector<std::string> Screen() const {
-        return Lines(Tmux({"capture-pane", "-p", "-t", "probe"}).output);
-    }
-    std::vector<std::vector<Cell>> ScreenWithColours() const {
-        return ParseScreen(Tmux({"capture-pane", "-p", "-e", "-t", "probe"}).output);
-    }
-    std::string Row(int row) const {
-        std::vector<std::string> screen = Screen();
-        return row - 1 < static_cast<int>(screen.size()) ? screen[row - 1] : "";
-    }
-    // The pane's exit status once it is dead. tmux 3.3 now and then misses
-    // the SIGCHLD of a pane's process and leaves it a zombie with no status;
-    // a child of its own (run-shell) makes it reap every child again.
-    std::string DeadStatus() const {
-        std::string status = Format("#{pane_dead}:#{pane_dead_status}");
-        if (status == "1:") Tmux({"run-shell", "true"});
-        return status.rfind("1:", 0) == 0 ? status.substr(2) : "";
-    }
-
-    std::string Format(const std::string& format) const {
-        std::string text = Tmux({"display-message", "-p", "-t", "probe", format}).output;
-        while (!text.empty() && text.back() == '\n') text.pop_back();
-        return text;
-    }
-
-    std::string socket;
-    std::string socketPath;
+    TmuxSession tmux;
     std::string recordPath;
     std::string pipePath;
-};
-
-bool TmuxInstalled() { return Run({"tmux", "-V"}).status == 0; }
-
-class TmuxTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!TmuxInstalled())
-            GTEST_SKIP() << "tmux is not installed: the real-terminal tests need it "
-                            "(make test installs it)";
-    }
 };
 
 // --- Keys -------------------------------------------------------------------
@@ -331,19 +169,18 @@ const std::vector<KeyCase> kKeyCases = {
 class KeysOnTerminalTest : public TmuxTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(KeysOnTerminalTest, EveryKeyArrivesAsTheProgramReadsIt) {
-    TmuxProbe probe;
-    ASSERT_TRUE(probe.Start(GetParam())) << probe.Tmux({"capture-pane", "-p"}).output;
+    ASSERT_TRUE(StartProbe(GetParam())) << tmux.Capture().Dump();
     size_t seen = 0;
     for (const KeyCase& c : kKeyCases) {
         for (size_t i = 0; i < c.keys.size(); ++i) {
             if (c.keys[i] == "-l")
-                probe.SendText(c.keys[++i]);
+                tmux.SendText(c.keys[++i]);
             else
-                probe.SendKey(c.keys[i]);
+                tmux.SendKeys({c.keys[i]});
         }
         size_t wanted = seen + c.expected.size();
-        WaitUntil([&] { return probe.Record().keys.size() >= wanted; }, 3000);
-        std::vector<int> keys = probe.Record().keys;
+        PollUntil([&] { return Record().keys.size() >= wanted; }, std::chrono::milliseconds(3000));
+        std::vector<int> keys = Record().keys;
         std::vector<int> got(keys.begin() + static_cast<long>(std::min(seen, keys.size())),
                              keys.end());
         EXPECT_EQ(got, c.expected) << c.name << " under TERM=" << GetParam();
@@ -428,37 +265,34 @@ class ScreenOnTerminalTest : public TmuxTest, public ::testing::WithParamInterfa
 
 TEST_P(ScreenOnTerminalTest, MarkerIsDrawnInItsCells) {
     const ScreenCase& c = GetParam();
-    TmuxProbe probe;
-    ASSERT_TRUE(probe.Start(c.term, c.locale));
-    ProbeRecord record = probe.Record();
+    ASSERT_TRUE(StartProbe(c.term, c.locale));
+    ProbeRecord record = Record();
     ASSERT_FALSE(record.header.empty());
     EXPECT_EQ(record.header[0], c.monochrome ? "monochrome 1" : "monochrome 0");
-    std::vector<std::vector<Cell>> screen = probe.ScreenWithColours();
-    ASSERT_EQ(screen.size(), 25u);
+    // The last cell the probe draws is on the screen, and nothing moves.
+    PaneScreen screen = tmux.WaitForScreen(
+        [](const PaneScreen& s) { return s.Row(25).find("BOTTOMRT") != std::string::npos; }, "the marker");
+    ASSERT_EQ(screen.capturedRows(), 25);
     for (const ExpectedCell& expected : c.cells) {
-        const std::vector<Cell>& cells = screen[expected.row - 1];
-        int count = 0;
-        for (const char* p = expected.text; *p != '\0'; ++p)
-            if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80) ++count;
-        EXPECT_EQ(CellText(cells, expected.column, count), expected.text)
+        int count = static_cast<int>(CellCount(expected.text));
+        EXPECT_EQ(screen.Row(expected.row, expected.column, expected.column + count - 1), expected.text)
             << "row " << expected.row << " column " << expected.column;
-        for (int column = expected.column; column < expected.column + count; ++column) {
-            if (column - 1 >= static_cast<int>(cells.size())) break;
-            EXPECT_EQ(cells[column - 1].look, expected.look)
+        for (int column = expected.column; column < expected.column + count; ++column)
+            EXPECT_EQ(LookOf(screen.Cell(expected.row, column)), expected.look)
                 << "row " << expected.row << " column " << column;
-        }
     }
     // The cursor where the probe put it (row 7, column 10), hidden if it can be.
-    EXPECT_EQ(probe.Format("#{cursor_x},#{cursor_y} #{cursor_flag}"),
+    EXPECT_EQ(tmux.Query("#{cursor_x},#{cursor_y} #{cursor_flag}"),
               c.cursorHides ? "9,6 0" : "9,6 1");
 }
 
 INSTANTIATE_TEST_SUITE_P(Terms, ScreenOnTerminalTest, ::testing::ValuesIn(kScreenCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
-std::string Normalised(const std::vector<std::string>& lines) {
+// The rows as one line, every run of blanks one blank.
+std::string Normalised(const PaneScreen& screen) {
     std::string text;
-    for (const std::string& line : lines) text += line + " ";
+    for (int row = 1; row <= screen.rows(); ++row) text += screen.Row(row) + " ";
     std::string single;
     for (char c : text)
         if (c != ' ' || (!single.empty() && single.back() != ' ')) single += c;
@@ -466,56 +300,52 @@ std::string Normalised(const std::vector<std::string>& lines) {
     return single;
 }
 
-bool ShowsRequest(const TmuxProbe& probe, const std::string& size) {
-    return Normalised(probe.Screen()) == "Please enlarge to 80 x 24 (now " + size + ")";
+// The request to enlarge the terminal, for a size "<columns> x <rows>".
+PaneScreen::Predicate ShowsRequest(const std::string& size) {
+    return [size](const PaneScreen& screen) {
+        return Normalised(screen) == "Please enlarge to 80 x 24 (now " + size + ")";
+    };
 }
 
-bool ShowsMarker(const TmuxProbe& probe) { return probe.Row(2).substr(0, 8) == "  MARKER"; }
+bool ShowsMarker(const PaneScreen& screen) { return screen.Row(2, 1, 8) == "  MARKER"; }
 
 TEST_F(TmuxTest, TooSmallTerminalHoldsAndIsRepaintedFromTheCells) {
-    TmuxProbe probe;
-    ASSERT_TRUE(probe.Start("tmux-256color"));
-    probe.Tmux({"resize-window", "-t", "probe", "-x", "70", "-y", "20"});
-    EXPECT_TRUE(WaitUntil([&] { return ShowsRequest(probe, "70 x 20"); }))
-        << Normalised(probe.Screen());
-    probe.SendKey("x");  // ignored while holding
+    ASSERT_TRUE(StartProbe("tmux-256color"));
+    tmux.Resize(70, 20);
+    tmux.WaitForScreen(ShowsRequest("70 x 20"), "the request at 70 x 20");
+    tmux.SendKeys({"x"});  // ignored while holding
     // 80 x 24 is enough: everything but row 25 comes back, though the probe
     // draws nothing again.
-    probe.Tmux({"resize-window", "-t", "probe", "-x", "80", "-y", "24"});
-    EXPECT_TRUE(WaitUntil([&] { return ShowsMarker(probe); })) << Normalised(probe.Screen());
-    EXPECT_EQ(probe.Screen().size(), 24u);
-    EXPECT_EQ(probe.Row(3).substr(0, 2 + 3 * 4), "  ╔══╗");
-    probe.Tmux({"resize-window", "-t", "probe", "-x", "80", "-y", "25"});
-    EXPECT_TRUE(WaitUntil([&] { return probe.Row(25).find("BOTTOMRT") == 72; }))
-        << probe.Row(25);
-    probe.SendKey("a");
-    WaitUntil([&] { return !probe.Record().keys.empty(); });
-    EXPECT_EQ(probe.Record().keys, std::vector<int>{97});
+    tmux.Resize(80, 24);
+    PaneScreen screen = tmux.WaitForScreen(ShowsMarker, "the marker at 80 x 24");
+    EXPECT_EQ(screen.capturedRows(), 24);
+    EXPECT_EQ(screen.Row(3, 1, 6), "  ╔══╗") << screen.Dump();
+    tmux.Resize(80, 25);
+    tmux.WaitForScreen([](const PaneScreen& s) { return s.Row(25).find("BOTTOMRT") == 72; },
+                       "row 25 at 80 x 25");
+    tmux.SendKeys({"a"});
+    PollUntil([&] { return !Record().keys.empty(); });
+    EXPECT_EQ(Record().keys, std::vector<int>{97});
 }
 
 TEST_F(TmuxTest, TerminalTooSmallFromTheStartHoldsUntilEnlarged) {
-    TmuxProbe probe;
-    ASSERT_TRUE(probe.Start("xterm-256color", "C.UTF-8", 60, 30));
-    EXPECT_TRUE(WaitUntil([&] { return ShowsRequest(probe, "60 x 30"); }))
-        << Normalised(probe.Screen());
-    probe.Tmux({"resize-window", "-t", "probe", "-x", "100", "-y", "30"});
-    EXPECT_TRUE(WaitUntil([&] { return ShowsMarker(probe); })) << Normalised(probe.Screen());
-    EXPECT_EQ(probe.Row(1), "");  // nothing of the request is left
+    ASSERT_TRUE(StartProbe("xterm-256color", "C.UTF-8", 60, 30));
+    tmux.WaitForScreen(ShowsRequest("60 x 30"), "the request at 60 x 30");
+    tmux.Resize(100, 30);
+    PaneScreen screen = tmux.WaitForScreen(ShowsMarker, "the marker at 100 x 30");
+    EXPECT_ROW(screen, 1, "");  // nothing of the request is left
 }
 
 // The program redraws identical text on every key: that must cost no output.
 TEST_F(TmuxTest, UnchangedCellsSendNothing) {
-    TmuxProbe probe;
-    ASSERT_TRUE(probe.Start("tmux-256color"));
-    probe.Tmux({"pipe-pane", "-o", "-t", "probe", "cat >> " + probe.pipePath});
-    for (const char* key : {"r", "z", "c", "z"}) probe.SendKey(key);
-    ASSERT_TRUE(WaitUntil([&] { return probe.Record().keys.size() == 4; }));
-    ASSERT_TRUE(WaitUntil([&] {
-        return ReadWholeFile(probe.pipePath).find("CHANGED") != std::string::npos;
-    }));
+    ASSERT_TRUE(StartProbe("tmux-256color"));
+    tmux.PipeOutputTo(pipePath);
+    for (const char* key : {"r", "z", "c", "z"}) tmux.SendKeys({key});
+    ASSERT_TRUE(PollUntil([&] { return Record().keys.size() == 4; }));
+    ASSERT_TRUE(PollUntil([&] { return ReadWholeFile(pipePath).find("CHANGED") != std::string::npos; }));
     // Only the changed text went out, with whatever moved the cursor and set
     // the colours around it.
-    std::string output = ReadWholeFile(probe.pipePath);
+    std::string output = ReadWholeFile(pipePath);
     std::string text;
     for (size_t i = 0; i < output.size(); ++i) {
         if (output[i] == '\033') {
@@ -544,22 +374,23 @@ class EndingOnTerminalTest : public TmuxTest, public ::testing::WithParamInterfa
 
 TEST_P(EndingOnTerminalTest, TerminalIsRestored) {
     const EndingCase& c = GetParam();
-    TmuxProbe probe;
-    ASSERT_TRUE(probe.Start("tmux-256color"));
-    ASSERT_EQ(probe.Format("#{alternate_on} #{cursor_flag} #{keypad_cursor_flag}"), "1 0 1");
+    ASSERT_TRUE(StartProbe("tmux-256color"));
+    ASSERT_EQ(tmux.Query("#{alternate_on} #{cursor_flag} #{keypad_cursor_flag}"), "1 0 1");
     if (c.signalNumber == 0)
-        probe.SendKey("q");
+        tmux.SendKeys({"q"});
     else
-        ASSERT_EQ(kill(probe.Record().pid, c.signalNumber), 0);
-    ASSERT_TRUE(WaitUntil([&] { return !probe.Record().ended.empty(); }));
-    EXPECT_EQ(probe.Record().ended, "ended exit " + std::to_string(c.status) + " tty 1");
+        ASSERT_EQ(kill(Record().pid, c.signalNumber), 0);
+    ASSERT_TRUE(PollUntil([&] { return !Record().ended.empty(); }));
+    EXPECT_EQ(Record().ended, "ended exit " + std::to_string(c.status) + " tty 1");
     // Out of the alternate screen, cursor shown, cursor keys in normal mode.
-    EXPECT_EQ(probe.Format("#{alternate_on} #{cursor_flag} #{keypad_cursor_flag}"), "0 1 0");
-    EXPECT_EQ(Normalised(probe.Screen()), "");
-    probe.SendKey("Enter");
-    EXPECT_TRUE(WaitUntil([&] { return probe.DeadStatus() != ""; }));
-    EXPECT_EQ(probe.Format("#{pane_dead}:#{pane_dead_status}#{pane_dead_signal}"),
-              "1:" + std::to_string(c.status));
+    EXPECT_EQ(tmux.Query("#{alternate_on} #{cursor_flag} #{keypad_cursor_flag}"), "0 1 0");
+    EXPECT_EQ(Normalised(tmux.Capture()), "");
+    tmux.SendKeys({"Enter"});
+    // The probe passes on its console's status, and no signal ends it.
+    PaneEnd end = tmux.WaitForEnd();
+    ASSERT_TRUE(end.ended) << tmux.Capture().Dump();
+    EXPECT_EQ(end.status, c.status);
+    EXPECT_EQ(end.signal, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, EndingOnTerminalTest,
@@ -572,16 +403,15 @@ INSTANTIATE_TEST_SUITE_P(Ways, EndingOnTerminalTest,
 // The start-up notice on a monochrome display waits for a key before the
 // screen is taken.
 TEST_F(TmuxTest, KeyBeforeTheScreenIsTakenLeavesTheTtyAsItWas) {
-    TmuxProbe probe;
-    ASSERT_TRUE(probe.Start("xterm-mono", "C.UTF-8", 80, 25, true));
-    EXPECT_EQ(probe.Record().header, std::vector<std::string>{"monochrome 1"});
-    EXPECT_EQ(probe.Format("#{alternate_on}"), "0");
-    probe.SendKey("x");
-    ASSERT_TRUE(WaitUntil([&] { return probe.Record().ready; }));
-    EXPECT_EQ(probe.Record().header, (std::vector<std::string>{"monochrome 1", "before 120 tty 1"}));
-    EXPECT_EQ(probe.Format("#{alternate_on}"), "1");
-    probe.SendKey("Up");
-    WaitUntil([&] { return probe.Record().keys.size() >= 2; });
-    EXPECT_EQ(probe.Record().keys, (std::vector<int>{0, 72}));
+    ASSERT_TRUE(StartProbe("xterm-mono", "C.UTF-8", 80, 25, true));
+    EXPECT_EQ(Record().header, std::vector<std::string>{"monochrome 1"});
+    EXPECT_EQ(tmux.Query("#{alternate_on}"), "0");
+    tmux.SendKeys({"x"});
+    ASSERT_TRUE(PollUntil([&] { return Record().ready; }));
+    EXPECT_EQ(Record().header, (std::vector<std::string>{"monochrome 1", "before 120 tty 1"}));
+    EXPECT_EQ(tmux.Query("#{alternate_on}"), "1");
+    tmux.SendKeys({"Up"});
+    PollUntil([&] { return Record().keys.size() >= 2; });
+    EXPECT_EQ(Record().keys, (std::vector<int>{0, 72}));
 }
 }  // namespace

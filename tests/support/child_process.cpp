@@ -1,4 +1,4 @@
-#include "tests/e2e/child_process.h"
+#include "tests/support/child_process.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -7,9 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -51,9 +53,24 @@ void Drain(Pipe* out, Pipe* err, ChildResult* result) {
         }
     }
 }
+
+bool IsUnset(const char* variable, const std::vector<std::string>& unset) {
+    return std::any_of(unset.begin(), unset.end(), [&](const std::string& name) {
+        return std::strncmp(variable, name.c_str(), name.size()) == 0 && variable[name.size()] == '=';
+    });
+}
+
+// This process's environment without the variables named in `unset`.
+std::vector<char*> Environment(const std::vector<std::string>& unset) {
+    std::vector<char*> variables;
+    for (char** variable = environ; *variable != nullptr; ++variable)
+        if (!IsUnset(*variable, unset)) variables.push_back(*variable);
+    variables.push_back(nullptr);
+    return variables;
+}
 }  // namespace
 
-ChildResult RunChild(const std::vector<std::string>& argv) {
+ChildResult RunChild(const std::vector<std::string>& argv, const std::vector<std::string>& unset) {
     ChildResult result;
     Pipe out, err;
     int outFds[2], errFds[2];
@@ -75,8 +92,9 @@ ChildResult RunChild(const std::vector<std::string>& argv) {
     std::vector<char*> args;
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
+    std::vector<char*> environment = Environment(unset);
     pid_t pid = -1;
-    int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environment.data());
     posix_spawn_file_actions_destroy(&actions);
     CloseFd(&out.write);
     CloseFd(&err.write);

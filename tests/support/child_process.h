@@ -1,5 +1,5 @@
-// Running other programs from the end-to-end tests: the binary under test
-// without a terminal, and the tmux client.
+// Running other programs from the tests: a binary under test without a
+// terminal, and the tmux client.
 #pragma once
 
 #include <sys/types.h>
@@ -15,8 +15,9 @@ struct ChildResult {
 };
 
 // Runs argv[0] (searched in PATH when it has no slash) with stdin from
-// /dev/null, collects both output streams and waits for the end.
-ChildResult RunChild(const std::vector<std::string>& argv);
+// /dev/null, collects both output streams and waits for the end. The
+// variables named in `unset` are left out of the child's environment.
+ChildResult RunChild(const std::vector<std::string>& argv, const std::vector<std::string>& unset = {});
 
 // The pid of a child of `parent` whose command name is `name`, or -1.
 pid_t FindChild(pid_t parent, const std::string& name);

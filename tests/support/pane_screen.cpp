@@ -1,4 +1,4 @@
-#include "tests/e2e/pane_screen.h"
+#include "tests/support/pane_screen.h"
 
 #include <cstdlib>
 #include <sstream>
@@ -97,6 +97,12 @@ std::vector<PaneCell> ParseLine(const std::string& line, int columns, SgrState* 
             i = SkipEscape(line, i, state);
             continue;
         }
+        // Shift out and in frame the cells of the alternate character set,
+        // which tmux shows by their letters; no control byte takes a cell.
+        if (static_cast<unsigned char>(line[i]) < 0x20) {
+            ++i;
+            continue;
+        }
         size_t length = Utf8Length(static_cast<unsigned char>(line[i]));
         PaneCell cell;
         cell.glyph = line.substr(i, length);
@@ -126,8 +132,10 @@ PaneScreen::PaneScreen(const std::string& capture, int rows, int columns) : rows
     SgrState state;
     std::istringstream lines(capture);
     std::string line;
-    while (static_cast<int>(cells_.size()) < rows && std::getline(lines, line))
-        cells_.push_back(ParseLine(line, columns, &state));
+    while (std::getline(lines, line)) {
+        ++capturedRows_;
+        if (static_cast<int>(cells_.size()) < rows) cells_.push_back(ParseLine(line, columns, &state));
+    }
     cells_.resize(static_cast<size_t>(rows), std::vector<PaneCell>(static_cast<size_t>(columns)));
 }
 
@@ -149,23 +157,21 @@ bool PaneScreen::Contains(const std::string& text) const {
     return false;
 }
 
+std::string PaneScreen::TrimmedRow(int row) const {
+    std::string line = Row(row);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
+}
+
 std::string PaneScreen::Text() const {
     std::string text;
-    for (int row = 1; row <= rows_; ++row) {
-        std::string line = Row(row);
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-        text += line + "\n";
-    }
+    for (int row = 1; row <= rows_; ++row) text += TrimmedRow(row) + "\n";
     return text;
 }
 
 std::string PaneScreen::Dump() const {
     std::ostringstream text;
-    for (int row = 1; row <= rows_; ++row) {
-        std::string line = Row(row);
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-        text << (row < 10 ? " " : "") << row << "|" << line << "\n";
-    }
+    for (int row = 1; row <= rows_; ++row) text << (row < 10 ? " " : "") << row << "|" << TrimmedRow(row) << "\n";
     return text.str();
 }
 
@@ -199,8 +205,3 @@ std::string Padded(const std::string& text, size_t cells) {
     return count >= cells ? text : text + std::string(cells - count, ' ');
 }
 
-std::string Centred(const std::string& text) {
-    size_t length = CellCount(text);
-    size_t before = length < 78 ? (78 - length) / 2 : 0;
-    return Padded(std::string(before, ' ') + text, 78);
-}

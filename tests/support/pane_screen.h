@@ -39,6 +39,9 @@ public:
 
     int rows() const { return rows_; }
     int columns() const { return columns_; }
+    // The rows the capture itself held: fewer or more than rows() when the
+    // pane is not the size it was asked to be.
+    int capturedRows() const { return capturedRows_; }
     // Rows and columns from 1, as the program counts them; both ends included.
     const PaneCell& Cell(int row, int column) const;
     std::string Row(int row) const { return Row(row, 1, columns_); }
@@ -50,8 +53,11 @@ public:
     std::string Dump() const;
 
 private:
+    std::string TrimmedRow(int row) const;
+
     int rows_ = 0;
     int columns_ = 0;
+    int capturedRows_ = 0;
     std::vector<std::vector<PaneCell>> cells_;
 };
 
@@ -67,6 +73,7 @@ CellColours ColoursOfAttribute(uint8_t attribute);
 // blanks to `cells` characters.
 size_t CellCount(const std::string& text);
 std::string Padded(const std::string& text, size_t cells = 80);
-// The text as the program centres it between the borders of row 2
-// (columns 2 to 79).
-std::string Centred(const std::string& text);
+
+// Expectations on a whole row, with the screen in the failure message.
+#define EXPECT_ROW(screen, row, text) \
+    EXPECT_EQ((screen).Row(row), Padded(text, static_cast<size_t>((screen).columns()))) << (screen).Dump()

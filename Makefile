@@ -6,7 +6,7 @@ BUILD := build/$(PRESET)
 
 # Debian packages the build and the tests need.
 PACKAGES := cmake ninja-build g++ pkg-config libncurses-dev libgtest-dev libgmock-dev \
-            libbenchmark-dev tmux
+            libbenchmark-dev tmux libpcap-dev iproute2
 
 .PHONY: run test build deps configure bench clean
 
@@ -14,7 +14,7 @@ run: build
 	$(BUILD)/lens
 
 # The tests where threads meet run once more under ThreadSanitizer.
-THREAD_TESTS := ring_threads_test trace_test
+THREAD_TESTS := ring_threads_test trace_test pcap_replay_test pcap_live_test
 
 test: build
 	ctest --preset $(PRESET)

@@ -35,8 +35,9 @@ struct InitRequest {
 using ReceiveGlue = void (*)(uint16_t accumulator, uint16_t length, uint8_t flag);
 
 // The entry points of one frame source. A source delivers each frame whole
-// and in arrival order by calling the glue with its length (1..1514 bytes,
-// destination address to the end of the data); during that call the
+// and in arrival order by calling the glue with its length (destination
+// address to the end of the data: up to 1514 bytes from the card, more from
+// a host interface with offloading or tags); during that call the
 // upcall copies a prefix of it with CopyReceived, exactly once. It never
 // calls the glue again before the previous call returned, and delivers
 // nothing once its receiver is off (InitParameters resets it to off).

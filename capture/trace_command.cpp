@@ -1,5 +1,6 @@
 #include "capture/trace_command.h"
 
+#include <chrono>
 #include <cstring>
 
 #include "adapter/adapter.h"
@@ -18,6 +19,9 @@ constexpr uint8_t KEY_ENTER = 13;
 constexpr uint8_t kKeyCheckPasses = 64;
 constexpr uint16_t kRedrawAfterIdlePasses = 1024;
 constexpr long kIdleWaitNanoseconds = 100000;  // an idle pass waits at most 0.1 ms for a frame
+// On a segment that is never quiet for 1024 idle passes the counts still
+// move on the screen, twice a second.
+constexpr auto kBusyRedrawInterval = std::chrono::milliseconds(500);
 
 uint8_t ReadWholeKey() {
     uint8_t key = ReadKey();
@@ -75,6 +79,24 @@ void RestoreStartState(const TraceStartState& saved) {
     locateLength = saved.locateLength;
 }
 
+// The source's reason from this row on, cut at blanks into lines that fit
+// between the frame's borders, three at most.
+void WriteReason(const char* reason, int row) {
+    constexpr size_t kWidth = 76;
+    for (int line = 0; line < 3 && *reason != '\0'; ++line) {
+        size_t take = std::strlen(reason);
+        if (take > kWidth) {
+            take = kWidth;
+            while (take > 0 && reason[take] != ' ') --take;
+            if (take == 0) take = kWidth;
+        }
+        GotoRowColumn(row + line, 3);
+        WriteChars(reason, take);
+        reason += take;
+        while (*reason == ' ') ++reason;
+    }
+}
+
 // An error the operator can fix: the message in white on red, the source's
 // own reason below it, and a key to go on.
 void ShowAdapterFailure(const AdapterFailure& failure) {
@@ -83,13 +105,7 @@ void ShowAdapterFailure(const AdapterFailure& failure) {
     SetColour(COLOUR_ERROR);
     GotoRowColumn(10, 3);
     WriteText(failure.message);
-    if (failure.reason != nullptr && failure.reason[0] != '\0') {
-        char reason[77];
-        std::strncpy(reason, failure.reason, sizeof reason - 1);
-        reason[sizeof reason - 1] = '\0';
-        GotoRowColumn(11, 3);
-        WriteText(reason);
-    }
+    WriteReason(failure.reason != nullptr ? failure.reason : "", 11);
     ReadWholeKey();
 }
 
@@ -151,18 +167,27 @@ void RunTraceLoop() {
     int16_t item = XecuteBar.current;
     uint8_t pollCounter = 0;
     uint16_t idlePasses = 0;
+    auto lastRedraw = std::chrono::steady_clock::now();
     while (endFired.load(std::memory_order_acquire) == 0) {
         if (RingHoldsFrames()) {
             uint32_t moved = 0;
             if (!TakeWaitingFrames(&moved)) return;  // the pool is full
             NoteFramesTaken();
             idlePasses = 0;
+            auto now = std::chrono::steady_clock::now();
+            if (now - lastRedraw >= kBusyRedrawInterval) {
+                DrawStatusScreen();
+                lastRedraw = now;
+            }
             continue;
         }
         if (FramesFlowing()) continue;  // a burst goes on: look again at once
         ++pollCounter;
         if (pollCounter % kKeyCheckPasses != 0) {
-            if (++idlePasses == kRedrawAfterIdlePasses) DrawStatusScreen();
+            if (++idlePasses == kRedrawAfterIdlePasses) {
+                DrawStatusScreen();
+                lastRedraw = std::chrono::steady_clock::now();
+            }
             WaitForFrame(kIdleWaitNanoseconds);
             continue;
         }

@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "adapter/adapter.h"
+#include "adapter/pcap/interface_list.h"
+#include "adapter/pcap/live_source.h"
+#include "adapter/pcap/replay_source.h"
 #include "capture/pool_header.h"
 #include "platform/far_heap.h"
 
@@ -39,10 +43,73 @@ bool SetFarMemory(const char* value) {
     return true;
 }
 
+// The frame source: at most one of -i and -r; --topspeed belongs to -r.
+struct SourceOptions {
+    bool sourceChosen;
+    bool replayChosen;
+    bool topSpeedAsked;
+};
+SourceOptions sourceOptions = {};
+
+bool SecondSource() {
+    if (!sourceOptions.sourceChosen) return false;
+    std::fprintf(stderr, "lens: only one frame source may be given: -i IFACE or -r FILE\n");
+    return true;
+}
+
+bool CaptureLive(const char* name) {
+    if (SecondSource()) return false;
+    char message[SOURCE_MESSAGE_SIZE];
+    if (!SelectLiveInterface(name, message, sizeof message)) {
+        std::fprintf(stderr, "lens: %s\n", message);
+        return false;
+    }
+    SelectAdapterDriver(&liveCaptureDriver);
+    sourceOptions.sourceChosen = true;
+    return true;
+}
+
+bool ReplayFile(const char* path) {
+    if (SecondSource()) return false;
+    char message[SOURCE_MESSAGE_SIZE];
+    if (!SelectReplayFile(path, message, sizeof message)) {
+        std::fprintf(stderr, "lens: %s\n", message);
+        return false;
+    }
+    SelectAdapterDriver(&replayDriver);
+    sourceOptions.sourceChosen = true;
+    sourceOptions.replayChosen = true;
+    return true;
+}
+
+bool ReplayAtTopSpeed(const char*) {
+    SetReplayTopSpeed(true);
+    sourceOptions.topSpeedAsked = true;
+    return true;
+}
+
+bool ListInterfaces(const char*) {
+    char message[SOURCE_MESSAGE_SIZE];
+    if (ListCaptureInterfaces(stdout, message, sizeof message)) return true;
+    std::fprintf(stderr, "lens: %s\n", message);
+    return false;
+}
+
+// Checks that need the whole command line.
+bool SourceOptionsAgree() {
+    if (!sourceOptions.topSpeedAsked || sourceOptions.replayChosen) return true;
+    std::fprintf(stderr, "lens: --topspeed needs -r FILE\n");
+    return false;
+}
+
 const CommandOption kOptions[] = {
     {"help", 'h', nullptr, "show this help and exit", ShowUsage, true},
     {"version", 'V', nullptr, "show the version and exit", ShowVersion, true},
     {"far-memory", 0, "BYTES", "limit the memory for the buffer pool to BYTES", SetFarMemory, false},
+    {"interface", 'i', "IFACE", "capture the frames of the interface IFACE", CaptureLive, false},
+    {"read", 'r', "FILE", "replay the frames of a pcap or pcapng FILE", ReplayFile, false},
+    {"topspeed", 0, nullptr, "replay as fast as possible, not at the file's pace", ReplayAtTopSpeed, false},
+    {"list-interfaces", 'D', nullptr, "list the interfaces for -i and exit", ListInterfaces, true},
 };
 
 bool ShowUsage(const char*) {
@@ -83,6 +150,8 @@ const CommandOption* FindOption(const char* argument, const char** inlineValue) 
 }  // namespace
 
 CommandLineResult ParseCommandLine(int argc, char** argv) {
+    sourceOptions = {};
+    SetReplayTopSpeed(false);
     for (int i = 1; i < argc; ++i) {
         const char* value = nullptr;
         const CommandOption* option = FindOption(argv[i], &value);
@@ -105,5 +174,5 @@ CommandLineResult ParseCommandLine(int argc, char** argv) {
         if (!option->apply(value)) return COMMAND_LINE_BAD;
         if (option->endsRun) return COMMAND_LINE_DONE;
     }
-    return COMMAND_LINE_RUN;
+    return SourceOptionsAgree() ? COMMAND_LINE_RUN : COMMAND_LINE_BAD;
 }

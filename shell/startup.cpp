@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "adapter/adapter.h"
+#include "adapter/simulated/simulated_segment.h"
 #include "capture/buffer_pool.h"
 #include "capture/receive.h"
 #include "capture/pool_header.h"
@@ -32,6 +33,7 @@ void FillTables() {
     HandlerTable[TOP_RESET] = ResetMenuHandler;
     HandlerTable[TOP_HELP] = HelpMenuHandler;
     receiveSide = {ReceiveFramesLost, RingHasRoom};
+    if (adapterDriver == nullptr) SelectAdapterDriver(&simulatedSegmentDriver);
 }
 
 void TakeScreen() {

@@ -1,0 +1,250 @@
+#include "adapter/pcap/live_source.h"
+
+#include <poll.h>
+#include <pcap/pcap.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "adapter/pcap/captured_frame.h"
+#include "adapter/pcap/interface_list.h"
+#include "adapter/pcap/source_thread.h"
+#include "platform/interrupt_gate.h"
+
+namespace {
+constexpr int kSnapshotLength = 65535;
+// The kernel buffer is the source's adapter memory: it absorbs the frames
+// that arrive while the receive side waits for the interrupt gate.
+constexpr int kKernelBufferBytes = 8 << 20;
+constexpr int kPollMilliseconds = 100;
+constexpr auto kDropReportInterval = std::chrono::milliseconds(100);
+constexpr int kMostDrainRounds = 1000;
+
+struct LiveCapture {
+    char interfaceName[256];
+    uint8_t address[6];
+    pcap_t* handle;
+    bool promiscuous;  // how the handle was activated
+    ReceiveGlue glue;
+    unsigned kernelDrops;     // ps_drop at the last report
+    unsigned interfaceDrops;  // ps_ifdrop at the last report
+    std::chrono::steady_clock::time_point nextDropReport;
+    char failure[SOURCE_MESSAGE_SIZE];
+    // Written by the delivery thread when it ends on an error, taken up by
+    // the main program once the thread has been joined.
+    char threadFailure[SOURCE_MESSAGE_SIZE];
+    bool threadFailed;
+};
+LiveCapture live = {};
+SourceThread liveThread;
+
+__attribute__((format(printf, 2, 3))) void Note(char* text, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, SOURCE_MESSAGE_SIZE, format, arguments);
+    va_end(arguments);
+}
+
+void CloseHandle() {
+    if (live.handle == nullptr) return;
+    pcap_close(live.handle);
+    live.handle = nullptr;
+}
+
+// A handle whose thread ended on an error (the interface went away) is
+// opened afresh by the next trace.
+void StopDelivery() {
+    StopSourceThread(liveThread);
+    if (!live.threadFailed) return;
+    live.threadFailed = false;
+    std::memcpy(live.failure, live.threadFailure, sizeof live.failure);
+    CloseHandle();
+}
+
+// libpcap's words for a failed activation: the kind of failure, with its
+// detail where it gave more ("socket: Operation not permitted" alone does
+// not say that capturing needs a permission).
+void NoteActivationFailure(pcap_t* handle, int status) {
+    const char* kind = pcap_statustostr(status);
+    const char* detail = pcap_geterr(handle);
+    if (detail == nullptr || detail[0] == '\0' || std::strcmp(detail, kind) == 0)
+        Note(live.failure, "%s", kind);
+    else if (status == PCAP_ERROR)
+        Note(live.failure, "%s", detail);
+    else
+        Note(live.failure, "%s (%s)", kind, detail);
+}
+
+bool Activate(bool promiscuous) {
+    char error[PCAP_ERRBUF_SIZE] = "";
+    pcap_t* handle = pcap_create(live.interfaceName, error);
+    if (handle == nullptr) {
+        Note(live.failure, "%s", error);
+        return false;
+    }
+    pcap_set_snaplen(handle, kSnapshotLength);
+    pcap_set_promisc(handle, promiscuous ? 1 : 0);
+    pcap_set_immediate_mode(handle, 1);
+    pcap_set_buffer_size(handle, kKernelBufferBytes);
+    int status = pcap_activate(handle);
+    if (status < 0) {
+        NoteActivationFailure(handle, status);
+    } else if (pcap_datalink(handle) != DLT_EN10MB && pcap_set_datalink(handle, DLT_EN10MB) != 0) {
+        Note(live.failure, "%s is not an Ethernet interface", live.interfaceName);
+        status = PCAP_ERROR;
+    } else if (pcap_setnonblock(handle, 1, error) != 0) {
+        Note(live.failure, "%s", error);
+        status = PCAP_ERROR;
+    } else if (pcap_get_selectable_fd(handle) < 0) {
+        Note(live.failure, "%s cannot be waited on", live.interfaceName);
+        status = PCAP_ERROR;
+    }
+    if (status < 0) {
+        pcap_close(handle);
+        return false;
+    }
+    live.handle = handle;
+    live.promiscuous = promiscuous;
+    return true;
+}
+
+void IgnoreFrame(u_char*, const pcap_pkthdr*, const u_char*) {}
+
+// Frames that queued up in the kernel while the receiver was off belong to
+// no trace.
+void DrainQueuedFrames() {
+    for (int round = 0; round < kMostDrainRounds; ++round)
+        if (pcap_dispatch(live.handle, -1, IgnoreFrame, nullptr) <= 0) return;
+}
+
+void TakeDropBaseline() {
+    pcap_stat stats{};
+    if (pcap_stats(live.handle, &stats) == 0) {
+        live.kernelDrops = stats.ps_drop;
+        live.interfaceDrops = stats.ps_ifdrop;
+    }
+    live.nextDropReport = std::chrono::steady_clock::now() + kDropReportInterval;
+}
+
+// Tells the receive side how many frames the kernel dropped since the last
+// report. Reading the counters costs a system call or two, so not per frame.
+void ReportDrops(bool now) {
+    auto time = std::chrono::steady_clock::now();
+    if (!now && time < live.nextDropReport) return;
+    live.nextDropReport = time + kDropReportInterval;
+    pcap_stat stats{};
+    if (pcap_stats(live.handle, &stats) != 0) return;
+    // The counters are unsigned and may wrap; the differences stay right.
+    uint32_t lost = (stats.ps_drop - live.kernelDrops) + (stats.ps_ifdrop - live.interfaceDrops);
+    live.kernelDrops = stats.ps_drop;
+    live.interfaceDrops = stats.ps_ifdrop;
+    if (lost == 0) return;
+    InterruptsDisabled gate;
+    if (receiveSide.framesLost != nullptr) receiveSide.framesLost(lost);
+}
+
+void OnFrame(u_char*, const pcap_pkthdr* header, const u_char* bytes) {
+    if (StopRequested(liveThread)) {
+        pcap_breakloop(live.handle);
+        return;
+    }
+    InterruptsDisabled gate;
+    DeliverCapturedFrame(live.glue, *header, bytes);
+}
+
+void ThreadFailed(const char* what, const char* detail) {
+    Note(live.threadFailure, "%s: %s", what, detail);
+    live.threadFailed = true;
+}
+
+// An error on the capture socket: the interface went down or away.
+void SocketFailed(int descriptor) {
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error == 0) error = ENETDOWN;
+    ThreadFailed(live.interfaceName, std::strerror(error));
+}
+
+// The delivery thread: waits for frames or a stop, whichever comes first.
+void CaptureFrames() {
+    pollfd watched[2] = {{pcap_get_selectable_fd(live.handle), POLLIN, 0}, {liveThread.wakeFd, POLLIN, 0}};
+    while (!StopRequested(liveThread)) {
+        int ready = poll(watched, 2, kPollMilliseconds);
+        if (ready < 0 && errno != EINTR) {
+            ThreadFailed("poll", std::strerror(errno));
+            return;
+        }
+        if (StopRequested(liveThread)) break;
+        if (ready > 0 && (watched[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+            SocketFailed(watched[0].fd);
+            return;
+        }
+        if (pcap_dispatch(live.handle, -1, OnFrame, nullptr) == PCAP_ERROR) {
+            ThreadFailed(live.interfaceName, pcap_geterr(live.handle));
+            return;
+        }
+        ReportDrops(false);
+    }
+    ReportDrops(true);
+}
+
+uint16_t LiveDetect(const InitRequest*) { return live.interfaceName[0] != '\0' ? ADAPTER_OK : ADAPTER_NOT_FOUND; }
+
+// Resets the source with its receiver off; the handle stays open.
+uint16_t LiveInit(ReceiveGlue glue, uint16_t* count) {
+    StopDelivery();
+    live.glue = glue;
+    *count = 1;
+    return ADAPTER_OK;
+}
+
+uint16_t LiveOption(uint16_t) { return ADAPTER_OK; }
+
+uint16_t LiveWhoAmI(const uint8_t** address) {
+    *address = live.address;
+    return ADAPTER_OK;
+}
+
+uint16_t LiveRxFilter(uint16_t mode) {
+    StopDelivery();
+    if (mode == RX_OFF) return ADAPTER_OK;
+    bool promiscuous = (mode & RX_PROMISCUOUS) != 0;
+    if (live.handle != nullptr && live.promiscuous != promiscuous) CloseHandle();
+    if (live.handle == nullptr && !Activate(promiscuous)) return ADAPTER_INIT_FAILED;
+    DrainQueuedFrames();
+    TakeDropBaseline();
+    if (!StartSourceThread(liveThread, CaptureFrames)) {
+        Note(live.failure, "cannot start the capture thread");
+        return ADAPTER_INIT_FAILED;
+    }
+    live.failure[0] = '\0';
+    return ADAPTER_OK;
+}
+
+const char* LiveLastFailure() { return live.failure; }
+}  // namespace
+
+const AdapterDriver liveCaptureDriver = {
+    "live capture", LiveDetect,        LiveInit, LiveOption, LiveWhoAmI, LiveRxFilter,
+    CopyCapturedFrame, LiveLastFailure,
+};
+
+bool SelectLiveInterface(const char* name, char* message, size_t size) {
+    CaptureInterface found;
+    if (!FindCaptureInterface(name, &found, message, size)) return false;
+    if (!found.found || std::strlen(name) >= sizeof live.interfaceName) {
+        std::snprintf(message, size, "no interface '%s' to capture on (lens -D lists them)", name);
+        return false;
+    }
+    StopDelivery();
+    CloseHandle();
+    std::snprintf(live.interfaceName, sizeof live.interfaceName, "%s", name);
+    std::memset(live.address, 0, sizeof live.address);
+    if (found.hasAddress) std::memcpy(live.address, found.address, sizeof live.address);
+    live.failure[0] = '\0';
+    return true;
+}

@@ -1,0 +1,16 @@
+// Frames from a live interface through libpcap, behind the adapter
+// boundary. The interface is opened (promiscuous, immediate delivery) at
+// the first trace and kept open; each later trace restarts delivery on it.
+// Frames the kernel had to drop are told to the receive side as lost.
+#pragma once
+
+#include <cstddef>
+
+#include "adapter/adapter.h"
+
+extern const AdapterDriver liveCaptureDriver;
+
+// Chooses the interface the live source captures on; false with a message
+// when the system has no interface of that name. Nothing is opened yet,
+// so this needs no permission to capture.
+bool SelectLiveInterface(const char* name, char* message, size_t size);

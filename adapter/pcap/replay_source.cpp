@@ -1,0 +1,183 @@
+#include "adapter/pcap/replay_source.h"
+
+#include <pcap/pcap.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "adapter/pcap/captured_frame.h"
+#include "adapter/pcap/interface_list.h"
+#include "adapter/pcap/source_thread.h"
+#include "platform/interrupt_gate.h"
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+// While the ring is full the next frame waits in the file, as it would in
+// an adapter's memory, and is offered again this much later.
+constexpr auto kHoldBackRetry = std::chrono::milliseconds(1);
+// Time stamps of damaged files can be anything; keeping them below this
+// keeps the arithmetic in range.
+constexpr int64_t kLatestSecond = int64_t{1} << 40;
+
+struct Replay {
+    char path[PATH_MAX];  // absolute, so that a change of directory does not lose it
+    bool topSpeed;
+    pcap_t* file;  // open while a trace replays
+    ReceiveGlue glue;
+    char failure[SOURCE_MESSAGE_SIZE];
+};
+Replay replay = {};
+SourceThread replayThread;
+
+const uint8_t kNoStationAddress[6] = {};
+
+// Opens `path` and checks that its frames are Ethernet frames.
+pcap_t* OpenCapture(const char* path, char* message, size_t size) {
+    std::FILE* stream = std::fopen(path, "rb");
+    if (stream == nullptr) {
+        std::snprintf(message, size, "cannot open %s: %s", path, std::strerror(errno));
+        return nullptr;
+    }
+    char error[PCAP_ERRBUF_SIZE] = "";
+    pcap_t* file = pcap_fopen_offline(stream, error);
+    if (file == nullptr) {
+        std::fclose(stream);
+        std::snprintf(message, size, "cannot replay %s: %s", path, error);
+        return nullptr;
+    }
+    int linkType = pcap_datalink(file);
+    if (linkType == DLT_EN10MB) return file;
+    const char* name = pcap_datalink_val_to_name(linkType);
+    std::snprintf(message, size, "cannot replay %s: its link type %d (%s) is not Ethernet", path, linkType,
+                  name != nullptr ? name : "unknown");
+    pcap_close(file);
+    return nullptr;
+}
+
+// A damaged record further on would otherwise end a trace's replay early.
+bool ReadThrough(pcap_t* file, const char* path, char* message, size_t size) {
+    pcap_pkthdr* header = nullptr;
+    const u_char* bytes = nullptr;
+    int status = 0;
+    while ((status = pcap_next_ex(file, &header, &bytes)) == 1) {
+    }
+    if (status == PCAP_ERROR_BREAK) return true;
+    std::snprintf(message, size, "cannot replay %s: %s", path, pcap_geterr(file));
+    return false;
+}
+
+void StopReplay() {
+    StopSourceThread(replayThread);
+    if (replay.file == nullptr) return;
+    pcap_close(replay.file);
+    replay.file = nullptr;
+}
+
+// The file's pace: each frame is due as long after the first as its time
+// stamp says. A time stamp that steps back (a merged or damaged file)
+// starts the pace again at that frame instead of stopping the replay.
+struct Pace {
+    bool anchored;
+    Clock::time_point startedAt;
+    int64_t firstStamp;     // microseconds
+    int64_t previousStamp;  // microseconds
+};
+
+Clock::time_point DueTime(Pace& pace, const pcap_pkthdr& header) {
+    int64_t seconds = std::clamp<int64_t>(header.ts.tv_sec, 0, kLatestSecond);
+    int64_t stamp = seconds * 1000000 + header.ts.tv_usec;
+    if (!pace.anchored || stamp < pace.previousStamp) pace = {true, Clock::now(), stamp, stamp};
+    pace.previousStamp = stamp;
+    return pace.startedAt + std::chrono::microseconds(stamp - pace.firstStamp);
+}
+
+bool DeliverWhenRingHasRoom(const pcap_pkthdr& header, const uint8_t* bytes) {
+    for (;;) {
+        {
+            InterruptsDisabled gate;
+            if (StopRequested(replayThread)) return false;
+            if (receiveSide.ringHasRoom == nullptr || receiveSide.ringHasRoom()) {
+                DeliverCapturedFrame(replay.glue, header, bytes);
+                return true;
+            }
+        }
+        if (!WaitUnlessStopped(replayThread, Clock::now() + kHoldBackRetry)) return false;
+    }
+}
+
+// The delivery thread. The end of the file, or a record that can no longer
+// be read, ends the delivery; the trace goes on until it is stopped.
+void ReplayFrames() {
+    Pace pace{};
+    pcap_pkthdr* header = nullptr;
+    const u_char* bytes = nullptr;
+    while (pcap_next_ex(replay.file, &header, &bytes) == 1) {
+        if (!replay.topSpeed && !WaitUnlessStopped(replayThread, DueTime(pace, *header))) return;
+        if (!DeliverWhenRingHasRoom(*header, bytes)) return;
+    }
+}
+
+uint16_t ReplayDetect(const InitRequest*) { return replay.path[0] != '\0' ? ADAPTER_OK : ADAPTER_NOT_FOUND; }
+
+uint16_t ReplayInit(ReceiveGlue glue, uint16_t* count) {
+    StopReplay();
+    replay.glue = glue;
+    *count = 1;
+    return ADAPTER_OK;
+}
+
+uint16_t ReplayOption(uint16_t) { return ADAPTER_OK; }
+
+uint16_t ReplayWhoAmI(const uint8_t** address) {
+    *address = kNoStationAddress;
+    return ADAPTER_OK;
+}
+
+// Turning the receiver on opens the file afresh, so every trace replays it
+// from its first frame.
+uint16_t ReplayRxFilter(uint16_t mode) {
+    StopReplay();
+    if (mode == RX_OFF) return ADAPTER_OK;
+    replay.file = OpenCapture(replay.path, replay.failure, sizeof replay.failure);
+    if (replay.file == nullptr) return ADAPTER_INIT_FAILED;
+    if (!StartSourceThread(replayThread, ReplayFrames)) {
+        std::snprintf(replay.failure, sizeof replay.failure, "cannot start the replay thread");
+        StopReplay();
+        return ADAPTER_INIT_FAILED;
+    }
+    replay.failure[0] = '\0';
+    return ADAPTER_OK;
+}
+
+const char* ReplayLastFailure() { return replay.failure; }
+}  // namespace
+
+const AdapterDriver replayDriver = {
+    "file replay", ReplayDetect,      ReplayInit, ReplayOption, ReplayWhoAmI, ReplayRxFilter,
+    CopyCapturedFrame, ReplayLastFailure,
+};
+
+bool SelectReplayFile(const char* path, char* message, size_t size) {
+    pcap_t* file = OpenCapture(path, message, size);
+    if (file == nullptr) return false;
+    bool readable = ReadThrough(file, path, message, size);
+    pcap_close(file);
+    if (!readable) return false;
+    char absolute[PATH_MAX];
+    if (realpath(path, absolute) == nullptr) {
+        std::snprintf(message, size, "cannot replay %s: %s", path, std::strerror(errno));
+        return false;
+    }
+    StopReplay();
+    std::memcpy(replay.path, absolute, sizeof replay.path);
+    replay.failure[0] = '\0';
+    return true;
+}
+
+void SetReplayTopSpeed(bool topSpeed) { replay.topSpeed = topSpeed; }

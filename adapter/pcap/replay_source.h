@@ -1,0 +1,20 @@
+// Frames replayed from a pcap or pcapng file through libpcap, behind the
+// adapter boundary. Each trace replays the file from its start, at the
+// file's own pace or as fast as the receive side takes them; the end of
+// the file ends the delivery, not the trace.
+#pragma once
+
+#include <cstddef>
+
+#include "adapter/adapter.h"
+
+extern const AdapterDriver replayDriver;
+
+// Chooses the file each trace replays, after reading it through once:
+// false with a message when it is missing, unreadable, damaged or holds
+// frames of another link type than Ethernet.
+bool SelectReplayFile(const char* path, char* message, size_t size);
+
+// True: frames follow each other as fast as the receive side takes them;
+// false: at the pace of their time stamps. Set while no trace runs.
+void SetReplayTopSpeed(bool topSpeed);

@@ -1,0 +1,139 @@
+// The capture code without a screen: a frame source, the receive ring and
+// the tracing loop's move into a wrapping pool, for measuring what capture
+// itself loses and what memory it holds.
+//
+//   lens-headless-capture (-i IFACE | -r FILE [--topspeed] | --simulated)
+//                         [--seconds S] [--frame-size N]
+//
+// Runs for S seconds (or to the end of a replay), then prints one line:
+//   received R stored S missed M pool_bytes P rss_first_wrap_kb A rss_end_kb B
+#include <sys/resource.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "adapter/adapter.h"
+#include "adapter/pcap/live_source.h"
+#include "adapter/pcap/replay_source.h"
+#include "adapter/simulated/simulated_segment.h"
+#include "capture/buffer_pool.h"
+#include "capture/receive.h"
+#include "capture/rx_ring.h"
+#include "filters/filter_table.h"
+#include "filters/frame_accept.h"
+#include "platform/far_heap.h"
+
+namespace {
+volatile std::sig_atomic_t stopRequested = 0;
+void RequestStop(int) { stopRequested = 1; }
+
+long ResidentKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
+}
+
+// The pool as start-up sizes it with all the memory it wants.
+bool AllocatePool(uint16_t frameSize) {
+    MeasureFarMemory();
+    int32_t available = bufferPool.farMemoryAvailable;
+    ReleaseMeasuringBlocks();
+    bufferPool.frameSize = frameSize;
+    bufferPool.recordSize = static_cast<uint16_t>(frameSize + kRecordHeaderSize);
+    uint16_t target = PoolTargetCount(available, bufferPool.recordSize);
+    if (!InitRing(bufferPool.recordSize)) return false;
+    for (uint16_t i = 0; i < target; ++i) {
+        FrameTable[i] = static_cast<FrameRecord*>(FarAlloc(bufferPool.recordSize));
+        if (FrameTable[i] == nullptr) return false;
+        std::memset(FrameTable[i], 0, bufferPool.recordSize);  // touched, as a trace would
+    }
+    bufferPool.allocatedCount = target;
+    return true;
+}
+
+int Usage() {
+    std::fprintf(stderr, "usage: lens-headless-capture (-i IFACE | -r FILE [--topspeed] | --simulated) "
+                         "[--seconds S] [--frame-size N]\n");
+    return 2;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    const AdapterDriver* source = nullptr;
+    double seconds = 10;
+    uint16_t frameSize = 1514;
+    char message[256] = "";
+    for (int i = 1; i < argc; ++i) {
+        std::string option = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (option == "-i" && value) {
+            if (!SelectLiveInterface(value, message, sizeof message)) return std::fprintf(stderr, "%s\n", message), 2;
+            source = &liveCaptureDriver;
+            ++i;
+        } else if (option == "-r" && value) {
+            if (!SelectReplayFile(value, message, sizeof message)) return std::fprintf(stderr, "%s\n", message), 2;
+            source = &replayDriver;
+            ++i;
+        } else if (option == "--topspeed") {
+            SetReplayTopSpeed(true);
+        } else if (option == "--simulated") {
+            source = &simulatedSegmentDriver;
+        } else if (option == "--seconds" && value) {
+            seconds = std::atof(value);
+            ++i;
+        } else if (option == "--frame-size" && value) {
+            frameSize = static_cast<uint16_t>(std::atoi(value));
+            ++i;
+        } else {
+            return Usage();
+        }
+    }
+    if (source == nullptr) return Usage();
+    if (!AllocatePool(frameSize)) return std::fprintf(stderr, "out of memory\n"), 1;
+    std::signal(SIGINT, RequestStop);
+    std::signal(SIGTERM, RequestStop);
+
+    SelectAdapterDriver(source);
+    receiveSide = {ReceiveFramesLost, RingHasRoom};
+    ClearAllFilterTables();
+    Bufclear();
+    bufferPool.wrapEnabled = 1;
+    ArmTriggers();
+    AdapterFailure failure{};
+    if (!AdapterSetUp(false, ReceiveUpcall, &failure)) {
+        std::fprintf(stderr, "%s: %s\n", failure.message, failure.reason);
+        return 1;
+    }
+    long rssAtFirstWrap = -1;
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (stopRequested == 0 && std::chrono::steady_clock::now() < end) {
+        uint32_t moved = 0;
+        TakeWaitingFrames(&moved);
+        if (moved != 0) {
+            NoteFramesTaken();
+            if (rssAtFirstWrap < 0 && !bufferPool.notWrapped) rssAtFirstWrap = ResidentKilobytes();
+        } else if (!FramesFlowing()) {
+            WaitForFrame(100000);
+        }
+    }
+    AdapterSetUp(true, ReceiveUpcall, &failure);
+    uint32_t moved = 0;
+    TakeWaitingFrames(&moved);
+    uint64_t pending = 0;
+    for (uint32_t dropped : rxRing.slotDropped) pending += dropped;
+    uint64_t stored = bufferPool.earlierPasses + bufferPool.nextIndex;
+    uint64_t missed = bufferPool.framesMissed + pending;
+    std::printf("received %llu stored %llu missed %llu pool_bytes %llu rss_first_wrap_kb %ld rss_end_kb %ld\n",
+                static_cast<unsigned long long>(stored + missed), static_cast<unsigned long long>(stored),
+                static_cast<unsigned long long>(missed),
+                static_cast<unsigned long long>(bufferPool.allocatedCount) * bufferPool.recordSize, rssAtFirstWrap,
+                ResidentKilobytes());
+    return 0;
+}

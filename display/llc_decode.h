@@ -1,0 +1,12 @@
+// The decode columns of the LLC mode: the type column, then "Ethernet" for
+// a typed frame or the 802.2 control field with its command/response and
+// poll/final texts and its sequence numbers.
+#pragma once
+
+#include "display/frame_view.h"
+
+constexpr int kDecodeColumnsWidth = 29;
+
+// Writes at most kDecodeColumnsWidth characters; `separator` stands after
+// the type column.
+char* PutLlcColumns(char* at, const FrameView& frame, char separator);

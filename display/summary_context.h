@@ -1,0 +1,25 @@
+// What a summary line depends on besides its record and the pool's
+// counters: the two display modes and the frame list's time references.
+// The frame list fills it from its own state and the shell's pickers; the
+// report fills it the same way, so both show the same lines.
+#pragma once
+
+#include <cstdint>
+
+#include "capture/buffer_pool.h"
+
+// The modes carry the pickers' item numbers. A picker left by a top-menu
+// letter gives -1; any value outside 0..2 shows as the first item.
+constexpr int16_t kLineDecodeLlc = 0;
+constexpr int16_t kLineDecodeTcpip = 1;
+constexpr int16_t kLineDecodeSna = 2;
+constexpr int16_t kLineTimeAbsolute = 0;
+constexpr int16_t kLineTimeRelative = 1;
+constexpr int16_t kLineTimeMarked = 2;
+
+struct SummaryContext {
+    int16_t decodeMode;  // kLineDecode...: LLC, TCP/IP or SNA columns
+    int16_t timeMode;    // kLineTime...: Absolute, Relative or Marked
+    FrameTime markTime;  // the Marked reference: the stamp of the frame chosen with Time
+    uint16_t homeIndex;  // the first frame the list shows; Relative time looks back no further
+};

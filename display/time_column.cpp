@@ -1,0 +1,57 @@
+#include "display/time_column.h"
+
+#include "capture/buffer_pool.h"
+#include "display/frame_time.h"
+#include "display/line_text.h"
+
+uint16_t RelativeBaseIndex(uint16_t index, uint16_t homeIndex) {
+    uint16_t count = bufferPool.allocatedCount;
+    uint16_t at = index;
+    // One lap at most: a homeIndex outside the pool is never reached.
+    for (uint16_t steps = 0; at != homeIndex && steps < count; ++steps) {
+        at = at == 0 ? static_cast<uint16_t>(count - 1) : static_cast<uint16_t>(at - 1);
+        if (at == homeIndex || (FrameTable[at]->marks & MARK_APPEAR) != 0) return at;
+    }
+    return index;
+}
+
+namespace {
+
+// "%3d %.2d %.2d.%.2d"; a negative time has "-" in the blank before the
+// hours' first digit. Hours are below 24 for any stamp a clock gave; from a
+// damaged stamp three-digit hours keep two digits after the "-".
+char* PutTime(char* at, const FrameTime& time, bool negative) {
+    char* hours = at;
+    at = PutDecimal(at, time.hour, 3, ' ');
+    if (negative) {
+        if (time.hour >= 100) PutDecimal(hours + 1, time.hour, 2, '0');
+        hours[time.hour >= 10 ? 0 : 1] = '-';
+    }
+    *at++ = ' ';
+    at = PutDecimal(at, time.minute, 2, '0');
+    *at++ = ' ';
+    at = PutDecimal(at, time.second, 2, '0');
+    *at++ = '.';
+    return PutDecimal(at, time.hundredths, 2, '0');
+}
+
+}  // namespace
+
+char* PutTimeColumn(char* at, uint16_t index, const SummaryContext& context) {
+    FrameTime time = RecordTime(FrameTable[index]);
+    FrameTime shown;
+    bool negative = false;
+    switch (context.timeMode) {
+    case kLineTimeRelative:
+        shown = ElapsedTime(time, RecordTime(FrameTable[RelativeBaseIndex(index, context.homeIndex)]));
+        break;
+    case kLineTimeMarked:
+        negative = TimeDiff(time, context.markTime, &shown);
+        if (negative) TimeDiff(context.markTime, time, &shown);
+        break;
+    default:
+        shown = ElapsedTime(time, bufferPool.baseTime);
+        break;
+    }
+    return PutTime(at, shown, negative);
+}

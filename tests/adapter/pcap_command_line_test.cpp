@@ -1,0 +1,160 @@
+// The frame-source options of the real binary, without a terminal: a file
+// or an interface that cannot be used, or options that do not go together,
+// end it with status 2 and one line on standard error before any screen is
+// taken; files it can replay are accepted; -D lists the interfaces.
+#include <gtest/gtest.h>
+#include <pcap/pcap.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/adapter/pcap_test_files.h"
+#include "tests/support/child_process.h"
+
+namespace {
+// Placeholders in the arguments: the real captures, the test's own files.
+const std::string kCaptures = "@captures/";
+const std::string kMade = "@made/";
+
+std::string madeDirectory;
+
+class SourceFiles : public ::testing::Environment {
+public:
+    void SetUp() override {
+        madeDirectory = MakeTemporaryDirectory();
+        ASSERT_FALSE(madeDirectory.empty());
+        std::vector<FileFrame> frames = {NumberedFrame(1, 60, 0), NumberedFrame(2, 200, 1000)};
+        ASSERT_TRUE(WritePcapng(madeDirectory + "/good.pcapng", frames));
+        ASSERT_TRUE(WritePcap(madeDirectory + "/raw-ip.pcap", DLT_RAW, frames));
+        // llc.pcap cut in the middle of its last record.
+        std::ifstream whole(CapturePath("llc.pcap"), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+        ASSERT_GT(bytes.size(), 40u);
+        std::ofstream(madeDirectory + "/truncated.pcap", std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size() - 30));
+        std::filesystem::create_directory(madeDirectory + "/a-directory.pcap");
+    }
+    void TearDown() override { RemoveDirectory(madeDirectory); }
+};
+const ::testing::Environment* const kSourceFiles = ::testing::AddGlobalTestEnvironment(new SourceFiles);
+
+std::string Expand(const std::string& argument) {
+    if (argument.rfind(kCaptures, 0) == 0) return CapturePath(argument.substr(kCaptures.size()));
+    if (argument.rfind(kMade, 0) == 0) return madeDirectory + "/" + argument.substr(kMade.size());
+    return argument;
+}
+
+size_t Lines(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+struct SourceCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    std::string errMentions;  // empty: nothing on standard error
+    std::string outMentions;  // empty: nothing on standard output
+};
+
+void PrintTo(const SourceCase& c, std::ostream* os) { *os << c.name; }
+
+class SourceOptionTest : public ::testing::TestWithParam<SourceCase> {};
+
+TEST_P(SourceOptionTest, RefusesWithOneLineOrAccepts) {
+    const SourceCase& c = GetParam();
+    std::vector<std::string> argv = {LENS_BINARY};
+    for (const std::string& argument : c.arguments) argv.push_back(Expand(argument));
+    ChildResult result = RunChild(argv);
+    ASSERT_TRUE(result.started) << LENS_BINARY;
+    EXPECT_EQ(result.status, c.status) << result.err;
+    if (c.outMentions.empty()) {
+        EXPECT_EQ(result.out, "");
+    } else {
+        EXPECT_NE(result.out.find(c.outMentions), std::string::npos) << result.out;
+    }
+    if (c.errMentions.empty()) {
+        EXPECT_EQ(result.err, "");
+        return;
+    }
+    EXPECT_EQ(Lines(result.err), 1u) << result.err;
+    EXPECT_EQ(result.err.back(), '\n') << result.err;
+    EXPECT_NE(result.err.find(c.errMentions), std::string::npos) << result.err;
+}
+
+// The accepted ones end with --version, which answers once every option
+// before it has been applied, so the program never takes the screen.
+INSTANTIATE_TEST_SUITE_P(
+    Options, SourceOptionTest,
+    ::testing::Values(
+        SourceCase{"MissingFile", {"-r", "@made/no-such.pcap"}, 2, "no-such.pcap", ""},
+        SourceCase{"ArchaicVersion", {"-r", "@captures/pcap-invalid-version-1.pcap"}, 2, "pcap-invalid-version-1", ""},
+        SourceCase{"UnsupportedVersion", {"-r", "@captures/pcap-invalid-version-2.pcap"}, 2, "version", ""},
+        SourceCase{"ReservedLinkTypeBits", {"-r", "@captures/linktype-reserved-field-not-zero.pcap"}, 2,
+                   "not Ethernet", ""},
+        SourceCase{"NotEthernet", {"-r", "@made/raw-ip.pcap"}, 2, "not Ethernet", ""},
+        SourceCase{"TruncatedRecord", {"-r", "@made/truncated.pcap"}, 2, "truncated.pcap", ""},
+        SourceCase{"Directory", {"-r", "@made/a-directory.pcap"}, 2, "a-directory.pcap", ""},
+        SourceCase{"ReadWithoutFile", {"-r"}, 2, "FILE", ""},
+        SourceCase{"UnknownInterface", {"-i", "nosuchif0"}, 2, "nosuchif0", ""},
+        SourceCase{"InterfaceWithoutName", {"--interface"}, 2, "IFACE", ""},
+        SourceCase{"InterfaceThenFile", {"-i", "lo", "-r", "@captures/llc.pcap"}, 2, "only one", ""},
+        SourceCase{"FileThenInterface", {"-r", "@captures/llc.pcap", "-i", "lo"}, 2, "only one", ""},
+        SourceCase{"TwoFiles", {"-r", "@captures/llc.pcap", "--read=@captures/ipx.pcap"}, 2, "only one", ""},
+        SourceCase{"TopSpeedAlone", {"--topspeed"}, 2, "--topspeed", ""},
+        SourceCase{"TopSpeedLive", {"--topspeed", "-i", "lo"}, 2, "--topspeed", ""},
+        SourceCase{"TopSpeedWithValue", {"--topspeed=yes", "-r", "@captures/llc.pcap"}, 2, "topspeed", ""},
+        SourceCase{"FileAccepted", {"-r", "@captures/llc.pcap", "--version"}, 0, "", "3."},
+        SourceCase{"TopSpeedBeforeFile", {"--topspeed", "-r", "@captures/ipx.pcap", "--version"}, 0, "", "3."},
+        SourceCase{"SnapshotOf19Accepted", {"--read", "@captures/stp-heapoverflow-1.pcap", "--version"}, 0, "", "3."},
+        SourceCase{"PcapngAccepted", {"-r", "@made/good.pcapng", "--topspeed", "--version"}, 0, "", "3."},
+        SourceCase{"InterfaceAccepted", {"-i", "lo", "--version"}, 0, "", "3."},
+        SourceCase{"ListInterfaces", {"-D"}, 0, "", "lo"},
+        SourceCase{"ListInterfacesLong", {"--list-interfaces"}, 0, "", "lo"}),
+    [](const ::testing::TestParamInfo<SourceCase>& test) { return test.param.name; });
+
+TEST(SourceOptionHelp, ListsEveryFrameSourceOption) {
+    ChildResult result = RunChild({LENS_BINARY, "--help"});
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.status, 0);
+    for (const char* text : {"-i, --interface IFACE", "-r, --read FILE", "--topspeed", "-D, --list-interfaces"})
+        EXPECT_NE(result.out.find(text), std::string::npos) << text << "\n" << result.out;
+}
+
+std::vector<std::string> LibpcapInterfaces() {
+    char error[PCAP_ERRBUF_SIZE];
+    pcap_if_t* all = nullptr;
+    std::vector<std::string> names;
+    EXPECT_EQ(pcap_findalldevs(&all, error), 0) << error;
+    for (pcap_if_t* device = all; device != nullptr; device = device->next) names.push_back(device->name);
+    if (all != nullptr) pcap_freealldevs(all);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Other tests may add or remove interfaces meanwhile, so the list is held
+// against what libpcap knows both before and after it.
+TEST(SourceOptionList, ListsOneLinePerInterfaceLibpcapKnows) {
+    std::vector<std::string> before = LibpcapInterfaces();
+    ChildResult result = RunChild({LENS_BINARY, "-D"});
+    std::vector<std::string> after = LibpcapInterfaces();
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.status, 0);
+    std::vector<std::string> listed;
+    std::istringstream lines(result.out);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_EQ(line.find_last_not_of(' '), line.size() - 1) << "no trailing blanks: '" << line << "'";
+        listed.push_back(line.substr(0, line.find(' ')));
+    }
+    std::sort(listed.begin(), listed.end());
+    std::vector<std::string> always, ever;
+    std::set_intersection(before.begin(), before.end(), after.begin(), after.end(), std::back_inserter(always));
+    std::set_union(before.begin(), before.end(), after.begin(), after.end(), std::back_inserter(ever));
+    EXPECT_FALSE(always.empty());
+    EXPECT_TRUE(std::includes(listed.begin(), listed.end(), always.begin(), always.end())) << result.out;
+    EXPECT_TRUE(std::includes(ever.begin(), ever.end(), listed.begin(), listed.end())) << result.out;
+    EXPECT_TRUE(std::adjacent_find(listed.begin(), listed.end()) == listed.end()) << "each once: " << result.out;
+}
+}  // namespace

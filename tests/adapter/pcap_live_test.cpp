@@ -1,0 +1,318 @@
+// Live capture behind the adapter boundary, on a veth pair whose far end
+// the test moves into a network namespace of its own: frames sent there
+// with a packet socket arrive in order with their lengths and bytes, a
+// later trace restarts delivery without the frames sent in between, frames
+// the kernel had to drop are told as lost, and a missing permission fails
+// the trace's set-up with libpcap's words while the program goes on.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <linux/if_ether.h>
+#include <linux/if_packet.h>
+#include <net/if.h>
+#include <pcap/pcap.h>
+#include <sched.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "adapter/adapter.h"
+#include "adapter/pcap/interface_list.h"
+#include "adapter/pcap/live_source.h"
+#include "platform/interrupt_gate.h"
+#include "tests/adapter/pcap_test_receiver.h"
+#include "tests/support/child_process.h"
+
+namespace {
+using std::chrono::milliseconds;
+
+constexpr milliseconds kPatience(5000);
+constexpr uint16_t kTestEtherType = 0x88B5;  // reserved for local experiments
+// Neither end's address: the frames are for no station on the link.
+const uint8_t kDestination[6] = {0x02, 0x00, 0x5E, 0x10, 0x00, 0x02};
+const uint8_t kSource[6] = {0x02, 0x00, 0x5E, 0x10, 0x00, 0x01};
+constexpr unsigned kPromiscuousFlag = 0x100;  // IFF_PROMISC in the interface's flags
+
+std::vector<uint8_t> TestFrame(uint32_t number, uint16_t length) {
+    std::vector<uint8_t> frame(length);
+    std::memcpy(frame.data(), kDestination, 6);
+    std::memcpy(frame.data() + 6, kSource, 6);
+    frame[12] = kTestEtherType >> 8;
+    frame[13] = kTestEtherType & 0xFF;
+    for (int i = 0; i < 4; ++i) frame[14 + i] = static_cast<uint8_t>(number >> (24 - 8 * i));
+    for (size_t i = 18; i < length; ++i) frame[i] = static_cast<uint8_t>(number + i);
+    return frame;
+}
+
+// The test's own frames among what arrived (the kernel may send its own).
+std::vector<const ReceivedFrame*> TestFrames(const std::vector<ReceivedFrame>& frames) {
+    std::vector<const ReceivedFrame*> ours;
+    for (const ReceivedFrame& frame : frames)
+        if (frame.bytes.size() >= 18 && std::memcmp(frame.bytes.data() + 6, kSource, 6) == 0 &&
+            frame.bytes[12] == (kTestEtherType >> 8) && frame.bytes[13] == (kTestEtherType & 0xFF))
+            ours.push_back(&frame);
+    return ours;
+}
+
+uint32_t Number(const ReceivedFrame& frame) {
+    uint32_t number = 0;
+    for (int i = 0; i < 4; ++i) number = number << 8 | frame.bytes[14 + i];
+    return number;
+}
+
+::testing::AssertionResult Succeeds(const std::vector<std::string>& argv) {
+    ChildResult result = RunChild(argv);
+    if (result.started && result.status == 0) return ::testing::AssertionSuccess();
+    std::string command;
+    for (const std::string& word : argv) command += word + " ";
+    return ::testing::AssertionFailure() << command << "failed (" << result.status << "): " << result.err;
+}
+
+// Takes CAP_NET_RAW out of the calling thread's effective set: that thread
+// then lacks the permission to capture, as an ordinary user does.
+bool DropCapturePermission() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    if (syscall(SYS_capget, &header, data) != 0) return false;
+    data[CAP_NET_RAW / 32].effective &= ~(1u << (CAP_NET_RAW % 32));
+    return syscall(SYS_capset, &header, data) == 0;
+}
+
+class LiveCaptureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (geteuid() != 0)
+            GTEST_SKIP() << "skipped: live capture is tested on a veth pair in a network namespace of its own, "
+                            "which only root may make (running as uid "
+                         << geteuid() << ")";
+        std::string suffix = std::to_string(getpid());
+        namespace_ = "lens-pcap-" + suffix;
+        near_ = "lpn" + suffix;
+        far_ = "lpf" + suffix;
+        ChildResult made = RunChild({"ip", "netns", "add", namespace_});
+        if (!made.started) GTEST_SKIP() << "skipped: no ip command (iproute2) to make a network namespace with";
+        if (made.status != 0) GTEST_SKIP() << "skipped: this machine forbids network namespaces: " << made.err;
+        namespaceMade_ = true;
+        ASSERT_TRUE(Succeeds({"ip", "link", "add", near_, "type", "veth", "peer", "name", far_}));
+        linkMade_ = true;
+        ASSERT_TRUE(Succeeds({"ip", "link", "set", far_, "netns", namespace_}));
+        // IPv6 off before the links come up, so that the kernel sends no
+        // frames of its own on them.
+        if (std::filesystem::exists("/proc/sys/net/ipv6")) {
+            std::ofstream("/proc/sys/net/ipv6/conf/" + near_ + "/disable_ipv6") << "1\n";
+            ASSERT_TRUE(Succeeds({"ip", "netns", "exec", namespace_, "sh", "-c",
+                             "echo 1 > /proc/sys/net/ipv6/conf/" + far_ + "/disable_ipv6"}));
+        }
+        ASSERT_TRUE(Succeeds({"ip", "link", "set", near_, "up"}));
+        ASSERT_TRUE(Succeeds({"ip", "-n", namespace_, "link", "set", far_, "up"}));
+        ASSERT_NO_FATAL_FAILURE(OpenSender());
+
+        InstallReceiver();
+        ResetReceiver();
+        char message[SOURCE_MESSAGE_SIZE] = "";
+        ASSERT_TRUE(SelectLiveInterface(near_.c_str(), message, sizeof message)) << message;
+        SelectAdapterDriver(&liveCaptureDriver);
+        chosen_ = true;
+    }
+
+    void TearDown() override {
+        if (chosen_) Stop();
+        if (sender_ >= 0) close(sender_);
+        // Removing the namespace removes the far end, and with it the pair.
+        if (linkMade_) RunChild({"ip", "link", "del", near_});
+        if (namespaceMade_) {
+            EXPECT_TRUE(Succeeds({"ip", "netns", "del", namespace_}));
+        }
+    }
+
+    // A packet socket on the far end, made by a thread that enters the
+    // namespace; the socket stays there, the process does not.
+    void OpenSender() {
+        std::string why;
+        std::thread([this, &why] {
+            int space = open(("/run/netns/" + namespace_).c_str(), O_RDONLY | O_CLOEXEC);
+            if (space < 0 || setns(space, CLONE_NEWNET) != 0) {
+                why = std::string("cannot enter the namespace: ") + std::strerror(errno);
+                if (space >= 0) close(space);
+                return;
+            }
+            close(space);
+            int sender = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, 0);
+            sockaddr_ll address{};
+            address.sll_family = AF_PACKET;
+            address.sll_ifindex = static_cast<int>(if_nametoindex(far_.c_str()));
+            int one = 1;  // straight to the device: no queueing discipline to wait for
+            if (sender < 0 || bind(sender, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+                setsockopt(sender, SOL_PACKET, PACKET_QDISC_BYPASS, &one, sizeof one) != 0) {
+                why = std::string("cannot open a packet socket: ") + std::strerror(errno);
+                if (sender >= 0) close(sender);
+                return;
+            }
+            sender_ = sender;
+        }).join();
+        ASSERT_GE(sender_, 0) << why;
+    }
+
+    void Send(uint32_t number, uint16_t length) {
+        std::vector<uint8_t> frame = TestFrame(number, length);
+        ASSERT_EQ(send(sender_, frame.data(), frame.size(), 0), static_cast<ssize_t>(frame.size()))
+            << std::strerror(errno);
+    }
+
+    bool Start() { return AdapterSetUp(false, TestUpcall, &failure_); }
+    void Stop() {
+        AdapterFailure failure{};
+        EXPECT_TRUE(AdapterSetUp(true, TestUpcall, &failure)) << failure.message;
+    }
+
+    static bool TestFramesArrived(size_t count) {
+        return WaitFor([count](const std::vector<ReceivedFrame>& frames,
+                               uint32_t) { return TestFrames(frames).size() >= count; },
+                       kPatience);
+    }
+
+    unsigned NearFlags() const {
+        std::ifstream file("/sys/class/net/" + near_ + "/flags");
+        unsigned flags = 0;
+        file >> std::hex >> flags;
+        return flags;
+    }
+
+    std::string namespace_, near_, far_;
+    bool namespaceMade_ = false, linkMade_ = false, chosen_ = false;
+    int sender_ = -1;
+    AdapterFailure failure_{};
+};
+
+TEST_F(LiveCaptureTest, SentFramesArriveInOrderWithTheirLengthsAndBytes) {
+    const std::vector<uint16_t> lengths = {60, 18, 61, 100, 1514, 64, 1000, 60};
+    ASSERT_TRUE(Start()) << failure_.message << ": " << failure_.reason;
+    EXPECT_NE(NearFlags() & kPromiscuousFlag, 0u) << "the trace listens in promiscuous mode";
+    for (uint32_t i = 0; i < lengths.size(); ++i) ASSERT_NO_FATAL_FAILURE(Send(i, lengths[i]));
+    EXPECT_TRUE(TestFramesArrived(lengths.size()));
+    Stop();
+
+    std::vector<ReceivedFrame> frames = ReceivedFrames();
+    std::vector<const ReceivedFrame*> ours = TestFrames(frames);
+    ASSERT_EQ(ours.size(), lengths.size());
+    for (uint32_t i = 0; i < lengths.size(); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        EXPECT_EQ(ours[i]->length, lengths[i]);
+        EXPECT_EQ(ours[i]->copyStatus, ADAPTER_OK);
+        EXPECT_EQ(ours[i]->bytes, TestFrame(i, lengths[i]));
+    }
+    EXPECT_EQ(FramesLost(), 0u);
+}
+
+TEST_F(LiveCaptureTest, LaterTraceRestartsDeliveryWithoutTheFramesSentInBetween) {
+    ASSERT_TRUE(Start()) << failure_.reason;
+    for (uint32_t i = 0; i < 4; ++i) ASSERT_NO_FATAL_FAILURE(Send(i, 60));
+    EXPECT_TRUE(TestFramesArrived(4));
+    Stop();
+    for (uint32_t i = 100; i < 104; ++i) ASSERT_NO_FATAL_FAILURE(Send(i, 60));  // receiver off
+
+    ResetReceiver();
+    ASSERT_TRUE(Start()) << failure_.reason;
+    for (uint32_t i = 200; i < 204; ++i) ASSERT_NO_FATAL_FAILURE(Send(i, 70));
+    EXPECT_TRUE(WaitFor(
+        [](const std::vector<ReceivedFrame>& frames, uint32_t) {
+            std::vector<const ReceivedFrame*> ours = TestFrames(frames);
+            return !ours.empty() && Number(*ours.back()) == 203;
+        },
+        kPatience));
+    Stop();
+    std::vector<ReceivedFrame> frames = ReceivedFrames();
+    std::vector<uint32_t> numbers;
+    for (const ReceivedFrame* frame : TestFrames(frames)) numbers.push_back(Number(*frame));
+    EXPECT_EQ(numbers, (std::vector<uint32_t>{200, 201, 202, 203}));
+}
+
+// While the interrupt gate is held nothing is delivered, so the kernel
+// buffer fills and the kernel drops; every frame sent either arrives or is
+// counted as lost, and those that arrive keep their order.
+TEST_F(LiveCaptureTest, FramesTheKernelDroppedAreToldAsLost) {
+    constexpr uint32_t kSent = 20000;  // about 30 MB, several times the kernel buffer
+    ASSERT_TRUE(Start()) << failure_.reason;
+    {
+        InterruptsDisabled gate;
+        for (uint32_t i = 0; i < kSent; ++i) ASSERT_NO_FATAL_FAILURE(Send(i, 1514));
+    }
+    EXPECT_TRUE(WaitFor(
+        [](const std::vector<ReceivedFrame>& frames, uint32_t lost) {
+            return TestFrames(frames).size() + lost >= kSent;
+        },
+        kPatience));
+    Stop();
+    std::vector<ReceivedFrame> frames = ReceivedFrames();
+    std::vector<const ReceivedFrame*> ours = TestFrames(frames);
+    EXPECT_GT(FramesLost(), 0u);
+    EXPECT_EQ(ours.size() + FramesLost(), kSent);
+    for (size_t i = 1; i < ours.size(); ++i) ASSERT_LT(Number(*ours[i - 1]), Number(*ours[i])) << "frame " << i;
+}
+
+// The capture socket reports an error once the interface goes down; the
+// next trace opens the interface afresh and captures again.
+TEST_F(LiveCaptureTest, TraceAfterTheInterfaceWentDownAndUpCapturesAgain) {
+    ASSERT_TRUE(Start()) << failure_.reason;
+    ASSERT_NO_FATAL_FAILURE(Send(1, 60));
+    EXPECT_TRUE(TestFramesArrived(1));
+    ASSERT_TRUE(Succeeds({"ip", "link", "set", near_, "down"}));
+    ASSERT_TRUE(Succeeds({"ip", "link", "set", near_, "up"}));
+    Stop();
+
+    ResetReceiver();
+    ASSERT_TRUE(Start()) << failure_.reason;
+    ASSERT_NO_FATAL_FAILURE(Send(2, 60));
+    EXPECT_TRUE(TestFramesArrived(1));
+    Stop();
+    std::vector<ReceivedFrame> frames = ReceivedFrames();
+    std::vector<const ReceivedFrame*> ours = TestFrames(frames);
+    ASSERT_EQ(ours.size(), 1u);
+    EXPECT_EQ(Number(*ours[0]), 2u);
+}
+
+TEST_F(LiveCaptureTest, MissingPermissionFailsTheSetUpWithLibpcapsTextAndALaterTraceWorks) {
+    std::string libpcapKind, libpcapDetail;
+    bool selected = false, started = true;
+    AdapterFailure failure{};
+    std::thread([&] {
+        if (!DropCapturePermission()) return;
+        char error[PCAP_ERRBUF_SIZE] = "";
+        pcap_t* own = pcap_create(near_.c_str(), error);
+        if (own != nullptr) {
+            int status = pcap_activate(own);
+            if (status < 0) {
+                libpcapKind = pcap_statustostr(status);
+                libpcapDetail = pcap_geterr(own);
+            }
+            pcap_close(own);
+        }
+        // Choosing the interface needs no permission; opening it does.
+        char message[SOURCE_MESSAGE_SIZE] = "";
+        selected = SelectLiveInterface(near_.c_str(), message, sizeof message);
+        started = AdapterSetUp(false, TestUpcall, &failure);
+    }).join();
+    ASSERT_FALSE(libpcapKind.empty()) << "libpcap opened the interface without CAP_NET_RAW";
+    EXPECT_TRUE(selected);
+    EXPECT_FALSE(started);
+    EXPECT_STREQ(failure.message, "ERROR : Bad return from WrRxFilter proc");
+    EXPECT_EQ(failure.status, ADAPTER_INIT_FAILED);
+    std::string reason = failure.reason;
+    EXPECT_NE(reason.find(libpcapKind), std::string::npos) << reason;
+    EXPECT_NE(reason.find(libpcapDetail), std::string::npos) << reason;
+
+    ASSERT_TRUE(Start()) << failure_.reason;
+    EXPECT_STREQ(liveCaptureDriver.LastFailure(), "");
+    ASSERT_NO_FATAL_FAILURE(Send(7, 60));
+    EXPECT_TRUE(TestFramesArrived(1));
+}
+}  // namespace

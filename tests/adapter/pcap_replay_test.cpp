@@ -1,0 +1,315 @@
+// The file replay behind the adapter boundary, driven as a trace drives it
+// (AdapterSetUp) with a receive side of the tests' own: every record
+// arrives in order as libpcap reads it, each trace starts at the first
+// record, the pace follows the time stamps unless --topspeed, a full ring
+// holds frames back instead of losing them, and nothing arrives after a
+// stop.
+#include <gtest/gtest.h>
+#include <pcap/pcap.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "adapter/adapter.h"
+#include "adapter/pcap/interface_list.h"
+#include "adapter/pcap/replay_source.h"
+#include "tests/adapter/pcap_test_files.h"
+#include "tests/adapter/pcap_test_receiver.h"
+
+namespace {
+using std::chrono::milliseconds;
+
+constexpr milliseconds kPatience(10000);
+// How long nothing must happen where nothing may happen.
+constexpr milliseconds kQuietSpell(60);
+// The pace is checked as "not early": a frame may arrive late under load,
+// never this much before its time.
+constexpr milliseconds kPaceSlack(8);
+constexpr int64_t kEpoch = int64_t{1700000000} * 1000000;  // a plausible first stamp
+
+// What the boundary delivers for a record: its wire length (capped at 16
+// bits), its bytes, and zeros for what the snapshot cut off. Records that
+// claim no bytes are not frames.
+std::vector<FileFrame> Deliverable(const std::vector<FileFrame>& records) {
+    std::vector<FileFrame> frames;
+    for (const FileFrame& record : records)
+        if (record.length != 0) frames.push_back(record);
+    return frames;
+}
+
+void ExpectDelivered(const std::vector<ReceivedFrame>& got, const std::vector<FileFrame>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        uint16_t length = static_cast<uint16_t>(std::min<uint32_t>(want[i].length, 0xFFFF));
+        std::vector<uint8_t> bytes(want[i].held.begin(), want[i].held.begin() + std::min<size_t>(want[i].held.size(), length));
+        bytes.resize(length, 0);
+        EXPECT_EQ(got[i].length, length);
+        EXPECT_EQ(got[i].accumulator, 0);
+        EXPECT_EQ(got[i].flag, 0);
+        EXPECT_EQ(got[i].copyStatus, ADAPTER_OK);
+        EXPECT_FALSE(got[i].wroteBeyondCount);
+        EXPECT_EQ(got[i].bytes, bytes);
+    }
+}
+
+class ReplayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InstallReceiver();
+        ResetReceiver();
+        SelectAdapterDriver(&replayDriver);
+        SetReplayTopSpeed(true);
+        directory_ = MakeTemporaryDirectory();
+        ASSERT_FALSE(directory_.empty());
+    }
+    void TearDown() override {
+        if (chosen_) Stop();
+        SetReplayTopSpeed(false);
+        RemoveDirectory(directory_);
+    }
+
+    void Choose(const std::string& path) {
+        char message[SOURCE_MESSAGE_SIZE] = "";
+        ASSERT_TRUE(SelectReplayFile(path.c_str(), message, sizeof message)) << message;
+        chosen_ = true;
+    }
+    bool Start() { return AdapterSetUp(false, TestUpcall, &failure_); }
+    void Stop() {
+        AdapterFailure failure{};
+        EXPECT_TRUE(AdapterSetUp(true, TestUpcall, &failure)) << failure.message;
+    }
+    std::string Path(const std::string& name) const { return directory_ + "/" + name; }
+
+    std::string directory_;
+    bool chosen_ = false;
+    AdapterFailure failure_{};
+};
+
+// ---- Real captures: what arrives is what libpcap reads, trace after trace.
+
+class RealCaptureTest : public ReplayTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RealCaptureTest, EveryFrameArrivesInOrderAndEachTraceStartsAtTheFirst) {
+    std::vector<FileFrame> records;
+    ASSERT_TRUE(ReadWithLibpcap(CapturePath(GetParam()), &records)) << CapturePath(GetParam());
+    std::vector<FileFrame> frames = Deliverable(records);
+    ASSERT_FALSE(frames.empty());
+    Choose(CapturePath(GetParam()));
+    for (int trace = 0; trace < 2; ++trace) {
+        SCOPED_TRACE("trace " + std::to_string(trace + 1));
+        ResetReceiver();
+        ASSERT_TRUE(Start()) << failure_.message << ": " << failure_.reason;
+        EXPECT_TRUE(WaitForFrames(frames.size(), kPatience));
+        Stop();
+        ExpectDelivered(ReceivedFrames(), frames);
+        EXPECT_EQ(FramesLost(), 0u);
+    }
+}
+
+// llc and ipx: ordinary frames; stp-heapoverflow-1: a snapshot of 19 bytes
+// and upper link-type bits; bgp_vpn_rt-oobr: records of no bytes among two
+// frames, one of them longer than 16 bits can say; decnet-shorthdr-oobr:
+// every frame cut at 18 bytes.
+INSTANTIATE_TEST_SUITE_P(Files, RealCaptureTest,
+                         ::testing::Values("llc.pcap", "ipx.pcap", "stp-heapoverflow-1.pcap", "bgp_vpn_rt-oobr.pcap",
+                                           "decnet-shorthdr-oobr.pcap"),
+                         [](const ::testing::TestParamInfo<const char*>& test) {
+                             std::string name = test.param;
+                             name.erase(name.find('.'));
+                             std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+                             return name;
+                         });
+
+TEST_F(ReplayTest, PcapngFileDeliversTheSameFramesAsAPcapFile) {
+    std::vector<FileFrame> frames = {NumberedFrame(1, 60, kEpoch), NumberedFrame(2, 1514, kEpoch + 10),
+                                     NumberedFrame(3, 61, kEpoch + 20)};
+    frames[1].held.resize(100);  // cut by a snapshot: the rest reads as zero
+    ASSERT_TRUE(WritePcapng(Path("frames.pcapng"), frames));
+    ASSERT_TRUE(WritePcap(Path("frames.pcap"), DLT_EN10MB, frames));
+    for (const char* name : {"frames.pcapng", "frames.pcap"}) {
+        SCOPED_TRACE(name);
+        ResetReceiver();
+        Choose(Path(name));
+        ASSERT_TRUE(Start());
+        EXPECT_TRUE(WaitForFrames(frames.size(), kPatience));
+        Stop();
+        ExpectDelivered(ReceivedFrames(), frames);
+    }
+}
+
+// ---- The copy call, as the receive side uses it.
+
+struct CopyCase {
+    const char* name;
+    CopyMode mode;
+    uint16_t status;
+    size_t most;  // bytes copied at most (the count the upcall asks for)
+};
+
+void PrintTo(const CopyCase& c, std::ostream* os) { *os << c.name; }
+
+class CopyTest : public ReplayTest, public ::testing::WithParamInterface<CopyCase> {};
+
+TEST_P(CopyTest, CopiesThePrefixAskedForAndNoMore) {
+    const CopyCase& c = GetParam();
+    std::vector<FileFrame> frames;
+    ASSERT_TRUE(ReadWithLibpcap(CapturePath("llc.pcap"), &frames));
+    Choose(CapturePath("llc.pcap"));
+    ResetReceiver(0, c.mode);
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(WaitForFrames(frames.size(), kPatience));
+    Stop();
+    std::vector<ReceivedFrame> got = ReceivedFrames();
+    ASSERT_EQ(got.size(), frames.size());
+    for (size_t i = 0; i < frames.size(); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        EXPECT_EQ(got[i].copyStatus, c.status);
+        EXPECT_FALSE(got[i].wroteBeyondCount);
+        size_t count = std::min<size_t>(frames[i].length, c.most);
+        ASSERT_EQ(got[i].bytes.size(), count);
+        EXPECT_TRUE(std::equal(got[i].bytes.begin(), got[i].bytes.end(), frames[i].held.begin()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, CopyTest,
+                         ::testing::Values(CopyCase{"WholeFrame", CopyMode::WholeFrame, ADAPTER_OK, 0xFFFF},
+                                           CopyCase{"Prefix32", CopyMode::Prefix32, ADAPTER_OK, 32},
+                                           CopyCase{"Discard", CopyMode::Discard, ADAPTER_OK, 0},
+                                           CopyCase{"ZeroWithoutFlag", CopyMode::ZeroWithoutFlag, ADAPTER_BAD_COPY, 0}),
+                         [](const ::testing::TestParamInfo<CopyCase>& test) { return test.param.name; });
+
+TEST_F(ReplayTest, CopyOutsideADeliveryIsABadCopy) {
+    uint8_t room[16] = {};
+    EXPECT_EQ(replayDriver.CopyReceived(sizeof room, room, COPY_DISCARD_FLAG), ADAPTER_BAD_COPY);
+    EXPECT_EQ(replayDriver.CopyReceived(0, room, COPY_DISCARD_FLAG), ADAPTER_OK);
+}
+
+// ---- A full ring, and the stop.
+
+TEST_F(ReplayTest, FullRingHoldsTheNextFrameBackInsteadOfLosingIt) {
+    std::vector<FileFrame> frames;
+    ASSERT_TRUE(ReadWithLibpcap(CapturePath("ipx.pcap"), &frames));
+    Choose(CapturePath("ipx.pcap"));
+    ResetReceiver(2);
+    ASSERT_TRUE(Start());
+    // A slow main loop: one frame taken at a time.
+    auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (ReceivedFrames().size() < frames.size() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(milliseconds(1));
+        TakeFromRing(1);
+    }
+    Stop();
+    ExpectDelivered(ReceivedFrames(), frames);
+    EXPECT_FALSE(UpcallIntoFullRing());
+    EXPECT_EQ(FramesLost(), 0u);
+}
+
+TEST_F(ReplayTest, NothingArrivesAfterTheStopAndTheNextTraceStartsAtTheFirstFrame) {
+    std::vector<FileFrame> frames;
+    ASSERT_TRUE(ReadWithLibpcap(CapturePath("ipx.pcap"), &frames));
+    Choose(CapturePath("ipx.pcap"));
+    ResetReceiver(3);
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitForFrames(3, kPatience));
+    EXPECT_FALSE(WaitForFrames(4, kQuietSpell)) << "a full ring holds the fourth frame back";
+    Stop();
+    TakeFromRing(3);
+    EXPECT_FALSE(WaitForFrames(4, kQuietSpell)) << "a frame arrived after the stop";
+    EXPECT_FALSE(UpcallIntoFullRing());
+
+    ResetReceiver();
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(WaitForFrames(frames.size(), kPatience));
+    Stop();
+    ExpectDelivered(ReceivedFrames(), frames);
+}
+
+// ---- The pace of the replay.
+
+struct PaceCase {
+    const char* name;
+    std::vector<int64_t> stampsMs;  // after kEpoch
+    bool topSpeed;
+    size_t arriving;  // frames that arrive before the test stops the trace
+};
+
+void PrintTo(const PaceCase& c, std::ostream* os) { *os << c.name; }
+
+class PaceTest : public ReplayTest, public ::testing::WithParamInterface<PaceCase> {};
+
+TEST_P(PaceTest, FramesArriveNoEarlierThanTheirStampsSayUnlessAtTopSpeed) {
+    const PaceCase& c = GetParam();
+    std::vector<FileFrame> frames;
+    for (size_t i = 0; i < c.stampsMs.size(); ++i)
+        frames.push_back(NumberedFrame(static_cast<uint32_t>(i), 60, kEpoch + c.stampsMs[i] * 1000));
+    ASSERT_TRUE(WritePcap(Path("paced.pcap"), DLT_EN10MB, frames));
+    Choose(Path("paced.pcap"));
+    SetReplayTopSpeed(c.topSpeed);
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(WaitForFrames(c.arriving, kPatience));
+    if (c.arriving < frames.size()) {
+        EXPECT_FALSE(WaitForFrames(c.arriving + 1, kQuietSpell));
+    }
+    Stop();  // prompt even while the replay waits for a frame hours away
+    std::vector<ReceivedFrame> got = ReceivedFrames();
+    ASSERT_EQ(got.size(), c.arriving);
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].bytes, frames[i].held) << "frame " << i;
+    if (c.topSpeed) return;
+    // The pace counts from the first frame, and again from a stamp that
+    // steps back.
+    size_t anchor = 0;
+    for (size_t i = 1; i < got.size(); ++i) {
+        if (c.stampsMs[i] < c.stampsMs[i - 1]) {
+            anchor = i;
+            continue;
+        }
+        auto early = milliseconds(c.stampsMs[i] - c.stampsMs[anchor]) - kPaceSlack;
+        EXPECT_GE(got[i].at - got[anchor].at, early) << "frame " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stamps, PaceTest,
+                         ::testing::Values(PaceCase{"FilesOwnPace", {0, 40, 80, 120, 160}, false, 5},
+                                           PaceCase{"TopSpeedSkipsHours", {0, 3600000, 7200000}, true, 3},
+                                           PaceCase{"WaitsForAFrameAnHourLate", {0, 3600000}, false, 1},
+                                           PaceCase{"StampSteppingBackRestartsThePace", {100000, 0, 30, 60}, false, 4}),
+                         [](const ::testing::TestParamInfo<PaceCase>& test) { return test.param.name; });
+
+// ---- The file between traces.
+
+TEST_F(ReplayTest, FileGoneAtATracesStartFailsItsSetUpAndTheNextOneReplays) {
+    std::filesystem::copy_file(CapturePath("llc.pcap"), Path("kept.pcap"));
+    Choose(Path("kept.pcap"));
+    std::filesystem::rename(Path("kept.pcap"), Path("moved.pcap"));
+    EXPECT_FALSE(Start());
+    EXPECT_STREQ(failure_.message, "ERROR : Bad return from WrRxFilter proc");
+    EXPECT_NE(failure_.status, ADAPTER_OK);
+    EXPECT_NE(std::string(failure_.reason).find("kept.pcap"), std::string::npos) << failure_.reason;
+    EXPECT_NE(std::string(failure_.reason).find("No such file"), std::string::npos) << failure_.reason;
+    Stop();
+
+    std::filesystem::rename(Path("moved.pcap"), Path("kept.pcap"));
+    ASSERT_TRUE(Start()) << failure_.reason;
+    EXPECT_STREQ(replayDriver.LastFailure(), "");
+    EXPECT_TRUE(WaitForFrames(10, kPatience));
+}
+
+TEST_F(ReplayTest, RelativePathStillReplaysAfterAChangeOfDirectory) {
+    std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::copy_file(CapturePath("llc.pcap"), Path("here.pcap"));
+    std::filesystem::current_path(directory_);
+    Choose("here.pcap");
+    std::filesystem::current_path("/");
+    bool started = Start();
+    std::filesystem::current_path(before);
+    ASSERT_TRUE(started) << failure_.reason;
+    EXPECT_TRUE(WaitForFrames(10, kPatience));
+}
+}  // namespace

@@ -6,7 +6,7 @@
 //                         [--seconds S] [--frame-size N]
 //
 // Runs for S seconds (or to the end of a replay), then prints one line:
-//   received R stored S missed M pool_bytes P rss_first_wrap_kb A rss_end_kb B
+//   received R stored S missed M pool_bytes P rss_first_wrap_kb A rss_last_wrap_kb B rss_end_kb C
 #include <sys/resource.h>
 
 #include <chrono>
@@ -111,14 +111,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", failure.message, failure.reason);
         return 1;
     }
-    long rssAtFirstWrap = -1;
+    long rssAtFirstWrap = -1, rssAtLastWrap = -1;
+    uint32_t passes = 0;
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (stopRequested == 0 && std::chrono::steady_clock::now() < end) {
         uint32_t moved = 0;
         TakeWaitingFrames(&moved);
         if (moved != 0) {
             NoteFramesTaken();
-            if (rssAtFirstWrap < 0 && !bufferPool.notWrapped) rssAtFirstWrap = ResidentKilobytes();
+            if (bufferPool.earlierPasses / bufferPool.allocatedCount != passes) {
+                passes = bufferPool.earlierPasses / bufferPool.allocatedCount;
+                rssAtLastWrap = ResidentKilobytes();
+                if (rssAtFirstWrap < 0) rssAtFirstWrap = rssAtLastWrap;
+            }
         } else if (!FramesFlowing()) {
             WaitForFrame(100000);
         }
@@ -130,10 +135,11 @@ int main(int argc, char** argv) {
     for (uint32_t dropped : rxRing.slotDropped) pending += dropped;
     uint64_t stored = bufferPool.earlierPasses + bufferPool.nextIndex;
     uint64_t missed = bufferPool.framesMissed + pending;
-    std::printf("received %llu stored %llu missed %llu pool_bytes %llu rss_first_wrap_kb %ld rss_end_kb %ld\n",
+    std::printf("received %llu stored %llu missed %llu pool_bytes %llu rss_first_wrap_kb %ld rss_last_wrap_kb %ld "
+                "rss_end_kb %ld\n",
                 static_cast<unsigned long long>(stored + missed), static_cast<unsigned long long>(stored),
                 static_cast<unsigned long long>(missed),
                 static_cast<unsigned long long>(bufferPool.allocatedCount) * bufferPool.recordSize, rssAtFirstWrap,
-                ResidentKilobytes());
+                rssAtLastWrap, ResidentKilobytes());
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "adapter/pcap/captured_frame.h"
 #include "adapter/pcap/interface_list.h"
@@ -147,13 +148,24 @@ void ReportDrops(bool now) {
     if (receiveSide.framesLost != nullptr) receiveSide.framesLost(lost);
 }
 
+// While the receive ring is full the frame waits here and the frames after
+// it wait in the kernel's buffer, which is this source's adapter memory:
+// they are lost only when that buffer overflows, and then counted.
 void OnFrame(u_char*, const pcap_pkthdr* header, const u_char* bytes) {
-    if (StopRequested(liveThread)) {
-        pcap_breakloop(live.handle);
-        return;
+    for (;;) {
+        if (StopRequested(liveThread)) {
+            pcap_breakloop(live.handle);
+            return;
+        }
+        {
+            InterruptsDisabled gate;
+            if (receiveSide.ringHasRoom == nullptr || receiveSide.ringHasRoom()) {
+                DeliverCapturedFrame(live.glue, *header, bytes);
+                return;
+            }
+        }
+        std::this_thread::yield();
     }
-    InterruptsDisabled gate;
-    DeliverCapturedFrame(live.glue, *header, bytes);
 }
 
 void ThreadFailed(const char* what, const char* detail) {

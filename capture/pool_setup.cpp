@@ -19,7 +19,7 @@ void Warn(const char* text) {
     SetColour(COLOUR_WARNING);
     ClearLine(kTopBarRow);
     WriteText(text);
-    if (ReadKey() == 0) ReadKey();
+    ReadWholeKey();
 }
 
 void WarnAboutTheSystem() {

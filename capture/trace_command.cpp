@@ -23,12 +23,6 @@ constexpr long kIdleWaitNanoseconds = 100000;  // an idle pass waits at most 0.1
 // move on the screen, twice a second.
 constexpr auto kBusyRedrawInterval = std::chrono::milliseconds(500);
 
-uint8_t ReadWholeKey() {
-    uint8_t key = ReadKey();
-    if (key == 0) ReadKey();
-    return key;
-}
-
 bool RefuseUnderOs2() {
     if (osVersion.major < 10) return false;
     SetColour(COLOUR_WARNING);
@@ -53,7 +47,9 @@ FullPool AskAboutAFullPool() {
     WriteText("To trace frames specify Wrap or Bufclear");
     GotoRowColumn(16, 3);
     WriteText("<Enter> to Bufclear and trace  ");
-    return ReadWholeKey() == KEY_ENTER ? FullPool::Bufclear : FullPool::Refused;
+    bool extended = false;
+    uint8_t key = ReadWholeKey(&extended);
+    return !extended && key == KEY_ENTER ? FullPool::Bufclear : FullPool::Refused;
 }
 
 // What a trace's start changes before the source is open, so that a start

@@ -77,14 +77,6 @@ void ProcessKey() {
     }
 }
 
-// Reads the whole of one key: an extended key is two bytes.
-uint8_t ReadWholeKey(bool* extended) {
-    uint8_t key = ReadKey();
-    *extended = key == 0;
-    if (*extended) key = ReadKey();
-    return key;
-}
-
 [[noreturn]] void Quit() {
     if (StartDirectory[0] != '\0') OsChangeDirectory(StartDirectory);
     SetCursorVisible(true);

@@ -110,4 +110,12 @@ void SetCursorVisible(bool on) { ConSetCursorVisible(on); }
 
 uint8_t ReadKey() { return ConReadKey(); }
 
+uint8_t ReadWholeKey(bool* extended) {
+    uint8_t key = ReadKey();
+    bool isExtended = key == 0;
+    if (isExtended) key = ReadKey();
+    if (extended != nullptr) *extended = isExtended;
+    return key;
+}
+
 bool KeyWaiting() { return ConKeyWaiting(); }

@@ -41,6 +41,9 @@ void DrawAttributedText(const char* text, const uint8_t* attributes);
 void SetCursorVisible(bool on);
 uint8_t ReadKey();
 bool KeyWaiting();
+// Reads the whole of one key, the two bytes of an extended key included;
+// returns the key or the scan code, with *extended telling which.
+uint8_t ReadWholeKey(bool* extended = nullptr);
 
 // Cursor and text at the cursor, for the callers' convenience.
 void GotoRowColumn(int row, int column);

@@ -40,7 +40,7 @@ void TakeScreen() {
     ConWriteStandardOutput("\x1b[2J");
     if (ConIsMonochrome()) {
         ConWriteStandardOutput("No graphics mode available, any key to continue");
-        if (ConReadKey() == 0) ConReadKey();
+        ReadWholeKey();
     }
     ConOpen();
 }

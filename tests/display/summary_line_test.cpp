@@ -1,4 +1,4 @@
-// Whole summary lines: the documented example lines to the character, the
+// Whole summary lines: the format's example lines to the character, the
 // frame kinds, the break separator and the frame numbers of a wrapped and
 // an unwrapped pool.
 #include <gtest/gtest.h>
@@ -35,7 +35,7 @@ struct LineCase {
 const Bytes kIpv4 = {0x45, 0x00, 0x00, 0x2E, 0x12, 0x34};
 const Bytes kFid2Header = {0x2C, 0x00, 0x01, 0x02, 0x00, 0x07};
 
-// The example lines, each exactly as the documentation prints it.
+// The example lines of the line format, to the character.
 const LineCase kExampleLines[] = {
     {"TypedIpv4", 7, EthernetFrame(0xFFFFFFFFFFFF, 0x020000112233, 0x0800, kIpv4), {10, 0, 1, 52}, 0,
      kLineDecodeLlc, "   7 FFFFFFFFFFFF    020000112233    0800 Ethernet                  0 00 02.02"},
@@ -49,7 +49,8 @@ const LineCase kExampleLines[] = {
      "   9 400000000001 04 020000654321 04  2  whole  0  0   2   1  0007  0 00 03.00"},
 };
 
-// The other cases the documentation describes, written out.
+// The frame kinds, the labels that name no command, the other decode
+// modes and break lines.
 const LineCase kKindLines[] = {
     {"TypedIpx", 3, EthernetFrame(0xFFFFFFFFFFFF, 0x020000112233, 0x8137, {0xFF, 0xFF}), {9, 59, 59, 50}, 0,
      kLineDecodeLlc, "   3 FFFFFFFFFFFF    020000112233    8137 Ethernet                  0 00 00.00"},
@@ -69,6 +70,8 @@ const LineCase kKindLines[] = {
      kLineDecodeTcpip, "   7 FFFFFFFFFFFF    020000112233                                   0 00 02.02"},
     {"LlcInTcpipModeWithBreak", 5, LlcFrame(0x0044, 0x04, 0x04, 0x06, 0x0B), {10, 0, 0, 75}, MARK_BREAK,
      kLineDecodeTcpip, "   5_400000000001_04_020000654321_04______________________________  0 00 01.25"},
+    {"ReceiveReadyWithBreak", 6, LlcFrame(0x0044, 0x04, 0x05, 0x01, 0x0B), {10, 0, 0, 81}, MARK_BREAK,
+     kLineDecodeLlc, "   6_400000000001_04_020000654321_04_0044_<RR>   rsp+ Nr  5 ______  0 00 01.31"},
     {"TypedWithBreak", 7, EthernetFrame(0xFFFFFFFFFFFF, 0x020000112233, 0x0800, kIpv4), {10, 0, 1, 52},
      MARK_BREAK, kLineDecodeLlc,
      "   7_FFFFFFFFFFFF____020000112233____0800_Ethernet________________  0 00 02.02"},
@@ -85,7 +88,7 @@ using LineParam = std::tuple<LineCase, uint16_t>;
 
 class SummaryLine : public ::testing::TestWithParam<LineParam> {};
 
-TEST_P(SummaryLine, IsExactlyTheDocumentedLine) {
+TEST_P(SummaryLine, IsExactlyTheExpectedLine) {
     const LineCase& c = std::get<0>(GetParam());
     TestPool pool(10, std::get<1>(GetParam()));
     bufferPool.baseTime = kBase;

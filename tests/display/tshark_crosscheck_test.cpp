@@ -1,0 +1,360 @@
+// The LLC and SNA columns of the summary line against an independent
+// dissector, tshark, frame by frame: on every real capture beside the
+// project and on a file of the simulated segment's traffic, which holds
+// the kinds the captures lack (0x80D5 framing, SNA, XID, TEST, REJ, RNR,
+// DISC, DM, FRMR). Everything is compared as numbers read back from the
+// line, never as names.
+#include <gtest/gtest.h>
+#include <pcap/pcap.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/display/test_pool.h"
+
+#ifndef LENS_CAPTURES_DIR
+#error "LENS_CAPTURES_DIR names the folder of real captures"
+#endif
+
+namespace {
+
+struct CapturedFrame {
+    Bytes bytes;      // what the file holds, zero-filled up to the kept length
+    uint16_t length;  // on the wire
+};
+
+// Every frame of an Ethernet capture; an empty text, or why it cannot be read.
+std::string ReadCapture(const std::string& path, std::vector<CapturedFrame>* frames) {
+    char error[PCAP_ERRBUF_SIZE] = "";
+    pcap_t* file = pcap_open_offline(path.c_str(), error);
+    if (file == nullptr) return std::string("libpcap cannot read it: ") + error;
+    int linkType = pcap_datalink(file);
+    if (linkType != DLT_EN10MB) {
+        pcap_close(file);
+        return "link type " + std::to_string(linkType) + ", not Ethernet";
+    }
+    pcap_pkthdr* header = nullptr;
+    const u_char* data = nullptr;
+    while (pcap_next_ex(file, &header, &data) == 1) {
+        uint32_t kept = std::min<uint32_t>(header->len, kMaxFrameSize);
+        CapturedFrame frame{Bytes(data, data + std::min(header->caplen, kept)),
+                            static_cast<uint16_t>(std::min<uint32_t>(header->len, 0xFFFF))};
+        frame.bytes.resize(kept, 0);
+        frames->push_back(std::move(frame));
+    }
+    pcap_close(file);
+    return "";
+}
+
+// The fields asked of tshark, in its column order.
+const char* const kFields[] = {
+    "frame.number", "frame.protocols",
+    "llc.dsap", "llc.ssap", "llc.ssap.cr",
+    "llc.control", "llc.control.ftype", "llc.control.u_modifier_cmd", "llc.control.u_modifier_resp",
+    "llc.control.s_ftype", "llc.control.n_s", "llc.control.n_r", "llc.control.p", "llc.control.f",
+    "sna.th.fid", "sna.th.mpf", "sna.th.odai", "sna.th.efi", "sna.th.daf", "sna.th.oaf", "sna.th.snf",
+};
+
+using Dissection = std::map<std::string, std::string>;  // field to value; absent fields left out
+
+std::vector<std::string> Split(const std::string& row) {
+    std::vector<std::string> parts(1);
+    for (char c : row) {
+        if (c == ',') parts.emplace_back();
+        else if (c != '\n') parts.back() += c;
+    }
+    return parts;
+}
+
+// One dissection per frame, or nothing when tshark cannot read the file.
+std::optional<std::vector<Dissection>> RunTshark(const std::string& path) {
+    std::string command = "tshark -n -r '" + path + "' -T fields -E separator=, -E occurrence=f";
+    for (const char* field : kFields) command += std::string(" -e ") + field;
+    command += " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return std::nullopt;
+    std::vector<Dissection> rows;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+        std::vector<std::string> values = Split(buffer);
+        Dissection row;
+        for (size_t i = 0; i < values.size() && i < std::size(kFields); ++i) {
+            if (!values[i].empty()) row[kFields[i]] = values[i];
+        }
+        rows.push_back(row);
+    }
+    int status = pclose(pipe);
+    if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return rows;
+}
+
+std::optional<long> Number(const Dissection& row, const char* field) {
+    auto found = row.find(field);
+    if (found == row.end()) return std::nullopt;
+    if (found->second == "True") return 1;
+    if (found->second == "False") return 0;
+    return std::strtol(found->second.c_str(), nullptr, 0);
+}
+
+long Hex(const std::string& digits) { return std::strtol(digits.c_str(), nullptr, 16); }
+
+// tshark's top-level dissection is 802.2: straight after the Ethernet
+// header, or after the 0x80D5 header. A VLAN tag or a raw IPX frame is not.
+bool DissectedAsLlc(const Dissection& row) {
+    auto found = row.find("frame.protocols");
+    if (found == row.end()) return false;
+    for (const char* prefix : {"eth:llc", "eth:ethertype:snaeth:llc"}) {
+        const std::string& protocols = found->second;
+        size_t n = std::string(prefix).size();
+        if (protocols.compare(0, n, prefix) == 0 && (protocols.size() == n || protocols[n] == ':')) return true;
+    }
+    return false;
+}
+
+enum Format { kInformation = 0, kSupervisory = 1, kUnnumbered = 3 };
+
+// What an LLC-mode line shows of the 802.2 header, read back from its columns.
+struct LlcColumns {
+    long dsap, ssap;
+    std::string label;  // "I", "RR", ... or "" for Bad[..]
+    long badByte = -1;
+    bool response, pollFinal;
+    long ns = -1, nr = -1;
+};
+
+LlcColumns ReadLlcColumns(const std::string& line) {
+    LlcColumns shown{Hex(line.substr(18, 2)), Hex(line.substr(34, 2)), "", -1, false, false};
+    size_t at = 42;
+    if (line.compare(at, 4, "Bad[") == 0) {
+        shown.badByte = Hex(line.substr(at + 4, 2));
+        at += 8;
+    } else {
+        size_t close = line.find('>', at);
+        shown.label = line.substr(at + 1, close - at - 1);
+        at += 7;
+    }
+    shown.response = line.compare(at, 3, "rsp") == 0;
+    EXPECT_TRUE(shown.response || line.compare(at, 3, "cmd") == 0) << line;
+    shown.pollFinal = line[at + 3] == '+';
+    at += 5;
+    if (line.compare(at, 2, "Ns") == 0) {
+        shown.ns = std::atol(line.substr(at + 2, 3).c_str());
+        shown.nr = std::atol(line.substr(at + 9, 3).c_str());
+    } else if (line.compare(at, 2, "Nr") == 0) {
+        shown.nr = std::atol(line.substr(at + 2, 3).c_str());
+    }
+    return shown;
+}
+
+// The 802.2 numbering of the named commands: the supervisory function and
+// the unnumbered modifier bits as tshark gives them.
+struct LabelCode {
+    const char* label;
+    Format format;
+    long code;
+};
+
+const LabelCode kLabelCodes[] = {
+    {"I", kInformation, 0},   {"RR", kSupervisory, 0}, {"RNR", kSupervisory, 1}, {"REJ", kSupervisory, 2},
+    {"UI", kUnnumbered, 0x00}, {"SIM", kUnnumbered, 0x01}, {"DM", kUnnumbered, 0x03}, {"DISC", kUnnumbered, 0x10},
+    {"UA", kUnnumbered, 0x18}, {"SABME", kUnnumbered, 0x1B}, {"FRMR", kUnnumbered, 0x21},
+    {"XID", kUnnumbered, 0x2B}, {"TEST", kUnnumbered, 0x38},
+};
+
+const LabelCode* FindLabel(const std::string& label) {
+    for (const LabelCode& code : kLabelCodes) {
+        if (label == code.label) return &code;
+    }
+    return nullptr;
+}
+
+void ExpectSame(std::optional<long> dissected, long shown, const char* what, const std::string& context) {
+    if (dissected) {
+        EXPECT_EQ(*dissected, shown) << what << "\n" << context;
+    }
+}
+
+void CompareControl(const Dissection& row, const LlcColumns& shown, const std::string& context) {
+    std::optional<long> control = Number(row, "llc.control");
+    std::optional<long> format = Number(row, "llc.control.ftype");
+    if (!control || !format) return;
+    if (shown.label.empty()) {
+        EXPECT_EQ(shown.badByte, *control & 0xFF) << "Bad[..] shows the control byte\n" << context;
+        EXPECT_EQ(*format, (shown.badByte & 0x03) == 0x01 ? kSupervisory : kUnnumbered) << context;
+    } else {
+        const LabelCode* code = FindLabel(shown.label);
+        ASSERT_NE(code, nullptr) << "unknown label " << shown.label << "\n" << context;
+        EXPECT_EQ(*format, code->format) << context;
+        if (code->format == kSupervisory) {
+            ExpectSame(Number(row, "llc.control.s_ftype"), code->code, "S function", context);
+        }
+        if (code->format == kUnnumbered) {
+            std::optional<long> modifier = Number(row, shown.response ? "llc.control.u_modifier_resp"
+                                                                      : "llc.control.u_modifier_cmd");
+            ExpectSame(modifier, code->code, "U modifier", context);
+        }
+    }
+    if (*format == kInformation) ExpectSame(Number(row, "llc.control.n_s"), shown.ns, "Ns", context);
+    if (*format != kUnnumbered) ExpectSame(Number(row, "llc.control.n_r"), shown.nr, "Nr", context);
+    // tshark calls the bit Final in S and U responses and Poll everywhere
+    // else, I-frame responses included: it gives one of the two.
+    long pollFinal = Number(row, "llc.control.p").value_or(0) | Number(row, "llc.control.f").value_or(0);
+    EXPECT_EQ(pollFinal, shown.pollFinal ? 1 : 0) << "poll/final\n" << context;
+}
+
+const char* const kMappingWords[] = {"middle ", "last   ", "first  ", "whole  "};
+
+// FID2 headers in I frames, with addresses of one hex digit: FID, mapping,
+// ODAI, EFI, OAF, DAF and the sequence number as the SNA line shows them.
+bool CompareSna(const Dissection& row, const std::string& line, const std::string& context) {
+    if (Number(row, "sna.th.fid") != 2 || Number(row, "llc.control.ftype") != kInformation) return false;
+    std::optional<long> daf = Number(row, "sna.th.daf");
+    std::optional<long> oaf = Number(row, "sna.th.oaf");
+    if (!daf || !oaf || *daf >= 0x10 || *oaf >= 0x10) return false;
+    EXPECT_EQ(Hex(line.substr(38, 1)), 2) << context;
+    long mapping = std::find(std::begin(kMappingWords), std::end(kMappingWords), line.substr(41, 7)) -
+                   std::begin(kMappingWords);
+    ExpectSame(Number(row, "sna.th.mpf"), mapping, "mapping", context);
+    ExpectSame(Number(row, "sna.th.odai"), line[48] - '0', "ODAI", context);
+    ExpectSame(Number(row, "sna.th.efi"), line[51] - '0', "EFI", context);
+    EXPECT_EQ(*oaf, Hex(line.substr(55, 1))) << "OAF\n" << context;
+    EXPECT_EQ(*daf, Hex(line.substr(59, 1))) << "DAF\n" << context;
+    ExpectSame(Number(row, "sna.th.snf"), Hex(line.substr(62, 4)), "sequence number", context);
+    return true;
+}
+
+struct Tally {
+    int frames = 0;
+    int llc = 0;  // frames whose LLC columns were compared
+    int sna = 0;  // of those, FID2 headers compared in SNA mode
+    int dix = 0;  // of those, 0x80D5 frames
+    std::map<std::string, int> labels;
+};
+
+uint16_t OuterTypeField(const Bytes& frame) {
+    return frame.size() >= 14 ? static_cast<uint16_t>(frame[12] << 8 | frame[13]) : 0;
+}
+
+// The frames both sides read as 802.2: a length below 0x0600, where tshark
+// too takes the field for a length, or the 0x80D5 framing.
+bool CarriesLlcHere(const Bytes& frame) {
+    uint16_t field = OuterTypeField(frame);
+    return field < 0x0600 || field == 0x80D5;
+}
+
+void CompareFrame(const TestPool& pool, uint16_t index, const CapturedFrame& frame, const Dissection& row,
+                  const std::string& name, Tally* tally) {
+    if (!CarriesLlcHere(frame.bytes) || !DissectedAsLlc(row)) return;
+    std::string line = pool.Line(index, Context(kLineDecodeLlc));
+    std::string context = name + " frame " + std::to_string(index + 1) + ":\n" + line;
+    LlcColumns shown = ReadLlcColumns(line);
+    ExpectSame(Number(row, "llc.dsap"), shown.dsap, "DSAP", context);
+    std::optional<long> ssap = Number(row, "llc.ssap");
+    if (ssap) {
+        EXPECT_EQ(*ssap & 0xFE, shown.ssap) << "SSAP\n" << context;
+    }
+    ExpectSame(Number(row, "llc.ssap.cr"), shown.response ? 1 : 0, "command/response", context);
+    CompareControl(row, shown, context);
+    ++tally->llc;
+    ++tally->labels[shown.label.empty() ? "Bad" : shown.label];
+    if (OuterTypeField(frame.bytes) == 0x80D5) ++tally->dix;
+    std::string snaLine = pool.Line(index, Context(kLineDecodeSna));
+    if (CompareSna(row, snaLine, name + " frame " + std::to_string(index + 1) + ":\n" + snaLine)) ++tally->sna;
+}
+
+// Compares every frame of the file; false with the reason when it is skipped.
+bool CrossCheckFile(const std::string& path, Tally* tally, std::string* skipped) {
+    std::vector<CapturedFrame> frames;
+    *skipped = ReadCapture(path, &frames);
+    if (!skipped->empty()) return false;
+    std::optional<std::vector<Dissection>> rows = RunTshark(path);
+    if (!rows) {
+        *skipped = "tshark cannot read it";
+        return false;
+    }
+    EXPECT_EQ(rows->size(), frames.size()) << path;
+    size_t count = std::min({rows->size(), frames.size(), static_cast<size_t>(kMaxFrames)});
+    tally->frames = static_cast<int>(count);
+    if (count == 0) return true;
+    TestPool pool(static_cast<uint16_t>(count), kMaxFrameSize);
+    std::string name = std::filesystem::path(path).filename().string();
+    for (size_t i = 0; i < count; ++i) {
+        auto index = static_cast<uint16_t>(i);
+        pool.Store(index, frames[i].bytes, {}, 0, frames[i].length);
+        CompareFrame(pool, index, frames[i], (*rows)[i], name, tally);
+    }
+    return true;
+}
+
+std::string Describe(const Tally& tally) {
+    std::string text = std::to_string(tally.frames) + " frames, " + std::to_string(tally.llc) + " compared (" +
+                       std::to_string(tally.dix) + " of them 0x80D5), " + std::to_string(tally.sna) +
+                       " SNA headers;";
+    for (const auto& [label, count] : tally.labels) text += " " + label + " " + std::to_string(count);
+    return text;
+}
+
+bool TsharkRuns() { return std::system("tshark -v >/dev/null 2>&1") == 0; }
+
+TEST(TsharkCrossCheck, RealCaptures) {
+    ASSERT_TRUE(TsharkRuns()) << "tshark is needed: apt-get install tshark";
+    std::vector<std::string> paths;
+    for (const auto& entry : std::filesystem::directory_iterator(LENS_CAPTURES_DIR)) {
+        std::string extension = entry.path().extension().string();
+        if (extension == ".pcap" || extension == ".pcapng") paths.push_back(entry.path().string());
+    }
+    std::sort(paths.begin(), paths.end());
+    ASSERT_FALSE(paths.empty()) << "no captures in " << LENS_CAPTURES_DIR;
+    int compared = 0;
+    for (const std::string& path : paths) {
+        Tally tally;
+        std::string skipped;
+        std::string name = std::filesystem::path(path).filename().string();
+        if (CrossCheckFile(path, &tally, &skipped)) {
+            std::printf("%-40s %s\n", name.c_str(), Describe(tally).c_str());
+        } else {
+            std::printf("%-40s skipped: %s\n", name.c_str(), skipped.c_str());
+        }
+        compared += tally.llc;
+    }
+    std::printf("compared %d frames in all\n", compared);
+    EXPECT_GT(compared, 0) << "no frame was compared";
+}
+
+#ifdef LENS_SIMULATE
+constexpr int kSimulatedFrames = 3000;
+
+TEST(TsharkCrossCheck, SimulatedSegment) {
+    ASSERT_TRUE(TsharkRuns()) << "tshark is needed: apt-get install tshark";
+    std::string path = ::testing::TempDir() + "lens_crosscheck_simulated.pcap";
+    std::string command = std::string("'") + LENS_SIMULATE + "' --count " + std::to_string(kSimulatedFrames) +
+                          " --output '" + path + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    Tally tally;
+    std::string skipped;
+    bool read = CrossCheckFile(path, &tally, &skipped);
+    std::remove(path.c_str());
+    ASSERT_TRUE(read) << skipped;
+    std::printf("%-40s %s\n", "simulated segment", Describe(tally).c_str());
+    EXPECT_EQ(tally.frames, kSimulatedFrames);
+    EXPECT_GT(tally.dix, 0) << "no 0x80D5 frame was compared";
+    EXPECT_GT(tally.sna, 0) << "no SNA header was compared";
+    // The kinds the real captures lack must each have been compared.
+    for (const char* label : {"I", "RR", "RNR", "REJ", "UI", "DM", "DISC", "UA", "SABME", "FRMR", "XID", "TEST"}) {
+        EXPECT_GT(tally.labels[label], 0) << "no " << label << " frame was compared";
+    }
+}
+#else
+TEST(TsharkCrossCheck, SimulatedSegment) {
+    GTEST_SKIP() << "lens-simulate is not part of this build: no file of simulated traffic to compare";
+}
+#endif
+
+}  // namespace

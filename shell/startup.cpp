@@ -11,6 +11,8 @@
 #include "capture/reset_menu.h"
 #include "capture/status_screen.h"
 #include "capture/xecute_menu.h"
+#include "display/detail_view.h"
+#include "display/frame_list.h"
 #include "help/help_file.h"
 #include "help/help_viewer.h"
 #include "platform/console.h"
@@ -29,6 +31,14 @@ void FillTables() {
     ResetHelpViewer();
     shellUpcalls.showHelp = ShowHelp;
     shellUpcalls.redrawStatus = DrawStatusScreen;
+    shellUpcalls.enterFrameList = EnterFrameList;
+    shellUpcalls.drawFrameList = DrawFrameListPage;
+    shellUpcalls.showDetail = ShowDetail;
+    shellUpcalls.detailOpen = [] { return frameList.detailOpen; };
+    shellUpcalls.cursorLine = [] { return frameList.cursorLine; };
+    poolClearedHook = [] { frameList.pageLines = 0; };
+    frameList = {};
+    HandlerTable[TOP_OUTPUT] = FrameListKey;
     HandlerTable[TOP_XECUTE] = XecuteMenuHandler;
     HandlerTable[TOP_RESET] = ResetMenuHandler;
     HandlerTable[TOP_HELP] = HelpMenuHandler;

@@ -1,0 +1,652 @@
+// The detail view on the virtual console: the dump's rows, pages and
+// colours to the cell, the character sets, Locate's page and colouring
+// through the frame list's keys, the notices of the other decode modes and
+// the length and time rows. Also the dump's screen-free pieces that the
+// report shares.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "capture/buffer_pool.h"
+#include "display/detail_view.h"
+#include "display/ebcdic.h"
+#include "display/frame_list.h"
+#include "display/hex_dump.h"
+#include "display/summary_line.h"
+#include "filters/filter_table.h"
+#include "platform/console.h"
+#include "platform/virtual_console.h"
+#include "shell/menus.h"
+#include "shell/options.h"
+#include "shell/screen.h"
+#include "shell/upcalls.h"
+#include "tests/display/test_pool.h"
+
+namespace {
+
+// Screen columns of the dump row, which starts at column 2.
+constexpr int kRowStart = 2;
+constexpr int kHexColumn = kRowStart + 8;    // byte k at kHexColumn + 3k
+constexpr int kCharColumn = kRowStart + 58;  // byte k at kCharColumn + k
+constexpr uint8_t kScan = 1;                 // the extended flag
+constexpr uint8_t SCAN_HOME = 71, SCAN_UP = 72, SCAN_PGUP = 73, SCAN_END = 79, SCAN_DOWN = 80, SCAN_PGDN = 81;
+constexpr uint8_t kBorder = 186;
+
+std::string Format(const char* format, unsigned value) {
+    char text[16];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+char AsciiShown(uint8_t byte) { return byte >= 0x20 && byte <= 0x7E ? static_cast<char>(byte) : '.'; }
+
+// A dump row in the ASCII column, written out from its format string.
+std::string ExpectedAsciiRow(const Bytes& frame, size_t shown, unsigned first) {
+    std::string row = "   " + Format("%.3X", first) + "  ";
+    for (unsigned k = 0; k < 16; ++k) {
+        size_t position = first + k;
+        row += position < shown ? Format("%02X", frame[position]) : "  ";
+        if (k < 15) row += ' ';
+    }
+    row += "   ";
+    for (unsigned k = 0; k < 16; ++k) row += first + k < shown ? AsciiShown(frame[first + k]) : ' ';
+    return row + "    ";
+}
+
+// A dump row's colours: offset grey, the rest light cyan, header bytes
+// white, the located pattern yellow on cyan in both columns.
+std::vector<uint8_t> ExpectedRowColours(unsigned first, unsigned headerEnd, unsigned locatedFirst = 0,
+                                        unsigned locatedLength = 0) {
+    std::vector<uint8_t> colours(78, 11);
+    for (int c = 0; c < 6; ++c) colours[static_cast<size_t>(c)] = 7;
+    for (unsigned k = 0; k < 16; ++k) {
+        unsigned position = first + k;
+        size_t hex = 8 + 3 * k;
+        if (position < headerEnd) colours[hex] = colours[hex + 1] = colours[hex + 2] = 15;
+        if (position >= locatedFirst && position < locatedFirst + locatedLength) {
+            colours[hex] = colours[hex + 1] = colours[hex + 2] = 62;
+            colours[58 + k] = 62;
+        }
+    }
+    return colours;
+}
+
+std::vector<uint8_t> RowColours(int row, int first = kRowStart, int last = 79) {
+    std::vector<uint8_t> colours;
+    for (int column = first; column <= last; ++column) colours.push_back(VirtualAttribute(row, column));
+    return colours;
+}
+
+bool RowIsBlank(int row, uint8_t colour) {
+    for (int column = 2; column <= 79; ++column)
+        if (VirtualRowText(row, column, column) != " " || VirtualAttribute(row, column) != colour) return false;
+    return true;
+}
+
+// Frame bytes that tell their own position (mod 256); the type field
+// reads 0x0C0D, a typed frame.
+Bytes CountingFrame(size_t length) {
+    Bytes frame(length);
+    for (size_t i = 0; i < length; ++i) frame[i] = static_cast<uint8_t>(i);
+    return frame;
+}
+
+const std::string kColumnHeader = "        00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F   ";
+
+class DetailViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ConSelectDriver(&virtualConsoleDriver);
+        ConReset();
+        ClearShellUpcalls();
+        BuildMenus();
+        ClearAllFilterTables();
+        ClearLocateMemory();
+        lastMatchCriteria = 0;
+        CharsetIsEbcdic = true;
+        CaptureDate = {3, 3, 1991, 0};
+        frameList = {};
+        detailPage = 0;
+        detailLastPage = 0;
+        // Every cell 'x' in colour 1, so that every blank the view writes shows.
+        for (auto& row : consoleState.cells)
+            for (auto& cell : row) cell = {'x', 1};
+    }
+    void TearDown() override {
+        pool.reset();
+        ClearAllFilterTables();
+        ClearLocateMemory();
+        ClearShellUpcalls();
+        CharsetIsEbcdic = true;
+        ModePicker.current = 0;
+    }
+
+    void MakePool(uint16_t count, uint16_t frameSize) {
+        pool = std::make_unique<TestPool>(count, frameSize);
+        UpdateHeldFrames();
+    }
+
+    // The view as the frame list shows it with `index` on the cursor line.
+    void Show(uint16_t index, uint8_t key = 0) {
+        frameList.selectedIndex = index;
+        frameList.cursorLine = 1;
+        frameList.detailOpen = true;
+        ShowDetail(key);
+    }
+
+    // The Output menu entered and drawn, then Detail on its first frame.
+    void OpenThroughTheList() {
+        EnterFrameList();
+        DrawFrameListPage();
+        FrameListKey('d', 0);
+        ASSERT_TRUE(frameList.detailOpen);
+    }
+
+    void ExpectDumpRow(int row, const Bytes& frame, size_t shown, unsigned first, unsigned headerEnd) {
+        EXPECT_EQ(VirtualRowText(row, kRowStart, 79), ExpectedAsciiRow(frame, shown, first)) << "row " << row;
+        EXPECT_EQ(RowColours(row), ExpectedRowColours(first, headerEnd)) << "row " << row;
+    }
+
+    bool AnyLocatedColour() const {
+        for (int row = 9; row <= 16; ++row)
+            for (int column = 2; column <= 79; ++column)
+                if (VirtualAttribute(row, column) == 62) return true;
+        return false;
+    }
+
+    std::unique_ptr<TestPool> pool;
+};
+
+// ---------------------------------------------------------------------------
+// Rows and pages of the dump.
+
+struct PageCase {
+    const char* name;
+    uint16_t frameSize;
+    uint16_t length;
+    uint16_t page;  // detailPage before drawing
+    uint16_t shownPage;
+    uint16_t lastPage;
+    int lines;
+};
+
+class DetailPageTest : public DetailViewTest, public ::testing::WithParamInterface<PageCase> {};
+
+TEST_P(DetailPageTest, DrawsEveryRowOfThePage) {
+    const PageCase& c = GetParam();
+    MakePool(1, c.frameSize);
+    const Bytes frame = CountingFrame(c.length);
+    pool->Store(0, frame, {9, 5, 7, 3});
+    const size_t shown = std::min<size_t>(c.length, c.frameSize);
+    CharsetIsEbcdic = false;
+    detailPage = c.page;
+    Show(0);
+
+    EXPECT_EQ(detailLastPage, c.lastPage);
+    EXPECT_EQ(detailPage, c.shownPage);
+    EXPECT_TRUE(RowIsBlank(7, 15));
+    EXPECT_EQ(VirtualRowText(8, 2, 79), kColumnHeader + "ASCII" + std::string(15, ' '));
+    EXPECT_EQ(RowColours(8), std::vector<uint8_t>(78, 7));
+    int row = 9;
+    for (int line = 0; line < c.lines; ++line, ++row)
+        ExpectDumpRow(row, frame, shown, c.shownPage * 128u + 16u * static_cast<unsigned>(line), 14);
+    EXPECT_TRUE(RowIsBlank(row++, 11)) << "the row after the dump";
+    EXPECT_EQ(VirtualRowText(row++, 2, 17), "   Frame Length ");
+    EXPECT_EQ(VirtualRowText(row++, 2, 17), "   Frame Time   ");
+    for (; row <= 20; ++row) EXPECT_TRUE(RowIsBlank(row, 15)) << "row " << row;
+    for (row = 7; row <= 20; ++row) {
+        EXPECT_EQ(consoleState.cells[row - 1][0].character, kBorder) << "row " << row;
+        EXPECT_EQ(consoleState.cells[row - 1][79].character, kBorder) << "row " << row;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, DetailPageTest,
+    ::testing::Values(
+        // Frame size 32 keeps two lines of every frame, whatever its length.
+        PageCase{"Size32Length60", 32, 60, 0, 0, 0, 2},
+        PageCase{"Size20Length60", 20, 60, 0, 0, 0, 2},
+        PageCase{"Size100Length100", 100, 100, 0, 0, 0, 7},
+        PageCase{"Size128Length200", 128, 200, 0, 0, 0, 8},
+        // Eight lines a page, whatever the frame's own length.
+        PageCase{"Size1514Length60", 1514, 60, 0, 0, 0, 8},
+        PageCase{"Size1514Length1514First", 1514, 1514, 0, 0, 11, 8},
+        PageCase{"Size1514Length1514Middle", 1514, 1514, 5, 5, 11, 8},
+        PageCase{"Size1514Length1514Last", 1514, 1514, 11, 11, 11, 8},
+        // Exactly 256 bytes make two pages, one more byte three.
+        PageCase{"Length256Second", 1514, 256, 1, 1, 1, 8},
+        PageCase{"Length257Third", 1514, 257, 2, 2, 2, 8},
+        PageCase{"Length128", 1514, 128, 0, 0, 0, 8},
+        PageCase{"LengthZero", 1514, 0, 0, 0, 0, 8},
+        // A page kept from a longer frame (Number in the view) is cut to this one's last.
+        PageCase{"PageBeyondTheFrame", 1514, 300, 11, 2, 2, 8}),
+    [](const ::testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
+
+TEST_F(DetailViewTest, TheLastPageOfAFullFrameEndsInBlanks) {
+    MakePool(1, 1514);
+    pool->Store(0, CountingFrame(1514));
+    CharsetIsEbcdic = false;
+    detailPage = 11;
+    Show(0);
+    EXPECT_EQ(VirtualRowText(9, 2, 7), "   580");
+    EXPECT_EQ(VirtualRowText(15, 2, 79),
+              "   5E0  E0 E1 E2 E3 E4 E5 E6 E7 E8 E9" + std::string(21, ' ') + ".........." + std::string(10, ' '));
+    EXPECT_EQ(VirtualRowText(16, 2, 79), "   5F0" + std::string(72, ' '));
+}
+
+// The pages through the frame list's keys: PgDn stops at the last page,
+// End and Home jump, a frame of two lines has one page only.
+TEST_F(DetailViewTest, DetailKeysPageWithinTheFrame) {
+    MakePool(2, 1514);
+    pool->Store(0, CountingFrame(1514));
+    pool->Store(1, CountingFrame(60));
+    OpenThroughTheList();
+    struct Step {
+        uint8_t key, extended;
+        uint16_t page;
+        const char* firstOffset;
+    };
+    const Step steps[] = {
+        {SCAN_PGDN, kScan, 1, "080"}, {SCAN_END, kScan, 11, "580"}, {SCAN_PGDN, kScan, 11, "580"},
+        {SCAN_PGUP, kScan, 10, "500"}, {SCAN_HOME, kScan, 0, "000"}, {SCAN_PGUP, kScan, 0, "000"},
+        {'Q', 0, 1, "080"},  // PgDn's code without the extended flag pages too
+        {SCAN_DOWN, kScan, 0, "000"}, {SCAN_PGDN, kScan, 0, "000"}, {SCAN_END, kScan, 0, "000"},
+    };
+    for (const Step& step : steps) {
+        FrameListKey(step.key, step.extended);
+        EXPECT_EQ(detailPage, step.page) << "key " << int{step.key};
+        EXPECT_EQ(VirtualRowText(9, 5, 7), step.firstOffset) << "key " << int{step.key};
+    }
+    EXPECT_EQ(frameList.selectedIndex, 1);
+    EXPECT_EQ(detailLastPage, 0);
+}
+
+TEST_F(DetailViewTest, FrameSize32ShowsTwoLinesAndTheLengthOnTheWire) {
+    MakePool(1, 32);
+    const Bytes frame = CountingFrame(60);
+    pool->Store(0, frame);
+    OpenThroughTheList();
+    FrameListKey(SCAN_PGDN, kScan);
+    EXPECT_EQ(detailPage, 0);
+    EXPECT_EQ(VirtualRowText(9, 5, 7), "000");
+    EXPECT_EQ(VirtualRowText(10, 5, 7), "010");
+    EXPECT_EQ(VirtualRowText(10, kHexColumn, kHexColumn + 46),
+              "10 11 12 13 14 15 16 17 18 19 1A 1B 1C 1D 1E 1F");
+    EXPECT_EQ(VirtualRowText(12, 2, 44), "   Frame Length                         60 ");
+    EXPECT_TRUE(RowIsBlank(14, 15));
+}
+
+// ---------------------------------------------------------------------------
+// The header bytes in white.
+
+struct HeaderCase {
+    const char* name;
+    Bytes frame;
+    unsigned headerEnd;
+};
+
+class DetailHeaderTest : public DetailViewTest, public ::testing::WithParamInterface<HeaderCase> {};
+
+TEST_P(DetailHeaderTest, PaintsTheHeaderBytesWhite) {
+    const HeaderCase& c = GetParam();
+    MakePool(1, 1514);
+    pool->Store(0, c.frame);
+    CharsetIsEbcdic = false;
+    Show(0);
+    ExpectDumpRow(9, c.frame, c.frame.size(), 0, c.headerEnd);
+    ExpectDumpRow(10, c.frame, c.frame.size(), 16, c.headerEnd);
+    int white = 0;
+    for (int row = 9; row <= 16; ++row)
+        for (int column = 2; column <= 79; ++column) white += VirtualAttribute(row, column) == 15;
+    EXPECT_EQ(white, static_cast<int>(3 * c.headerEnd));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, DetailHeaderTest,
+    ::testing::Values(HeaderCase{"Typed", EthernetFrame(kStationA, kStationB, 0x0800, {0x45}), 14},
+                      HeaderCase{"Llc", LlcFrame(0x0046, 0x04, 0x04, 0x03, 0x00), 14},
+                      // The length and pad byte before the 802.2 header: 16 + 1 bytes.
+                      HeaderCase{"Dix80D5", DixFrame(0x0010, 0x04, 0x04, 0x03, 0x00), 17},
+                      HeaderCase{"Dix80D5Short", EthernetFrame(kStationA, kStationB, 0x80D5, {}, 15), 17},
+                      // Stored bytes ending inside the header: the white columns hold blanks.
+                      HeaderCase{"EndsInTheAddresses", Bytes{0x40, 0, 0, 0, 0, 1, 0x02, 0, 0}, 14}),
+    [](const ::testing::TestParamInfo<HeaderCase>& info) { return std::string(info.param.name); });
+
+TEST_F(DetailViewTest, The80D5HeaderTakesTheWholeFirstLineAndOneByteMore) {
+    MakePool(1, 1514);
+    pool->Store(0, DixFrame(0x0010, 0x04, 0x04, 0x03, 0x00));
+    Show(0);
+    for (int column = kHexColumn; column <= kHexColumn + 47; ++column) EXPECT_EQ(VirtualAttribute(9, column), 15);
+    for (int column = kHexColumn; column <= kHexColumn + 2; ++column) EXPECT_EQ(VirtualAttribute(10, column), 15);
+    EXPECT_EQ(VirtualAttribute(10, kHexColumn + 3), 11);
+    // The character columns stay light cyan.
+    for (int column = kCharColumn; column < kCharColumn + 16; ++column) EXPECT_EQ(VirtualAttribute(9, column), 11);
+}
+
+// ---------------------------------------------------------------------------
+// The character column.
+
+struct CharsetCase {
+    const char* name;
+    bool ebcdic;
+    Bytes bytes;  // at frame positions 32..47: the third dump line
+    const char* shown;
+};
+
+class DetailCharsetTest : public DetailViewTest, public ::testing::WithParamInterface<CharsetCase> {};
+
+TEST_P(DetailCharsetTest, ShowsTheBytesInTheCharacterSet) {
+    const CharsetCase& c = GetParam();
+    MakePool(1, 1514);
+    Bytes frame = EthernetFrame(kStationA, kStationB, 0x0800, {}, 64);
+    std::copy(c.bytes.begin(), c.bytes.end(), frame.begin() + 32);
+    pool->Store(0, frame);
+    CharsetIsEbcdic = c.ebcdic;
+    Show(0);
+    EXPECT_EQ(VirtualRowText(8, 2 + 58, 2 + 63), c.ebcdic ? "EBCDIC" : "ASCII ");
+    EXPECT_EQ(VirtualRowText(11, kCharColumn, kCharColumn + 15), c.shown);
+    std::string hex;
+    for (size_t k = 0; k < 16; ++k) hex += Format(k < 15 ? "%02X " : "%02X", frame[32 + k]);
+    EXPECT_EQ(VirtualRowText(11, kHexColumn, kHexColumn + 46), hex);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sets, DetailCharsetTest,
+    ::testing::Values(
+        CharsetCase{"EbcdicHello", true, {0xC8, 0x85, 0x93, 0x93, 0x96}, "Hello..........."},
+        CharsetCase{"EbcdicPunctuation", true,
+                    {0x40, 0x4B, 0x4D, 0x4E, 0x5D, 0x5E, 0x60, 0x61, 0x6B, 0x6F, 0x7A, 0x7E, 0xFF, 0x5A, 0x4A, 0x41},
+                    " .(+);-/,?:= ..."},
+        CharsetCase{"EbcdicLetterRuns", true,
+                    {0xC1, 0xC9, 0xD1, 0xD9, 0xE2, 0xE9, 0x81, 0x89, 0x91, 0x99, 0xA2, 0xA9, 0xF0, 0xF9, 0xC0, 0xCA},
+                    "AIJRSZairjsz09.."},
+        CharsetCase{"EbcdicAsciiLetters", true, {'H', 'e', 'l', 'l', 'o', 0x20}, "................"},
+        CharsetCase{"AsciiText", false, {'H', 'e', 'l', 'l', 'o', ' ', '~', 0x7F, 0x80, 0x1F, 0xC8, 0xFF}, "Hello ~........."},
+        CharsetCase{"AsciiEbcdicHello", false, {0xC8, 0x85, 0x93, 0x93, 0x96}, "................"}),
+    [](const ::testing::TestParamInfo<CharsetCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Locate: the page of the pattern, its colours, and the character set.
+
+constexpr char kPattern[] = "LOCATE";
+constexpr uint16_t kPatternLength = 6;
+
+void PutPattern(Bytes* frame, size_t position) { std::memcpy(frame->data() + position, kPattern, kPatternLength); }
+
+void SetLocatePattern(uint8_t kind) {
+    FilterEntry& entry = locateFilters.entry[0];
+    entry.criteria = kind;
+    SetPatternLength(entry, kPatternLength);
+    std::memcpy(entry.pattern, kPattern, kPatternLength);
+}
+
+// Three frames; the middle one holds the pattern at frame position 300
+// (page 2: line 0x120 from byte 12, and the first two bytes of line 0x130)
+// and, when asked, again at 1000.
+class DetailLocateTest : public DetailViewTest {
+protected:
+    void FillPool(bool secondHit = false) {
+        MakePool(3, 1514);
+        const Bytes plain = EthernetFrame(kStationA, kStationB, 0x0800, {}, 1514);
+        Bytes located = plain;
+        PutPattern(&located, 300);
+        if (secondHit) PutPattern(&located, 1000);
+        pool->Store(0, plain);
+        pool->Store(1, located);
+        pool->Store(2, plain);
+    }
+
+    void ExpectPatternAt300() {
+        EXPECT_EQ(detailPage, 2);
+        EXPECT_EQ(VirtualRowText(9, 5, 7), "100");
+        EXPECT_EQ(RowColours(11), ExpectedRowColours(0x120, 14, 300, kPatternLength));
+        EXPECT_EQ(RowColours(12), ExpectedRowColours(0x130, 14, 300, kPatternLength));
+        EXPECT_EQ(VirtualRowText(11, kHexColumn + 36, kHexColumn + 46), "4C 4F 43 41");
+        EXPECT_EQ(VirtualRowText(12, kHexColumn, kHexColumn + 4), "54 45");
+        int located = 0;
+        for (int row = 9; row <= 16; ++row)
+            for (int column = 2; column <= 79; ++column) located += VirtualAttribute(row, column) == 62;
+        EXPECT_EQ(located, 4 * kPatternLength);
+    }
+};
+
+struct KindCase {
+    const char* name;
+    uint8_t kind;
+    bool startEbcdic;
+    bool highlightInUse;  // the summary line's highlight match runs between Locate and the dump
+    bool endEbcdic;
+};
+
+class DetailLocateKindTest : public DetailLocateTest, public ::testing::WithParamInterface<KindCase> {};
+
+TEST_P(DetailLocateKindTest, OpensAtThePatternsPageInItsCharacterSet) {
+    const KindCase& c = GetParam();
+    FillPool();
+    SetLocatePattern(c.kind);
+    if (c.highlightInUse) {
+        FilterEntry& entry = highlightFilters.entry[0];
+        entry.criteria = CRIT_DEST;
+        std::memcpy(entry.destination, "\x40\x00\x00\x00\x00\x01", 6);
+        entry.colour = 7;
+    }
+    CharsetIsEbcdic = c.startEbcdic;
+    OpenThroughTheList();
+    FrameListKey('l', 0);
+    EXPECT_EQ(frameList.selectedIndex, 1);
+    EXPECT_EQ(CharsetIsEbcdic, c.endEbcdic);
+    EXPECT_EQ(VirtualRowText(8, 2 + 58, 2 + 63), c.endEbcdic ? "EBCDIC" : "ASCII ");
+    ExpectPatternAt300();
+    if (c.endEbcdic) return;
+    EXPECT_EQ(VirtualRowText(11, kCharColumn + 12, kCharColumn + 15), "LOCA");
+    EXPECT_EQ(VirtualRowText(12, kCharColumn, kCharColumn + 1), "TE");
+    if (c.highlightInUse) EXPECT_EQ(VirtualAttribute(6, 2), 0x1E) << "yellow on blue";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DetailLocateKindTest,
+                         ::testing::Values(KindCase{"AsciiFromEbcdic", PATTERN_ASCII, true, false, false},
+                                           KindCase{"AsciiUnderHighlight", PATTERN_ASCII, true, true, false},
+                                           KindCase{"EbcdicFromAscii", PATTERN_EBCDIC, false, false, true},
+                                           KindCase{"HexKeepsEbcdic", PATTERN_HEX, true, false, true},
+                                           KindCase{"HexKeepsAscii", PATTERN_HEX, false, false, false}),
+                         [](const ::testing::TestParamInfo<KindCase>& info) { return std::string(info.param.name); });
+
+// The colouring stays with the frame: it goes with a page turn or another
+// frame and comes back with them; only Locate itself turns the page.
+TEST_F(DetailLocateTest, ThePatternKeepsItsColoursWhileItsFrameIsShown) {
+    FillPool();
+    SetLocatePattern(PATTERN_ASCII);
+    OpenThroughTheList();
+    FrameListKey('l', 0);
+    ExpectPatternAt300();
+
+    FrameListKey(SCAN_PGUP, kScan);
+    EXPECT_EQ(detailPage, 1);
+    EXPECT_FALSE(AnyLocatedColour());
+    ShowDetail(0);  // as when help mode ends
+    EXPECT_EQ(detailPage, 1);
+    FrameListKey(SCAN_PGDN, kScan);
+    ExpectPatternAt300();
+
+    FrameListKey(SCAN_DOWN, kScan);
+    EXPECT_EQ(frameList.selectedIndex, 2);
+    EXPECT_EQ(detailPage, 0);
+    FrameListKey(SCAN_PGDN, kScan);
+    FrameListKey(SCAN_PGDN, kScan);
+    EXPECT_EQ(detailPage, 2);
+    EXPECT_FALSE(AnyLocatedColour());
+
+    FrameListKey(SCAN_UP, kScan);
+    EXPECT_EQ(frameList.selectedIndex, 1);
+    EXPECT_EQ(detailPage, 0);
+    FrameListKey(SCAN_PGDN, kScan);
+    FrameListKey(SCAN_PGDN, kScan);
+    ExpectPatternAt300();
+    EXPECT_FALSE(CharsetIsEbcdic);
+}
+
+TEST_F(DetailLocateTest, LocateAgainFindsTheNextOccurrenceInTheSameFrame) {
+    FillPool(true);
+    SetLocatePattern(PATTERN_ASCII);
+    OpenThroughTheList();
+    FrameListKey('l', 0);
+    ExpectPatternAt300();
+    FrameListKey('l', 0);
+    EXPECT_EQ(frameList.selectedIndex, 1);
+    // 1000 = 0x3E8: page 7, line 0x3E0 (row 15) from byte 8.
+    EXPECT_EQ(detailPage, 7);
+    EXPECT_EQ(RowColours(15), ExpectedRowColours(0x3E0, 14, 1000, kPatternLength));
+    EXPECT_EQ(VirtualRowText(15, kCharColumn + 8, kCharColumn + 13), "LOCATE");
+    detailPage = 2;
+    ShowDetail(0);
+    EXPECT_FALSE(AnyLocatedColour()) << "the first occurrence is no longer the located one";
+}
+
+// ---------------------------------------------------------------------------
+// The other decode modes, and the rows above the dump.
+
+struct NoticeCase {
+    const char* name;
+    int16_t mode;
+    const char* text;
+};
+
+class DetailNoticeTest : public DetailViewTest, public ::testing::WithParamInterface<NoticeCase> {};
+
+TEST_P(DetailNoticeTest, ShowsTheSummaryLineAndTheNoticeOnly) {
+    const NoticeCase& c = GetParam();
+    MakePool(1, 1514);
+    pool->Store(0, LlcFrame(0x0046, 0x04, 0x04, 0x03, 0x00), {9, 5, 7, 3});
+    ModePicker.current = c.mode;
+    Show(0);
+    char line[kSummaryLineBuffer];
+    BuildSummaryLine(line, 0, FrameListContext());
+    EXPECT_EQ(VirtualRowText(6, 2, 79), line);
+    EXPECT_EQ(RowColours(6), std::vector<uint8_t>(78, 7));
+    const std::string text = c.text;
+    const size_t before = (78 - text.size()) / 2;
+    for (int row = 7; row <= 20; ++row) {
+        if (row == 13) continue;
+        EXPECT_TRUE(RowIsBlank(row, 7)) << "row " << row;
+    }
+    EXPECT_EQ(VirtualRowText(13, 2, 79), " " + std::string(before, ' ') + text + std::string(77 - before - text.size(), ' '));
+    EXPECT_EQ(VirtualAttribute(13, 2), 7);
+    EXPECT_EQ(RowColours(13, 3, 79), std::vector<uint8_t>(77, 12));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, DetailNoticeTest,
+                         ::testing::Values(NoticeCase{"Tcpip", 1, "TCPIP detail information placed here"},
+                                           NoticeCase{"Sna", 2, "SNA detail information placed here"}),
+                         [](const ::testing::TestParamInfo<NoticeCase>& info) { return std::string(info.param.name); });
+
+// A mode no picker item has (a picker left by a top-menu letter) shows the dump.
+TEST_F(DetailViewTest, AModeOutsideThePickerShowsTheDump) {
+    MakePool(1, 1514);
+    const Bytes frame = CountingFrame(100);
+    pool->Store(0, frame);
+    CharsetIsEbcdic = false;
+    for (int16_t mode : kOutOfRangeModes) {
+        ModePicker.current = mode;
+        Show(0);
+        ExpectDumpRow(12, frame, frame.size(), 48, 14);
+    }
+}
+
+TEST_F(DetailViewTest, DrawsTheWorkFrameWithTheArrowsOnTheSummaryRow) {
+    MakePool(1, 1514);
+    pool->Store(0, CountingFrame(60));
+    TopBar.current = TOP_OUTPUT;
+    shellUpcalls.detailOpen = [] { return frameList.detailOpen; };
+    Show(0);
+    EXPECT_EQ(consoleState.cells[5][0].character, 16);
+    EXPECT_EQ(consoleState.cells[5][79].character, 17);
+    EXPECT_EQ(consoleState.cells[3][0].character, 201);
+    EXPECT_EQ(consoleState.cells[20][79].character, 188);
+    for (int row = 7; row <= 20; ++row) EXPECT_EQ(consoleState.cells[row - 1][0].character, kBorder);
+}
+
+struct ValueRowCase {
+    const char* name;
+    OsDate date;
+    FrameTime time;
+    int length;  // on the wire
+    const char* lengthValue;
+    const char* timeValue;
+};
+
+class DetailValueRowTest : public DetailViewTest, public ::testing::WithParamInterface<ValueRowCase> {};
+
+TEST_P(DetailValueRowTest, ShowsLengthAndTimeOnCyan) {
+    const ValueRowCase& c = GetParam();
+    MakePool(1, 1514);
+    pool->Store(0, CountingFrame(60), c.time, 0, c.length);
+    CaptureDate = c.date;
+    Show(0);
+    EXPECT_EQ(VirtualRowText(18, 2, 79), std::string("   Frame Length ") + c.lengthValue + std::string(35, ' '));
+    EXPECT_EQ(VirtualRowText(19, 2, 79), std::string("   Frame Time   ") + c.timeValue + std::string(35, ' '));
+    std::vector<uint8_t> colours(78, 15);
+    std::fill(colours.begin() + 16, colours.begin() + 43, 48);
+    EXPECT_EQ(RowColours(18), colours);
+    EXPECT_EQ(RowColours(19), colours);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, DetailValueRowTest,
+    ::testing::Values(ValueRowCase{"March1991", {3, 3, 1991, 0}, {9, 5, 7, 3}, 60,
+                                   "                        60 ", " Mar 03 1991    9:05:07.03 "},
+                      ValueRowCase{"LastOfTheYear", {31, 12, 2099, 4}, {23, 59, 59, 99}, 1514,
+                                   "                      1514 ", " Dec 31 2099   23:59:59.99 "},
+                      ValueRowCase{"Midnight", {1, 1, 1980, 2}, {0, 0, 0, 0}, 65535,
+                                   "                     65535 ", " Jan 01 1980    0:00:00.00 "},
+                      // A damaged pool file's month.
+                      ValueRowCase{"UnknownMonth", {7, 13, 2001, 0}, {12, 30, 0, 50}, 0,
+                                   "                         0 ", " ??? 07 2001   12:30:00.50 "}),
+    [](const ::testing::TestParamInfo<ValueRowCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// The screen-free pieces.
+
+TEST(EbcdicDisplayTable, HasADisplayFormForExactlyTheListedBytes) {
+    struct Run {
+        uint8_t first, last;
+        char shownFirst;
+    };
+    const Run runs[] = {{0x40, 0x40, ' '}, {0x4B, 0x4B, '.'}, {0x4D, 0x4D, '('}, {0x4E, 0x4E, '+'},
+                        {0x5D, 0x5D, ')'}, {0x5E, 0x5E, ';'}, {0x60, 0x60, '-'}, {0x61, 0x61, '/'},
+                        {0x6B, 0x6B, ','}, {0x6F, 0x6F, '?'}, {0x7A, 0x7A, ':'}, {0x7E, 0x7E, '='},
+                        {0x81, 0x89, 'a'}, {0x91, 0x99, 'j'}, {0xA2, 0xA9, 's'}, {0xC1, 0xC9, 'A'},
+                        {0xD1, 0xD9, 'J'}, {0xE2, 0xE9, 'S'}, {0xF0, 0xF9, '0'}, {0xFF, 0xFF, ' '}};
+    std::vector<int> expected(256);
+    for (int byte = 0; byte < 256; ++byte) expected[static_cast<size_t>(byte)] = byte;
+    for (const Run& run : runs)
+        for (int byte = run.first; byte <= run.last; ++byte)
+            expected[static_cast<size_t>(byte)] = run.shownFirst + byte - run.first;
+    int forms = 0;
+    for (int byte = 0; byte < 256; ++byte) {
+        EXPECT_EQ(EbcdicDisplayTable[static_cast<size_t>(byte)], expected[static_cast<size_t>(byte)]) << byte;
+        forms += EbcdicDisplayTable[static_cast<size_t>(byte)] != byte;
+    }
+    EXPECT_EQ(forms, 12 + 26 + 26 + 10 + 1);
+}
+
+// The report's row: "%.3X  " and the hex part, with blanks where the dump
+// ends, then the columns.
+TEST(DumpPieces, ReportRowEndsInBlanksInEveryColumn) {
+    Bytes frame = EthernetFrame(kStationA, kStationB, 0x0800, {}, 60);
+    frame[48] = 0xC1;
+    frame[49] = 0x41;
+    frame[50] = 0x09;
+    char row[128];
+    char* at = PutDumpHex(row, {frame.data(), 60}, 48);
+    at = PutDumpCharacters(at, {frame.data(), 60}, 48, DumpCharset::Ebcdic);
+    at = PutDumpCharacters(at, {frame.data(), 60}, 48, DumpCharset::Ascii);
+    *at = '\0';
+    EXPECT_EQ(std::string(row), "C1 41 09 00 00 00 00 00 00 00 00 00             "
+                                "A...........    "
+                                ".A..........    ");
+}
+}  // namespace

@@ -1,0 +1,261 @@
+// The Output menu's frame list through the whole program on the virtual
+// console: paging, the cursor line, Number, Locate, the appear and
+// highlight filters and the Marked reference.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "capture/buffer_pool.h"
+#include "display/frame_list.h"
+#include "filters/filter_table.h"
+#include "shell/menus.h"
+#include "shell/options.h"
+#include "tests/support/screen_fixture.h"
+
+namespace {
+// Fills the first `count` records with 60-byte 802.2 UI frames from SAP F0,
+// frame i stamped 10:00:i/4.xx; the DSAP of frame i is `dsap(i)`.
+void FillPool(uint16_t count, uint8_t (*dsap)(uint16_t) = nullptr) {
+    for (uint16_t i = 0; i < count; ++i) {
+        FrameRecord* record = FrameTable[i];
+        std::memset(record, 0, bufferPool.recordSize);
+        uint8_t* data = RecordData(record);
+        const uint8_t station[6] = {0x40, 0, 0, 0, 0, 0x01};
+        std::memcpy(data, station, 6);
+        std::memcpy(data + 6, station, 6);
+        data[11] = 0x02;
+        data[13] = 46;  // an 802.3 length
+        data[14] = dsap != nullptr ? dsap(i) : 0xF0;
+        data[15] = 0xF0;
+        data[16] = 0x03;
+        SetRecordLength(record, 60);
+        record->hour = 10;
+        record->second = static_cast<uint8_t>(i / 4);
+        record->hundredths = static_cast<uint8_t>((i % 4) * 25);
+    }
+    bufferPool.nextIndex = count;
+    bufferPool.notWrapped = true;
+    UpdateHeldFrames();
+    SaveBaseTime();
+}
+
+class FrameListTest : public ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        WriteHelpFile(":head_doc Opening\nWelcome\n");
+        ClearAllFilterTables();
+    }
+    void TearDown() override {
+        ScreenTest::TearDown();
+        ClearAllFilterTables();
+    }
+
+    // The frame number each list line shows, -1 for a blank line.
+    std::vector<int> ShownNumbers() {
+        std::vector<int> numbers;
+        for (int row = 6; row <= 20; ++row) {
+            std::string number = Row(row, 2, 5);
+            numbers.push_back(number == "    " ? -1 : std::stoi(number));
+        }
+        return numbers;
+    }
+
+    static std::vector<int> Range(int first, int last) {
+        std::vector<int> numbers;
+        for (int n = first; n <= last; ++n) numbers.push_back(n);
+        while (numbers.size() < 15) numbers.push_back(-1);
+        return numbers;
+    }
+
+    // The row whose borders carry the arrows, 0 for none.
+    int ArrowRow() {
+        for (int row = 5; row <= 20; ++row)
+            if (Row(row, 1, 1) == "\x10") return row;
+        return 0;
+    }
+};
+
+TEST_F(FrameListTest, PagesOfFifteenFrames) {
+    afterStartUp = [] { FillPool(20); };
+    EXPECT_FALSE(Run("o"));
+    EXPECT_EQ(ShownNumbers(), Range(0, 14));
+    EXPECT_EQ(ArrowRow(), 0) << "no cursor line after entering";
+    EXPECT_FALSE(Continue("{PgDn}"));
+    EXPECT_EQ(ShownNumbers(), Range(15, 19));
+    for (int row = 11; row <= 20; ++row) EXPECT_EQ(RowBetweenBorders(row), std::string(78, ' ')) << row;
+    EXPECT_FALSE(Continue("{PgDn}"));
+    EXPECT_EQ(ShownNumbers(), Range(15, 19)) << "the last page stays";
+    EXPECT_FALSE(Continue("{PgUp}"));
+    EXPECT_EQ(ShownNumbers(), Range(0, 14));
+    EXPECT_FALSE(Continue("{Down}{End}"));
+    EXPECT_EQ(ShownNumbers(), Range(15, 19));
+    EXPECT_EQ(ArrowRow(), 10) << "End puts the cursor on the last page's last line";
+    EXPECT_FALSE(Continue("{Home}"));
+    EXPECT_EQ(ShownNumbers(), Range(0, 14));
+    EXPECT_EQ(ArrowRow(), 6);
+}
+
+TEST_F(FrameListTest, TheHeaderAndTheLinesColours) {
+    afterStartUp = [] { FillPool(3); };
+    EXPECT_FALSE(Run("o"));
+    EXPECT_EQ(Row(5, 2, 79),
+              " Num Dest Address DS Src  Address SS TYPE LPDU                     Hr Mn Secnd");
+    EXPECT_EQ(Attr(5, 2), 48);
+    EXPECT_EQ(Attr(5, 6), 7) << "a grey gap over the separator column";
+    EXPECT_EQ(Attr(5, 68), 7) << "and over the one before the time";
+    EXPECT_TRUE(RowAttr(6, 2, 79, 7)) << "no highlight entries: grey on black";
+}
+
+TEST_F(FrameListTest, TheCursorLineMovesTheArrowsAndScrollsAtTheEdges) {
+    afterStartUp = [] { FillPool(20); };
+    EXPECT_FALSE(Run("o{Down}"));
+    EXPECT_EQ(ArrowRow(), 6);
+    EXPECT_EQ(Attr(6, 1), 11);
+    EXPECT_FALSE(Continue("{Up}"));
+    EXPECT_EQ(ArrowRow(), 0) << "up on the first line of the first page removes the cursor";
+    std::string fifteenDowns;
+    for (int i = 0; i < 15; ++i) fifteenDowns += "{Down}";
+    EXPECT_FALSE(Continue(fifteenDowns));
+    EXPECT_EQ(ArrowRow(), 20);
+    EXPECT_EQ(ShownNumbers(), Range(0, 14));
+    EXPECT_FALSE(Continue("{Down}"));
+    EXPECT_EQ(ShownNumbers(), Range(1, 15)) << "line 15 of a full page scrolls by one";
+    EXPECT_EQ(ArrowRow(), 20);
+    EXPECT_FALSE(Continue("{Down}{Down}{Down}{Down}{Down}{Down}"));
+    EXPECT_EQ(ShownNumbers(), Range(5, 19));
+    EXPECT_EQ(ArrowRow(), 20) << "the cursor cannot pass the newest frame";
+    EXPECT_FALSE(Continue("{Up}"));
+    EXPECT_EQ(ArrowRow(), 19);
+}
+
+TEST_F(FrameListTest, AppearFiltersLeaveOtherFramesOut) {
+    afterStartUp = [] {
+        FillPool(50, [](uint16_t i) -> uint8_t { return i == 3 || i == 10 || i == 40 ? 0x04 : 0xF0; });
+        appearFilters.entry[0].criteria = CRIT_DSAP;
+        appearFilters.entry[0].dsap = 0x04;
+    };
+    EXPECT_FALSE(Run("o"));
+    std::vector<int> expected = {3, 10, 40};
+    expected.resize(15, -1);
+    EXPECT_EQ(ShownNumbers(), expected);
+}
+
+TEST_F(FrameListTest, HighlightEntriesColourTheirFrames) {
+    afterStartUp = [] {
+        FillPool(4, [](uint16_t i) -> uint8_t { return i == 2 ? 0x04 : 0xF0; });
+        highlightFilters.entry[0].criteria = CRIT_DSAP;
+        highlightFilters.entry[0].dsap = 0xE0;
+        highlightFilters.entry[0].colour = 1;
+        highlightFilters.entry[1].criteria = CRIT_DSAP;
+        highlightFilters.entry[1].dsap = 0x04;
+        highlightFilters.entry[1].colour = 7;
+    };
+    EXPECT_FALSE(Run("o"));
+    EXPECT_TRUE(RowAttr(8, 2, 79, 0x1E)) << "colour index 7: yellow on blue";
+    EXPECT_TRUE(RowAttr(7, 2, 79, 7));
+}
+
+struct NumberCase {
+    const char* typed;
+    int firstShown;  // the number on line 1
+    int arrowRow;
+};
+
+class NumberSearchTest : public FrameListTest, public ::testing::WithParamInterface<NumberCase> {};
+
+TEST_P(NumberSearchTest, ShowsThePageOfTheFrameWithTheCursorOnIt) {
+    afterStartUp = [] { FillPool(40); };
+    EXPECT_FALSE(Run("o"));
+    EXPECT_FALSE(Continue(std::string("n") + GetParam().typed + "{Enter}"));
+    EXPECT_EQ(ShownNumbers()[0], GetParam().firstShown) << GetParam().typed;
+    EXPECT_EQ(ArrowRow(), GetParam().arrowRow) << GetParam().typed;
+}
+
+INSTANTIATE_TEST_SUITE_P(Numbers, NumberSearchTest,
+                         ::testing::Values(NumberCase{"0", 0, 6}, NumberCase{"12", 0, 18}, NumberCase{"17", 15, 8},
+                                           NumberCase{"9999", 30, 15}, NumberCase{"65535", 30, 15},
+                                           NumberCase{"65537", 30, 15}, NumberCase{"", 0, 6}));
+
+TEST_F(FrameListTest, NumberSkipsFramesThatDoNotAppear) {
+    afterStartUp = [] {
+        FillPool(14, [](uint16_t i) -> uint8_t { return i == 12 ? 0xF0 : 0x04; });
+        appearFilters.entry[0].criteria = CRIT_DSAP;
+        appearFilters.entry[0].dsap = 0x04;
+    };
+    EXPECT_FALSE(Run("on12{Enter}"));
+    EXPECT_EQ(Row(ArrowRow(), 2, 5), "  13");
+}
+
+TEST_F(FrameListTest, NumberWithANonDigitOrEscChangesNothing) {
+    afterStartUp = [] { FillPool(40); };
+    EXPECT_FALSE(Run("o{PgDn}n1x{Enter}"));
+    EXPECT_EQ(ShownNumbers()[0], 15);
+    EXPECT_FALSE(Continue("n3{Esc}"));
+    EXPECT_EQ(ShownNumbers()[0], 15);
+}
+
+TEST_F(FrameListTest, NumberFindsFramesOnBothSidesOfTheWrap) {
+    afterStartUp = [] {
+        FillPool(bufferPool.allocatedCount);
+        bufferPool.notWrapped = false;
+        bufferPool.nextIndex = 100;  // the oldest frame is at index 100
+        UpdateHeldFrames();
+    };
+    EXPECT_FALSE(Run("o"));
+    EXPECT_EQ(ShownNumbers()[0], 0);
+    EXPECT_FALSE(Continue("n9899{Enter}"));
+    EXPECT_EQ(Row(ArrowRow(), 2, 5), "9899") << "index 9999, just before the wrap";
+    EXPECT_FALSE(Continue("n9900{Enter}"));
+    EXPECT_EQ(Row(ArrowRow(), 2, 5), "9900") << "index 0, just after it";
+}
+
+TEST_F(FrameListTest, LocateFindsTheNextMatchAfterTheCursorLine) {
+    afterStartUp = [] {
+        FillPool(40, [](uint16_t i) -> uint8_t { return i == 2 || i == 3 || i == 33 ? 0x04 : 0xF0; });
+        locateFilters.entry[0].criteria = CRIT_DSAP;
+        locateFilters.entry[0].dsap = 0x04;
+    };
+    EXPECT_FALSE(Run("ol"));
+    EXPECT_EQ(Row(ArrowRow(), 2, 5), "   2");
+    EXPECT_FALSE(Continue("l"));
+    EXPECT_EQ(Row(ArrowRow(), 2, 5), "   3") << "never the frame on the cursor line";
+    EXPECT_FALSE(Continue("l"));
+    EXPECT_EQ(Row(ArrowRow(), 2, 5), "  33");
+    EXPECT_EQ(ShownNumbers()[0], 30);
+    EXPECT_FALSE(Continue("l"));
+    EXPECT_EQ(Row(ArrowRow(), 2, 5), "  33") << "nothing further: page and cursor stay";
+}
+
+TEST_F(FrameListTest, MarkedTakesTheFrameOnTheCursorLine) {
+    afterStartUp = [] { FillPool(10); };
+    EXPECT_FALSE(Run("o{Down}{Down}{Down}{Down}tm"));
+    EXPECT_EQ(TimeMode(), TIME_MARKED);
+    EXPECT_EQ(frameList.markTime.second, 0);
+    EXPECT_EQ(frameList.markTime.hundredths, 75) << "frame 3, on line 4";
+    EXPECT_EQ(Row(9, 68, 79), "  0 00 00.00") << "its time column reads zero";
+}
+
+TEST_F(FrameListTest, AnEmptyPoolSaysSoAndIgnoresKeys) {
+    EXPECT_FALSE(Run("o"));
+    EXPECT_EQ(Row(12, 20, 59), "No Frames to Display [Buffer Pool Empty]");
+    EXPECT_FALSE(Continue("{Down}d"));
+    EXPECT_EQ(ArrowRow(), 0);
+    EXPECT_FALSE(frameList.detailOpen);
+}
+
+TEST_F(FrameListTest, WhenNoFramePassesTheAppearFiltersSearchesEndAndNothingOpens) {
+    afterStartUp = [] {
+        FillPool(30);
+        appearFilters.entry[0].criteria = CRIT_DSAP;
+        appearFilters.entry[0].dsap = 0x04;
+    };
+    EXPECT_FALSE(Run("on5{Enter}"));
+    EXPECT_EQ(ShownNumbers(), Range(0, -1));
+    EXPECT_FALSE(Continue("l{Down}d"));
+    EXPECT_EQ(ArrowRow(), 0);
+    EXPECT_FALSE(frameList.detailOpen) << "no frame to show in detail";
+}
+}  // namespace

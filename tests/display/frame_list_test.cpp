@@ -259,3 +259,31 @@ TEST_F(FrameListTest, WhenNoFramePassesTheAppearFiltersSearchesEndAndNothingOpen
     EXPECT_FALSE(frameList.detailOpen) << "no frame to show in detail";
 }
 }  // namespace
+
+namespace {
+struct ModifiedKeyCase {
+    const char* keys;  // after entering Output with the cursor on line 1
+    int firstShown;
+    int arrowRow;
+};
+
+class ModifiedKeyTest : public FrameListTest, public ::testing::WithParamInterface<ModifiedKeyCase> {};
+
+TEST_P(ModifiedKeyTest, CtrlAndAltKeysInTheList) {
+    afterStartUp = [] { FillPool(40); };
+    EXPECT_FALSE(Run(std::string("o{Down}") + GetParam().keys));
+    EXPECT_EQ(ShownNumbers()[0], GetParam().firstShown) << GetParam().keys;
+    EXPECT_EQ(ArrowRow(), GetParam().arrowRow) << GetParam().keys;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ModifiedKeyTest,
+    ::testing::Values(ModifiedKeyCase{"{0:117}", 30, 15},          // Ctrl+End: as End
+                      ModifiedKeyCase{"{0:159}", 30, 15},          // Alt+End
+                      ModifiedKeyCase{"{End}{0:119}", 0, 6},       // Ctrl+Home: as Home
+                      ModifiedKeyCase{"{End}{0:151}", 0, 6},       // Alt+Home
+                      ModifiedKeyCase{"{0:118}", 0, 6},            // Ctrl+PgDn: nothing in the list
+                      ModifiedKeyCase{"{PgDn}{0:132}", 15, 6},     // Ctrl+PgUp: nothing in the list
+                      ModifiedKeyCase{"{PgDn}{0:153}", 15, 6},     // Alt+PgUp
+                      ModifiedKeyCase{"{0:161}", 0, 6}));          // Alt+PgDn
+}  // namespace

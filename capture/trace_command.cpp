@@ -58,11 +58,12 @@ struct TraceStartState {
     BufferPool pool;
     uint8_t filteringActive, startFired, endFired;
     uint16_t locateOffset, locateFrame, locateLength;
+    uint8_t locateCriteria;
 };
 
 TraceStartState SaveStartState() {
-    return {bufferPool,     filteringActive, startFired.load(), endFired.load(),
-            locateOffset,   locateFrame,     locateLength};
+    return {bufferPool,   filteringActive, startFired.load(), endFired.load(),
+            locateOffset, locateFrame,     locateLength,      locateCriteria};
 }
 
 void RestoreStartState(const TraceStartState& saved) {
@@ -73,6 +74,7 @@ void RestoreStartState(const TraceStartState& saved) {
     locateOffset = saved.locateOffset;
     locateFrame = saved.locateFrame;
     locateLength = saved.locateLength;
+    locateCriteria = saved.locateCriteria;
 }
 
 // The source's reason from this row on, cut at blanks into lines that fit

@@ -117,9 +117,6 @@ uint16_t DetailLinesPerPage(uint16_t frameSize) {
 }
 
 void ShowDetail(uint8_t key) {
-    // The summary line's highlight match sets lastMatchCriteria as well:
-    // take the locate entry's before it is drawn.
-    const uint8_t locateCriteria = lastMatchCriteria;
     SetColour(COLOUR_FRAME);
     WorkFrame();
     DrawListLine(frameList.selectedIndex, 1);
@@ -130,7 +127,7 @@ void ShowDetail(uint8_t key) {
     }
 }
 
-void DrawHexDetail(uint8_t key, uint8_t locateCriteria) {
+void DrawHexDetail(uint8_t key, uint8_t patternCriteria) {
     const uint16_t index = frameList.selectedIndex;
     const FrameRecord* record = FrameTable[index];
     const uint16_t shown = HeldBytes(record, bufferPool.frameSize);
@@ -139,7 +136,7 @@ void DrawHexDetail(uint8_t key, uint8_t locateCriteria) {
     const bool locatedHere = LocatedIn(index, &located);
     if (key == 'l' && locatedHere) {
         detailPage = static_cast<uint16_t>(located / kDetailPageBytes);
-        FollowPatternKind(locateCriteria);
+        FollowPatternKind(patternCriteria);
     }
     // A Number search keeps the page; the frame it finds may have fewer.
     if (detailPage > detailLastPage) detailPage = detailLastPage;

@@ -28,9 +28,9 @@ uint16_t DetailLinesPerPage(uint16_t frameSize);
 // of the pattern Locate found in this frame; 0 when help mode ends.
 void ShowDetail(uint8_t key);
 
-// The LLC-mode body, rows 7 to 20. `locateCriteria` is the criteria byte of
+// The LLC-mode body, rows 7 to 20. `patternCriteria` is the criteria byte of
 // the locate entry that matched: after a Locate whose pattern lies in this
 // frame the character set follows its pattern kind.
-void DrawHexDetail(uint8_t key, uint8_t locateCriteria);
+void DrawHexDetail(uint8_t key, uint8_t patternCriteria);
 void DrawTcpipDetail();
 void DrawSnaDetail();

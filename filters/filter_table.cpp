@@ -15,6 +15,7 @@ uint8_t lastMatchCriteria = 0;
 uint16_t locateOffset = 0;
 uint16_t locateFrame = 0;
 uint16_t locateLength = 0;
+uint8_t locateCriteria = 0;
 
 void ClearFilterTable(FilterTable& table) {
     for (FilterEntry& entry : table.entry) entry.criteria = 0;
@@ -40,4 +41,5 @@ void ClearLocateMemory() {
     locateOffset = 0;
     locateFrame = 0;
     locateLength = 0;
+    locateCriteria = 0;
 }

@@ -41,6 +41,11 @@ extern uint8_t lastMatchCriteria;
 extern uint16_t locateOffset;  // record offset of the hit, 0 = none
 extern uint16_t locateFrame;   // pool index of that record
 extern uint16_t locateLength;  // length of the pattern found
+// criteria of the locate entry whose pattern was found: the detail view
+// shows the hit as ASCII or EBCDIC by its pattern kind. Kept with the hit,
+// because every later match (a highlight entry's, say) changes
+// lastMatchCriteria.
+extern uint8_t locateCriteria;
 
 inline bool TableInUse(const FilterTable& table) { return table.entry[0].criteria != 0; }
 

@@ -60,11 +60,12 @@ int32_t SearchOne(const uint8_t* record, size_t from, size_t end, const uint8_t*
     return -1;
 }
 
-void RememberHit(const FilterTable& table, size_t offset, uint16_t frameIndex, int16_t length) {
+void RememberHit(const FilterTable& table, size_t offset, uint16_t frameIndex, const FilterEntry& entry) {
     if (&table != &locateFilters) return;
+    locateCriteria = entry.criteria;
     locateOffset = static_cast<uint16_t>(offset);
     locateFrame = frameIndex;
-    locateLength = static_cast<uint16_t>(length);
+    locateLength = static_cast<uint16_t>(PatternLength(entry));
 }
 
 struct Candidates {
@@ -120,7 +121,7 @@ bool FindPattern(const FilterTable& table, int entryIndex, const uint8_t* record
     const int32_t hit = SearchOne(record, SearchStart(table, frameIndex, options), kRecordHeader + held,
                                   entry.pattern, static_cast<size_t>(length));
     if (hit < 0) return false;
-    RememberHit(table, static_cast<size_t>(hit), frameIndex, length);
+    RememberHit(table, static_cast<size_t>(hit), frameIndex, entry);
     return true;
 }
 
@@ -159,6 +160,6 @@ uint16_t MatchTable(const FilterTable& table, const uint8_t* record, uint16_t he
     if (winner == kTableEntries) return 0;
     const FilterEntry& entry = table.entry[winner];
     lastMatchCriteria = entry.criteria;
-    if (HasPatternKind(entry.criteria)) RememberHit(table, hitAt, frameIndex, PatternLength(entry));
+    if (HasPatternKind(entry.criteria)) RememberHit(table, hitAt, frameIndex, entry);
     return static_cast<uint16_t>(winner + 1);
 }

@@ -5,9 +5,11 @@
 // report shares.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,7 @@
 #include "shell/screen.h"
 #include "shell/upcalls.h"
 #include "tests/display/test_pool.h"
+#include "tests/support/screen_fixture.h"
 
 namespace {
 
@@ -93,6 +96,18 @@ Bytes CountingFrame(size_t length) {
     Bytes frame(length);
     for (size_t i = 0; i < length; ++i) frame[i] = static_cast<uint8_t>(i);
     return frame;
+}
+
+// Cases print and are named by their name.
+template <typename Case>
+    requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+template <typename Case>
+std::string CaseName(const ::testing::TestParamInfo<Case>& param) {
+    return param.param.name;
 }
 
 const std::string kColumnHeader = "        00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F   ";
@@ -224,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"LengthZero", 1514, 0, 0, 0, 0, 8},
         // A page kept from a longer frame (Number in the view) is cut to this one's last.
         PageCase{"PageBeyondTheFrame", 1514, 300, 11, 2, 2, 8}),
-    [](const ::testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
+    CaseName<PageCase>);
 
 TEST_F(DetailViewTest, TheLastPageOfAFullFrameEndsInBlanks) {
     MakePool(1, 1514);
@@ -314,7 +329,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HeaderCase{"Dix80D5Short", EthernetFrame(kStationA, kStationB, 0x80D5, {}, 15), 17},
                       // Stored bytes ending inside the header: the white columns hold blanks.
                       HeaderCase{"EndsInTheAddresses", Bytes{0x40, 0, 0, 0, 0, 1, 0x02, 0, 0}, 14}),
-    [](const ::testing::TestParamInfo<HeaderCase>& info) { return std::string(info.param.name); });
+    CaseName<HeaderCase>);
 
 TEST_F(DetailViewTest, The80D5HeaderTakesTheWholeFirstLineAndOneByteMore) {
     MakePool(1, 1514);
@@ -363,11 +378,12 @@ INSTANTIATE_TEST_SUITE_P(
                     " .(+);-/,?:= ..."},
         CharsetCase{"EbcdicLetterRuns", true,
                     {0xC1, 0xC9, 0xD1, 0xD9, 0xE2, 0xE9, 0x81, 0x89, 0x91, 0x99, 0xA2, 0xA9, 0xF0, 0xF9, 0xC0, 0xCA},
-                    "AIJRSZairjsz09.."},
-        CharsetCase{"EbcdicAsciiLetters", true, {'H', 'e', 'l', 'l', 'o', 0x20}, "................"},
+                    "AIJRSZaijrsz09.."},
+        // 'o' is 0x6F, the question mark in EBCDIC.
+        CharsetCase{"EbcdicAsciiLetters", true, {'H', 'e', 'l', 'l', 'o', 0x20}, "....?..........."},
         CharsetCase{"AsciiText", false, {'H', 'e', 'l', 'l', 'o', ' ', '~', 0x7F, 0x80, 0x1F, 0xC8, 0xFF}, "Hello ~........."},
         CharsetCase{"AsciiEbcdicHello", false, {0xC8, 0x85, 0x93, 0x93, 0x96}, "................"}),
-    [](const ::testing::TestParamInfo<CharsetCase>& info) { return std::string(info.param.name); });
+    CaseName<CharsetCase>);
 
 // ---------------------------------------------------------------------------
 // Locate: the page of the pattern, its colours, and the character set.
@@ -441,10 +457,11 @@ TEST_P(DetailLocateKindTest, OpensAtThePatternsPageInItsCharacterSet) {
     EXPECT_EQ(CharsetIsEbcdic, c.endEbcdic);
     EXPECT_EQ(VirtualRowText(8, 2 + 58, 2 + 63), c.endEbcdic ? "EBCDIC" : "ASCII ");
     ExpectPatternAt300();
-    if (c.endEbcdic) return;
-    EXPECT_EQ(VirtualRowText(11, kCharColumn + 12, kCharColumn + 15), "LOCA");
-    EXPECT_EQ(VirtualRowText(12, kCharColumn, kCharColumn + 1), "TE");
-    if (c.highlightInUse) EXPECT_EQ(VirtualAttribute(6, 2), 0x1E) << "yellow on blue";
+    EXPECT_EQ(VirtualAttribute(6, 2), c.highlightInUse ? 0x1E : 7) << "the summary line in its highlight colour";
+    if (!c.endEbcdic) {
+        EXPECT_EQ(VirtualRowText(11, kCharColumn + 12, kCharColumn + 15), "LOCA");
+        EXPECT_EQ(VirtualRowText(12, kCharColumn, kCharColumn + 1), "TE");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DetailLocateKindTest,
@@ -453,7 +470,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DetailLocateKindTest,
                                            KindCase{"EbcdicFromAscii", PATTERN_EBCDIC, false, false, true},
                                            KindCase{"HexKeepsEbcdic", PATTERN_HEX, true, false, true},
                                            KindCase{"HexKeepsAscii", PATTERN_HEX, false, false, false}),
-                         [](const ::testing::TestParamInfo<KindCase>& info) { return std::string(info.param.name); });
+                         CaseName<KindCase>);
 
 // The colouring stays with the frame: it goes with a page turn or another
 // frame and comes back with them; only Locate itself turns the page.
@@ -541,7 +558,7 @@ TEST_P(DetailNoticeTest, ShowsTheSummaryLineAndTheNoticeOnly) {
 INSTANTIATE_TEST_SUITE_P(Modes, DetailNoticeTest,
                          ::testing::Values(NoticeCase{"Tcpip", 1, "TCPIP detail information placed here"},
                                            NoticeCase{"Sna", 2, "SNA detail information placed here"}),
-                         [](const ::testing::TestParamInfo<NoticeCase>& info) { return std::string(info.param.name); });
+                         CaseName<NoticeCase>);
 
 // A mode no picker item has (a picker left by a top-menu letter) shows the dump.
 TEST_F(DetailViewTest, AModeOutsideThePickerShowsTheDump) {
@@ -605,7 +622,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // A damaged pool file's month.
                       ValueRowCase{"UnknownMonth", {7, 13, 2001, 0}, {12, 30, 0, 50}, 0,
                                    "                         0 ", " ??? 07 2001   12:30:00.50 "}),
-    [](const ::testing::TestParamInfo<ValueRowCase>& info) { return std::string(info.param.name); });
+    CaseName<ValueRowCase>);
 
 // ---------------------------------------------------------------------------
 // The screen-free pieces.
@@ -645,8 +662,107 @@ TEST(DumpPieces, ReportRowEndsInBlanksInEveryColumn) {
     at = PutDumpCharacters(at, {frame.data(), 60}, 48, DumpCharset::Ebcdic);
     at = PutDumpCharacters(at, {frame.data(), 60}, 48, DumpCharset::Ascii);
     *at = '\0';
-    EXPECT_EQ(std::string(row), "C1 41 09 00 00 00 00 00 00 00 00 00             "
-                                "A...........    "
-                                ".A..........    ");
+    EXPECT_EQ(std::string(row), "C1 41 09 00 00 00 00 00 00 00 00 00" + std::string(13, ' ') + "A..........." +
+                                    std::string(4, ' ') + ".A.........." + std::string(4, ' '));
+}
+
+// ---------------------------------------------------------------------------
+// The whole program: the Output menu's Detail item, the character-set item
+// of its bar, Locate, and the view back after help mode.
+
+// Two 1514-byte frames: "Hello" in EBCDIC at frame position 32 of the
+// first, "LOCATE" at 300 of the second, which is stamped 9:05:07.03; an
+// ASCII locate entry for it; the capture date 3 March 1991.
+void FillDetailPool() {
+    for (uint16_t i = 0; i < 2; ++i) {
+        FrameRecord* record = FrameTable[i];
+        std::memset(record, 0, bufferPool.recordSize);
+        const Bytes frame = EthernetFrame(kStationA, kStationB, 0x0800, {}, 1514);
+        std::copy(frame.begin(), frame.end(), RecordData(record));
+        SetRecordLength(record, 1514);
+    }
+    const uint8_t hello[] = {0xC8, 0x85, 0x93, 0x93, 0x96};
+    std::memcpy(RecordData(FrameTable[0]) + 32, hello, sizeof hello);
+    std::memcpy(RecordData(FrameTable[1]) + 300, kPattern, kPatternLength);
+    FrameRecord* located = FrameTable[1];
+    located->hour = 9;
+    located->minute = 5;
+    located->second = 7;
+    located->hundredths = 3;
+    bufferPool.nextIndex = 2;
+    bufferPool.notWrapped = true;
+    UpdateHeldFrames();
+    SaveBaseTime();
+    SetLocatePattern(PATTERN_ASCII);
+    CaptureDate = {3, 3, 1991, 0};
+}
+
+class DetailScreenTest : public ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        WriteHelpFile(":head_doc Opening\nWelcome\n");
+        ClearAllFilterTables();
+        afterStartUp = FillDetailPool;
+        StartOnly("1514{Enter}");
+    }
+    void TearDown() override {
+        ScreenTest::TearDown();
+        ClearAllFilterTables();
+    }
+
+    std::string CharsetItem() const { return Row(22, 69, 78); }
+    bool ArrowsOn(int row) const { return Row(row, 1, 1) == "\x10" && Row(row, 80, 80) == "\x11"; }
+};
+
+TEST_F(DetailScreenTest, DetailOpensTheViewAndTheCharsetItemSwitchesTheColumn) {
+    ASSERT_FALSE(Continue("od"));
+    EXPECT_TRUE(ArrowsOn(6));
+    EXPECT_EQ(Row(6, 2, 5), "   0");
+    EXPECT_EQ(Row(8, kCharColumn, kCharColumn + 5), "EBCDIC");
+    EXPECT_EQ(Row(11, kCharColumn, kCharColumn + 4), "Hello");
+    EXPECT_EQ(CharsetItem(), "  ASCII   ");
+
+    ASSERT_FALSE(Continue("a"));
+    EXPECT_EQ(Row(8, kCharColumn, kCharColumn + 5), "ASCII ");
+    EXPECT_EQ(Row(11, kCharColumn, kCharColumn + 4), ".....");
+    EXPECT_EQ(CharsetItem(), "  EBCDIC  ");
+
+    ASSERT_FALSE(Continue("e"));
+    EXPECT_EQ(Row(11, kCharColumn, kCharColumn + 4), "Hello");
+    EXPECT_EQ(CharsetItem(), "  ASCII   ");
+
+    ASSERT_FALSE(Continue("d"));
+    EXPECT_EQ(Row(6, 2, 5), "   0");
+    EXPECT_EQ(Row(7, 2, 5), "   1");
+    EXPECT_EQ(RowBetweenBorders(8), std::string(78, ' ')) << "the list again";
+    EXPECT_TRUE(ArrowsOn(6));
+    EXPECT_EQ(CharsetItem(), std::string(10, ' '));
+}
+
+TEST_F(DetailScreenTest, LocateOpensThePatternsPageAndHelpModeKeepsTheView) {
+    ASSERT_FALSE(Continue("odl"));
+    EXPECT_EQ(Row(6, 2, 5), "   1");
+    EXPECT_EQ(Row(9, 5, 7), "100");
+    EXPECT_EQ(Row(8, kCharColumn, kCharColumn + 5), "ASCII ");
+    EXPECT_EQ(Row(11, kCharColumn + 12, kCharColumn + 15), "LOCA");
+    EXPECT_EQ(Attr(11, kCharColumn + 12), 62);
+    EXPECT_EQ(Attr(12, kHexColumn), 62);
+    EXPECT_EQ(CharsetItem(), "  EBCDIC  ");
+    EXPECT_EQ(Row(19, 2, 44), "   Frame Time    Mar 03 1991    9:05:07.03 ");
+
+    std::vector<std::string> rows;
+    std::vector<std::vector<uint8_t>> colours;
+    for (int row = 4; row <= 21; ++row) {
+        rows.push_back(Row(row));
+        colours.push_back(RowColours(row, 1, 80));
+    }
+    ASSERT_FALSE(Continue("?"));
+    ASSERT_NE(Row(11, kCharColumn + 12, kCharColumn + 15), "LOCA") << "help mode shows the item's help";
+    ASSERT_FALSE(Continue("?"));
+    for (int row = 4; row <= 21; ++row) {
+        EXPECT_EQ(Row(row), rows[static_cast<size_t>(row - 4)]) << "row " << row;
+        EXPECT_EQ(RowColours(row, 1, 80), colours[static_cast<size_t>(row - 4)]) << "row " << row;
+    }
 }
 }  // namespace

@@ -20,7 +20,7 @@ namespace {
 constexpr int kSnapshotLength = 65535;
 // The kernel buffer is the source's adapter memory: it absorbs the frames
 // that arrive while the receive side waits for the interrupt gate.
-constexpr int kKernelBufferBytes = 8 << 20;
+constexpr int kKernelBufferBytes = 32 << 20;
 constexpr int kPollMilliseconds = 100;
 constexpr auto kDropReportInterval = std::chrono::milliseconds(100);
 constexpr int kMostDrainRounds = 1000;

@@ -17,6 +17,11 @@ bool Fail(AdapterFailure* failure, const char* message, uint16_t status) {
 }
 }  // namespace
 
+// Keeps the program's interrupt vectors for the card's interrupt glue. The
+// host sources deliver on threads and take no vector, so for them there is
+// nothing to keep.
+void SaveVectors() {}
+
 // The calling sequence of a trace's start and end. InitParameters resets
 // the source with its receiver off, so the closing sequence is the opening
 // one without WrRxFilter, and nothing is delivered after it returns.
@@ -24,6 +29,7 @@ bool AdapterSetUp(bool stopping, ReceiveGlue glue, AdapterFailure* failure) {
     if (adapterDriver == nullptr) return Fail(failure, "ERROR : Bad return from InitParameters call", ADAPTER_NOT_FOUND);
     InitRequest request{};
     request.parameters = kInitText;
+    SaveVectors();
     uint16_t status = adapterDriver->DetectAdapter(&request);
     if (status != ADAPTER_OK) return Fail(failure, "ERROR : Bad return from InitParameters call", status);
     uint16_t count = 0;

@@ -67,6 +67,10 @@ struct AdapterFailure {
     uint16_t status;
 };
 
+// Records the interrupt vectors the card's glue needs; called by
+// AdapterSetUp before DetectAdapter.
+void SaveVectors();
+
 // Opens the source for a trace (stopping false: the receiver is started in
 // promiscuous mode) or puts it back to idle after one (stopping true: the
 // receiver stays off). Returns false with the failure filled in.

@@ -9,13 +9,10 @@
 #include "capture/buffer_pool.h"
 
 // The modes carry the pickers' item numbers. A picker left by a top-menu
-// letter gives -1; any value outside 0..2 shows as the first item.
-constexpr int16_t kLineDecodeLlc = 0;
-constexpr int16_t kLineDecodeTcpip = 1;
-constexpr int16_t kLineDecodeSna = 2;
-constexpr int16_t kLineTimeAbsolute = 0;
-constexpr int16_t kLineTimeRelative = 1;
-constexpr int16_t kLineTimeMarked = 2;
+// letter gives -1; any value outside 0..2 shows as the first item. The
+// shell's pickers use these values too.
+enum TimeModeValue : int16_t { TIME_ABSOLUTE = 0, TIME_RELATIVE = 1, TIME_MARKED = 2 };
+enum DecodeModeValue : int16_t { DECODE_LLC = 0, DECODE_TCPIP = 1, DECODE_SNA = 2 };
 
 struct SummaryContext {
     int16_t decodeMode;  // kLineDecode...: LLC, TCP/IP or SNA columns

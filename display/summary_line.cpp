@@ -26,9 +26,9 @@ char* PutSap(char* at, const FrameView& frame, size_t offset, uint8_t mask, char
 
 char* PutDecodeColumns(char* at, const FrameView& frame, int16_t decodeMode, char separator) {
     switch (decodeMode) {
-    case kLineDecodeTcpip:
+    case DECODE_TCPIP:
         return at;
-    case kLineDecodeSna:
+    case DECODE_SNA:
         return PutSnaColumns(at, frame);
     default:
         return PutLlcColumns(at, frame, separator);

@@ -42,10 +42,10 @@ char* PutTimeColumn(char* at, uint16_t index, const SummaryContext& context) {
     FrameTime shown;
     bool negative = false;
     switch (context.timeMode) {
-    case kLineTimeRelative:
+    case TIME_RELATIVE:
         shown = ElapsedTime(time, RecordTime(FrameTable[RelativeBaseIndex(index, context.homeIndex)]));
         break;
-    case kLineTimeMarked:
+    case TIME_MARKED:
         negative = TimeDiff(time, context.markTime, &shown);
         if (negative) TimeDiff(context.markTime, time, &shown);
         break;

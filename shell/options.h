@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "display/summary_context.h"
 #include "platform/os.h"
 
 extern bool CharsetIsEbcdic;  // the detail view's character column; EBCDIC by default
@@ -12,8 +13,8 @@ extern bool CharsetIsEbcdic;  // the detail view's character column; EBCDIC by d
 // The time mode and the decode mode are the current items of the two
 // pickers: choosing an item is what sets them. -1 when a picker was left by
 // a top-menu letter; readers treat any value outside 0..2 as the default.
-enum TimeModeValue : int16_t { TIME_ABSOLUTE = 0, TIME_RELATIVE = 1, TIME_MARKED = 2 };
-enum DecodeModeValue : int16_t { DECODE_LLC = 0, DECODE_TCPIP = 1, DECODE_SNA = 2 };
+// The values (TIME_..., DECODE_...) are the decode's, in
+// display/summary_context.h.
 int16_t TimeMode();
 int16_t DecodeMode();
 

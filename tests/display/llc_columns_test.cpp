@@ -88,7 +88,7 @@ TEST(EveryControlByte, KeepsTheColumns) {
                 auto b1 = static_cast<uint8_t>(c1);
                 auto b2 = static_cast<uint8_t>(c2);
                 pool.Store(0, dix ? DixFrame(0x0040, 0xAB, 0xCD, b1, b2) : LlcFrame(0x0040, 0xAB, 0xCD, b1, b2));
-                for (int16_t mode : {kLineDecodeLlc, kLineDecodeTcpip, kLineDecodeSna}) {
+                for (int16_t mode : {DECODE_LLC, DECODE_TCPIP, DECODE_SNA}) {
                     std::string line = pool.Line(0, Context(mode));
                     ASSERT_EQ(line.substr(17, 20), " AB 020000654321 CC ") << c1 << " " << c2;
                     ASSERT_EQ(line.substr(66), "  0 00 00.00") << c1 << " " << c2;

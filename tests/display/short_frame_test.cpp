@@ -28,31 +28,31 @@ Bytes Cut(Bytes frame, size_t count) {
 }
 
 const ShortCase kShort[] = {
-    {"Empty", 32, {}, 0, kLineDecodeLlc,
+    {"Empty", 32, {}, 0, DECODE_LLC,
      "   0 000000000000 00 000000000000 00 0000 <I>    cmd  Ns  0, Nr  0  0 00 00.00"},
-    {"RuntInTheSource", 32, Cut(LlcFrame(0x0040, 0x04, 0x05, 0x73, 0x00), 10), -1, kLineDecodeLlc,
+    {"RuntInTheSource", 32, Cut(LlcFrame(0x0040, 0x04, 0x05, 0x73, 0x00), 10), -1, DECODE_LLC,
      "   0 400000000001 00 020000650000 00 0000 <I>    cmd  Ns  0, Nr  0  0 00 00.00"},
-    {"RuntHalfTheType", 32, Cut(DixFrame(0x0040, 0x04, 0x05, 0x73, 0x00), 13), -1, kLineDecodeLlc,
+    {"RuntHalfTheType", 32, Cut(DixFrame(0x0040, 0x04, 0x05, 0x73, 0x00), 13), -1, DECODE_LLC,
      "   0 400000000001    020000654321    8000 Ethernet                  0 00 00.00"},
-    {"RuntBeforeTheControlField", 32, Cut(LlcFrame(0x0040, 0x04, 0x05, 0x73, 0x00), 16), -1, kLineDecodeLlc,
+    {"RuntBeforeTheControlField", 32, Cut(LlcFrame(0x0040, 0x04, 0x05, 0x73, 0x00), 16), -1, DECODE_LLC,
      "   0 400000000001 04 020000654321 04 0040 <I>    rsp  Ns  0, Nr  0  0 00 00.00"},
-    {"RuntDixBeforeItsHeader", 32, Cut(DixFrame(0x0040, 0x04, 0x05, 0x73, 0x00), 17), -1, kLineDecodeLlc,
+    {"RuntDixBeforeItsHeader", 32, Cut(DixFrame(0x0040, 0x04, 0x05, 0x73, 0x00), 17), -1, DECODE_LLC,
      "   0 400000000001 00 020000654321 00 DIX  <I>    cmd  Ns  0, Nr  0  0 00 00.00"},
-    {"RuntSnaHeader", 64, Cut(LlcFrame(0x0040, 0x04, 0x04, 0x00, 0x00, kFid2Header), 21), -1, kLineDecodeSna,
+    {"RuntSnaHeader", 64, Cut(LlcFrame(0x0040, 0x04, 0x04, 0x00, 0x00, kFid2Header), 21), -1, DECODE_SNA,
      "   0 400000000001 04 020000654321 04  2  whole  0  0   0   1  0000  0 00 00.00"},
-    {"LengthShorterThanTheBytesKept", 64, LlcFrame(0x0040, 0x04, 0x05, 0x73, 0x00), 16, kLineDecodeLlc,
+    {"LengthShorterThanTheBytesKept", 64, LlcFrame(0x0040, 0x04, 0x05, 0x73, 0x00), 16, DECODE_LLC,
      "   0 400000000001 04 020000654321 04 0040 <I>    rsp  Ns  0, Nr  0  0 00 00.00"},
-    {"Size20Information", 20, LlcFrame(0x0040, 0x04, 0x05, 0x06, 0x0B, kFid2Header), -1, kLineDecodeLlc,
+    {"Size20Information", 20, LlcFrame(0x0040, 0x04, 0x05, 0x06, 0x0B, kFid2Header), -1, DECODE_LLC,
      "   0 400000000001 04 020000654321 04 0040 <I>    rsp+ Ns  3, Nr  5  0 00 00.00"},
-    {"Size20Sna", 20, LlcFrame(0x0040, 0x04, 0x05, 0x06, 0x0B, kFid2Header), -1, kLineDecodeSna,
+    {"Size20Sna", 20, LlcFrame(0x0040, 0x04, 0x05, 0x06, 0x0B, kFid2Header), -1, DECODE_SNA,
      "   0 400000000001 04 020000654321 04  2  whole  0  0   0   0  0000  0 00 00.00"},
-    {"Size20Dix", 20, DixFrame(0x0040, 0x04, 0x05, 0x06, 0x0B, kFid2Header), -1, kLineDecodeLlc,
+    {"Size20Dix", 20, DixFrame(0x0040, 0x04, 0x05, 0x06, 0x0B, kFid2Header), -1, DECODE_LLC,
      "   0 400000000001 04 020000654321 04 DIX  <I>    rsp  Ns  3, Nr  0  0 00 00.00"},
-    {"Size20DixSna", 20, DixFrame(0x0040, 0x04, 0x05, 0x06, 0x0B, kFid2Header), -1, kLineDecodeSna,
+    {"Size20DixSna", 20, DixFrame(0x0040, 0x04, 0x05, 0x06, 0x0B, kFid2Header), -1, DECODE_SNA,
      "   0 400000000001 04 020000654321 04  0  middle 0  0   0   0  0000  0 00 00.00"},
-    {"Size20Typed", 20, EthernetFrame(kStationA, kStationB, 0x0800, {0x45, 0x00}), -1, kLineDecodeLlc,
+    {"Size20Typed", 20, EthernetFrame(kStationA, kStationB, 0x0800, {0x45, 0x00}), -1, DECODE_LLC,
      "   0 400000000001    020000654321    0800 Ethernet                  0 00 00.00"},
-    {"Size20LongFrame", 20, LlcFrame(0x05DC, 0x04, 0x04, 0x73, 0x00), 1514, kLineDecodeLlc,
+    {"Size20LongFrame", 20, LlcFrame(0x05DC, 0x04, 0x04, 0x73, 0x00), 1514, DECODE_LLC,
      "   0 400000000001 04 020000654321 04 05DC <UA>   cmd+               0 00 00.00"},
 };
 
@@ -63,8 +63,8 @@ TEST_P(ShortFrame, ReadsMissingFieldsAsZero) {
     TestPool pool(1, c.frameSize);
     pool.Store(0, c.frame, {}, 0, c.length);
     EXPECT_EQ(pool.Line(0, Context(c.decodeMode)), c.line);
-    for (int16_t mode : {kLineDecodeLlc, kLineDecodeTcpip, kLineDecodeSna}) {
-        for (int16_t time : {kLineTimeAbsolute, kLineTimeRelative, kLineTimeMarked}) pool.Line(0, Context(mode, time));
+    for (int16_t mode : {DECODE_LLC, DECODE_TCPIP, DECODE_SNA}) {
+        for (int16_t time : {TIME_ABSOLUTE, TIME_RELATIVE, TIME_MARKED}) pool.Line(0, Context(mode, time));
     }
 }
 
@@ -81,10 +81,10 @@ TEST(EveryShortLength, NeverShowsTheStaleBytes) {
         for (const Bytes& frame : frames) {
             for (int length = 0; length <= 40; ++length) {
                 pool.Store(0, frame, {}, 0, length);
-                for (int16_t mode : {kLineDecodeLlc, kLineDecodeSna}) {
+                for (int16_t mode : {DECODE_LLC, DECODE_SNA}) {
                     std::string line = pool.Line(0, Context(mode));
                     EXPECT_EQ(line.find("EE"), std::string::npos) << length << ": " << line;
-                    if (mode == kLineDecodeSna) {
+                    if (mode == DECODE_SNA) {
                         EXPECT_NE(line[38], 'E') << length << ": " << line;
                     }
                 }

@@ -37,9 +37,9 @@ TEST_P(TransmissionHeader, ShowsItsFieldsIn29Characters) {
     const ThCase& c = GetParam();
     TestPool pool(1, 64);
     pool.Store(0, LlcFrame(0x0040, 0x04, 0x04, 0x02, 0x04, c.header));
-    EXPECT_EQ(pool.Line(0, Context(kLineDecodeSna)).substr(kDecodeColumn, kDecodeWidth), c.decode);
+    EXPECT_EQ(pool.Line(0, Context(DECODE_SNA)).substr(kDecodeColumn, kDecodeWidth), c.decode);
     pool.Store(0, DixFrame(0x0040, 0x04, 0x04, 0x02, 0x04, c.header));
-    EXPECT_EQ(pool.Line(0, Context(kLineDecodeSna)).substr(kDecodeColumn, kDecodeWidth), c.decode)
+    EXPECT_EQ(pool.Line(0, Context(DECODE_SNA)).substr(kDecodeColumn, kDecodeWidth), c.decode)
         << "0x80D5 frames carry the header three bytes later";
 }
 
@@ -54,7 +54,7 @@ TEST(SnaColumnHeader, FieldsStandUnderTheirHeadings) {
     ASSERT_EQ(header.size(), 78u);
     TestPool pool(1, 64);
     pool.Store(0, LlcFrame(0x0040, 0x04, 0x04, 0x02, 0x04, {0x5B, 0x00, 0x0C, 0x0D, 0x9A, 0xBC}));
-    std::string line = pool.Line(0, Context(kLineDecodeSna));
+    std::string line = pool.Line(0, Context(DECODE_SNA));
     EXPECT_EQ(line[header.find("FID") + 1], '5');
     EXPECT_EQ(line.substr(header.find("MPF"), 7), "first  ");
     EXPECT_EQ(line[header.find("ODAI") + 3], '1');

@@ -11,11 +11,6 @@
 #include "shell/options.h"
 #include "tests/display/test_pool.h"
 
-// The line's mode numbers are the pickers' item numbers.
-static_assert(kLineDecodeLlc == DECODE_LLC && kLineDecodeTcpip == DECODE_TCPIP && kLineDecodeSna == DECODE_SNA);
-static_assert(kLineTimeAbsolute == TIME_ABSOLUTE && kLineTimeRelative == TIME_RELATIVE &&
-              kLineTimeMarked == TIME_MARKED);
-
 namespace {
 
 // The recording's first frame was stamped 09:59:59.50, so every example's
@@ -38,14 +33,14 @@ const Bytes kFid2Header = {0x2C, 0x00, 0x01, 0x02, 0x00, 0x07};
 // The example lines of the line format, to the character.
 const LineCase kExampleLines[] = {
     {"TypedIpv4", 7, EthernetFrame(0xFFFFFFFFFFFF, 0x020000112233, 0x0800, kIpv4), {10, 0, 1, 52}, 0,
-     kLineDecodeLlc, "   7 FFFFFFFFFFFF    020000112233    0800 Ethernet                  0 00 02.02"},
-    {"InformationCommand", 5, LlcFrame(0x0044, 0x04, 0x04, 0x06, 0x0B), {10, 0, 0, 75}, 0, kLineDecodeLlc,
+     DECODE_LLC, "   7 FFFFFFFFFFFF    020000112233    0800 Ethernet                  0 00 02.02"},
+    {"InformationCommand", 5, LlcFrame(0x0044, 0x04, 0x04, 0x06, 0x0B), {10, 0, 0, 75}, 0, DECODE_LLC,
      "   5 400000000001 04 020000654321 04 0044 <I>    cmd+ Ns  3, Nr  5  0 00 01.25"},
-    {"ReceiveReadyResponse", 6, LlcFrame(0x0044, 0x04, 0x05, 0x01, 0x0B), {10, 0, 0, 81}, 0, kLineDecodeLlc,
+    {"ReceiveReadyResponse", 6, LlcFrame(0x0044, 0x04, 0x05, 0x01, 0x0B), {10, 0, 0, 81}, 0, DECODE_LLC,
      "   6 400000000001 04 020000654321 04 0044 <RR>   rsp+ Nr  5         0 00 01.31"},
-    {"BreakUaFinal", 8, LlcFrame(0x0003, 0x04, 0x05, 0x73, 0x00), {10, 0, 1, 90}, MARK_BREAK, kLineDecodeLlc,
+    {"BreakUaFinal", 8, LlcFrame(0x0003, 0x04, 0x05, 0x73, 0x00), {10, 0, 1, 90}, MARK_BREAK, DECODE_LLC,
      "   8_400000000001_04_020000654321_04_0003_<UA>   rsp+ ____________  0 00 02.40"},
-    {"SnaFid2", 9, LlcFrame(0x0030, 0x04, 0x04, 0x00, 0x00, kFid2Header), {10, 0, 2, 50}, 0, kLineDecodeSna,
+    {"SnaFid2", 9, LlcFrame(0x0030, 0x04, 0x04, 0x00, 0x00, kFid2Header), {10, 0, 2, 50}, 0, DECODE_SNA,
      "   9 400000000001 04 020000654321 04  2  whole  0  0   2   1  0007  0 00 03.00"},
 };
 
@@ -53,34 +48,34 @@ const LineCase kExampleLines[] = {
 // modes and break lines.
 const LineCase kKindLines[] = {
     {"TypedIpx", 3, EthernetFrame(0xFFFFFFFFFFFF, 0x020000112233, 0x8137, {0xFF, 0xFF}), {9, 59, 59, 50}, 0,
-     kLineDecodeLlc, "   3 FFFFFFFFFFFF    020000112233    8137 Ethernet                  0 00 00.00"},
-    {"LongestLength", 4, LlcFrame(0x05DC, 0xF0, 0xF0, 0x03, 0x00), {9, 59, 59, 51}, 0, kLineDecodeLlc,
+     DECODE_LLC, "   3 FFFFFFFFFFFF    020000112233    8137 Ethernet                  0 00 00.00"},
+    {"LongestLength", 4, LlcFrame(0x05DC, 0xF0, 0xF0, 0x03, 0x00), {9, 59, 59, 51}, 0, DECODE_LLC,
      "   4 400000000001 F0 020000654321 F0 05DC <UI>   cmd                0 00 00.01"},
-    {"LengthBelow0800", 4, LlcFrame(0x07FF, 0xF0, 0xF0, 0x03, 0x00), {9, 59, 59, 51}, 0, kLineDecodeLlc,
+    {"LengthBelow0800", 4, LlcFrame(0x07FF, 0xF0, 0xF0, 0x03, 0x00), {9, 59, 59, 51}, 0, DECODE_LLC,
      "   4 400000000001 F0 020000654321 F0 07FF <UI>   cmd                0 00 00.01"},
-    {"Dix80D5", 2, DixFrame(0x0012, 0x04, 0x05, 0x06, 0x0B), {10, 0, 0, 0}, 0, kLineDecodeLlc,
+    {"Dix80D5", 2, DixFrame(0x0012, 0x04, 0x05, 0x06, 0x0B), {10, 0, 0, 0}, 0, DECODE_LLC,
      "   2 400000000001 04 020000654321 04 DIX  <I>    rsp+ Ns  3, Nr  5  0 00 00.50"},
-    {"Dix80D5ShortInnerLength", 2, DixFrame(0x0003, 0x04, 0x04, 0x73, 0x00), {10, 0, 0, 0}, 0, kLineDecodeLlc,
+    {"Dix80D5ShortInnerLength", 2, DixFrame(0x0003, 0x04, 0x04, 0x73, 0x00), {10, 0, 0, 0}, 0, DECODE_LLC,
      "   2 400000000001 04 020000654321 04 DIX  <UA>   cmd+               0 00 00.50"},
-    {"UiWithPoll", 1, LlcFrame(0x0010, 0xF0, 0xF0, 0x13, 0x00), {9, 59, 59, 50}, 0, kLineDecodeLlc,
+    {"UiWithPoll", 1, LlcFrame(0x0010, 0xF0, 0xF0, 0x13, 0x00), {9, 59, 59, 50}, 0, DECODE_LLC,
      "   1 400000000001 F0 020000654321 F0 0010 Bad[13] cmd+              0 00 00.00"},
-    {"UndefinedSupervisory", 1, LlcFrame(0x0010, 0x04, 0x04, 0x0D, 0x0A), {9, 59, 59, 50}, 0, kLineDecodeLlc,
+    {"UndefinedSupervisory", 1, LlcFrame(0x0010, 0x04, 0x04, 0x0D, 0x0A), {9, 59, 59, 50}, 0, DECODE_LLC,
      "   1 400000000001 04 020000654321 04 0010 Bad[0D] cmd  Nr  5        0 00 00.00"},
     {"TypedInTcpipMode", 7, EthernetFrame(0xFFFFFFFFFFFF, 0x020000112233, 0x0800, kIpv4), {10, 0, 1, 52}, 0,
-     kLineDecodeTcpip, "   7 FFFFFFFFFFFF    020000112233                                   0 00 02.02"},
+     DECODE_TCPIP, "   7 FFFFFFFFFFFF    020000112233                                   0 00 02.02"},
     {"LlcInTcpipModeWithBreak", 5, LlcFrame(0x0044, 0x04, 0x04, 0x06, 0x0B), {10, 0, 0, 75}, MARK_BREAK,
-     kLineDecodeTcpip, "   5_400000000001_04_020000654321_04______________________________  0 00 01.25"},
+     DECODE_TCPIP, "   5_400000000001_04_020000654321_04______________________________  0 00 01.25"},
     {"ReceiveReadyWithBreak", 6, LlcFrame(0x0044, 0x04, 0x05, 0x01, 0x0B), {10, 0, 0, 81}, MARK_BREAK,
-     kLineDecodeLlc, "   6_400000000001_04_020000654321_04_0044_<RR>   rsp+ Nr  5 ______  0 00 01.31"},
+     DECODE_LLC, "   6_400000000001_04_020000654321_04_0044_<RR>   rsp+ Nr  5 ______  0 00 01.31"},
     {"TypedWithBreak", 7, EthernetFrame(0xFFFFFFFFFFFF, 0x020000112233, 0x0800, kIpv4), {10, 0, 1, 52},
-     MARK_BREAK, kLineDecodeLlc,
+     MARK_BREAK, DECODE_LLC,
      "   7_FFFFFFFFFFFF____020000112233____0800_Ethernet________________  0 00 02.02"},
     {"SnaWithBreak", 9, LlcFrame(0x0030, 0x04, 0x04, 0x00, 0x00, kFid2Header), {10, 0, 2, 50}, MARK_BREAK,
-     kLineDecodeSna, "   9_400000000001_04_020000654321_04_ 2  whole  0  0   2   1  0007  0 00 03.00"},
+     DECODE_SNA, "   9_400000000001_04_020000654321_04_ 2  whole  0  0   2   1  0007  0 00 03.00"},
     {"SnaOfTypedFrame", 7, EthernetFrame(0xFFFFFFFFFFFF, 0x020000112233, 0x0800, kIpv4), {10, 0, 1, 52}, 0,
-     kLineDecodeSna, "   7 FFFFFFFFFFFF    020000112233     1  middle 1  0   0   0  0000  0 00 02.02"},
+     DECODE_SNA, "   7 FFFFFFFFFFFF    020000112233     1  middle 1  0   0   0  0000  0 00 02.02"},
     {"SnaOfDixFrame", 2, DixFrame(0x0012, 0x04, 0x04, 0x00, 0x00, {0x1F, 0x00, 0x0A, 0x0F, 0x12, 0xAB}),
-     {10, 0, 0, 0}, 0, kLineDecodeSna,
+     {10, 0, 0, 0}, 0, DECODE_SNA,
      "   2 400000000001 04 020000654321 04  1  whole  1  1   F   A  12AB  0 00 00.50"},
 };
 
@@ -127,7 +122,7 @@ TEST(BreakSeparator, FillsEveryGapAndNothingElse) {
 TEST(TypedFrame, LeavesDsAndSsBlank) {
     TestPool pool(1, 64);
     pool.Store(0, EthernetFrame(kStationA, kStationB, 0x0806, {0x04, 0x04, 0x06, 0x0B}));
-    for (int16_t mode : {kLineDecodeLlc, kLineDecodeTcpip, kLineDecodeSna}) {
+    for (int16_t mode : {DECODE_LLC, DECODE_TCPIP, DECODE_SNA}) {
         std::string line = pool.Line(0, Context(mode));
         EXPECT_EQ(line.substr(17, 4), "    ") << "mode " << mode;
         EXPECT_EQ(line.substr(33, 4), "    ") << "mode " << mode;
@@ -145,8 +140,8 @@ TEST(DecodeModeOutOfRange, ShowsTheLlcDecode) {
     pool.Store(0, LlcFrame(0x0044, 0x04, 0x04, 0x06, 0x0B, kFid2Header), {10, 0, 0, 75});
     pool.Store(1, EthernetFrame(kStationA, kStationB, 0x0800, kIpv4), {10, 0, 0, 75});
     for (uint16_t index : {uint16_t{0}, uint16_t{1}}) {
-        std::string llc = pool.Line(index, Context(kLineDecodeLlc));
-        EXPECT_NE(llc, pool.Line(index, Context(kLineDecodeSna)));
+        std::string llc = pool.Line(index, Context(DECODE_LLC));
+        EXPECT_NE(llc, pool.Line(index, Context(DECODE_SNA)));
         for (int16_t mode : kOutOfRangeModes) {
             EXPECT_EQ(pool.Line(index, Context(mode)), llc) << "mode " << mode;
         }

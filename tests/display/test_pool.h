@@ -30,7 +30,7 @@ Bytes LlcFrame(uint16_t length, uint8_t dsap, uint8_t ssap, uint8_t c1, uint8_t 
 // The same 802.2 header in a DIX 0x80D5 frame: 2-byte length, pad byte, header.
 Bytes DixFrame(uint16_t innerLength, uint8_t dsap, uint8_t ssap, uint8_t c1, uint8_t c2, const Bytes& after = {});
 
-SummaryContext Context(int16_t decodeMode = kLineDecodeLlc, int16_t timeMode = kLineTimeAbsolute,
+SummaryContext Context(int16_t decodeMode = DECODE_LLC, int16_t timeMode = TIME_ABSOLUTE,
                        FrameTime markTime = {}, uint16_t homeIndex = 0);
 
 class TestPool {

@@ -113,9 +113,9 @@ TEST_P(AbsoluteTime, CountsFromTheFirstFrame) {
     TestPool pool(3, 32);
     bufferPool.baseTime = c.base;
     pool.Store(1, LlcFrame(0x0040, 0x04, 0x04, 0x06, 0x0B), c.frame, MARK_APPEAR);
-    EXPECT_EQ(TimeColumn(pool, 1, Context(kLineDecodeLlc, kLineTimeAbsolute)), c.column);
+    EXPECT_EQ(TimeColumn(pool, 1, Context(DECODE_LLC, TIME_ABSOLUTE)), c.column);
     for (int16_t mode : kOutOfRangeModes) {
-        EXPECT_EQ(TimeColumn(pool, 1, Context(kLineDecodeLlc, mode)), c.column) << "time mode " << mode;
+        EXPECT_EQ(TimeColumn(pool, 1, Context(DECODE_LLC, mode)), c.column) << "time mode " << mode;
     }
 }
 
@@ -168,7 +168,7 @@ TEST_P(RelativeTime, MeasuresFromThePreviousShownFrame) {
     int elapsed = (number(c.index) - number(c.base)) * kStep;
     char column[32];
     std::snprintf(column, sizeof column, "%3d %.2d %.2d.%.2d", 0, elapsed / 6000, elapsed / 100 % 60, elapsed % 100);
-    EXPECT_EQ(TimeColumn(pool, c.index, Context(kLineDecodeLlc, kLineTimeRelative, {}, c.homeIndex)), column);
+    EXPECT_EQ(TimeColumn(pool, c.index, Context(DECODE_LLC, TIME_RELATIVE, {}, c.homeIndex)), column);
 }
 
 INSTANTIATE_TEST_SUITE_P(Marks, RelativeTime, ::testing::ValuesIn(kRelative),
@@ -179,7 +179,7 @@ TEST(RelativeTimeColumn, ShowsZeroAtHomeAndCrossesMidnight) {
     pool.Store(0, LlcFrame(0x0040, 0x04, 0x04, 0x06, 0x0B), {23, 59, 59, 90}, MARK_APPEAR);
     pool.Store(1, LlcFrame(0x0040, 0x04, 0x04, 0x06, 0x0B), {0, 0, 0, 40}, MARK_APPEAR);
     pool.Store(2, LlcFrame(0x0040, 0x04, 0x04, 0x06, 0x0B), {0, 0, 12, 0}, MARK_APPEAR);
-    SummaryContext relative = Context(kLineDecodeLlc, kLineTimeRelative, {}, 0);
+    SummaryContext relative = Context(DECODE_LLC, TIME_RELATIVE, {}, 0);
     EXPECT_EQ(TimeColumn(pool, 0, relative), "  0 00 00.00");
     EXPECT_EQ(TimeColumn(pool, 1, relative), "  0 00 00.50");
     EXPECT_EQ(TimeColumn(pool, 2, relative), "  0 00 11.60");
@@ -190,7 +190,7 @@ TEST(RelativeTimeColumn, HomeOutsideThePoolEndsTheWalk) {
     TestPool pool(4, 32);
     pool.Store(2, LlcFrame(0x0040, 0x04, 0x04, 0x06, 0x0B), {1, 0, 0, 0});
     EXPECT_EQ(RelativeBaseIndex(2, 60000), 2);
-    EXPECT_EQ(TimeColumn(pool, 2, Context(kLineDecodeLlc, kLineTimeRelative, {}, 60000)), "  0 00 00.00");
+    EXPECT_EQ(TimeColumn(pool, 2, Context(DECODE_LLC, TIME_RELATIVE, {}, 60000)), "  0 00 00.00");
 }
 
 struct MarkedCase {
@@ -217,9 +217,9 @@ TEST_P(MarkedTime, CountsFromTheMarkWithItsSign) {
     TestPool pool(2, 32);
     bufferPool.baseTime = {0, 0, 0, 0};
     pool.Store(1, LlcFrame(0x0040, 0x04, 0x04, 0x06, 0x0B), c.frame, MARK_APPEAR);
-    EXPECT_EQ(TimeColumn(pool, 1, Context(kLineDecodeLlc, kLineTimeMarked, c.mark)), c.column);
+    EXPECT_EQ(TimeColumn(pool, 1, Context(DECODE_LLC, TIME_MARKED, c.mark)), c.column);
     pool.SetMarks(1, MARK_APPEAR | MARK_BREAK);
-    EXPECT_EQ(TimeColumn(pool, 1, Context(kLineDecodeLlc, kLineTimeMarked, c.mark)), c.column)
+    EXPECT_EQ(TimeColumn(pool, 1, Context(DECODE_LLC, TIME_MARKED, c.mark)), c.column)
         << "the time keeps its blanks in a break line";
 }
 
@@ -231,13 +231,13 @@ TEST(DamagedStamps, KeepTheColumnWidth) {
     TestPool pool(2, 32);
     pool.Store(0, LlcFrame(0x0040, 0x04, 0x04, 0x06, 0x0B), {0, 0, 0, 0});
     pool.Store(1, LlcFrame(0x0040, 0x04, 0x04, 0x06, 0x0B), {255, 255, 255, 255});
-    for (int16_t mode : {kLineTimeAbsolute, kLineTimeRelative, kLineTimeMarked}) {
+    for (int16_t mode : {TIME_ABSOLUTE, TIME_RELATIVE, TIME_MARKED}) {
         for (uint16_t index : {uint16_t{0}, uint16_t{1}}) {
-            pool.Line(index, Context(kLineDecodeLlc, mode, {200, 200, 200, 200}, 0));
-            pool.Line(index, Context(kLineDecodeLlc, mode, {0, 0, 0, 0}, 1));
+            pool.Line(index, Context(DECODE_LLC, mode, {200, 200, 200, 200}, 0));
+            pool.Line(index, Context(DECODE_LLC, mode, {0, 0, 0, 0}, 1));
         }
     }
-    EXPECT_EQ(TimeColumn(pool, 0, Context(kLineDecodeLlc, kLineTimeMarked, {200, 0, 0, 0})), "-00 00 00.00");
+    EXPECT_EQ(TimeColumn(pool, 0, Context(DECODE_LLC, TIME_MARKED, {200, 0, 0, 0})), "-00 00 00.00");
 }
 
 }  // namespace

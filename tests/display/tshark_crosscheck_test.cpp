@@ -252,7 +252,7 @@ bool CarriesLlcHere(const Bytes& frame) {
 void CompareFrame(const TestPool& pool, uint16_t index, const CapturedFrame& frame, const Dissection& row,
                   const std::string& name, Tally* tally) {
     if (!CarriesLlcHere(frame.bytes) || !DissectedAsLlc(row)) return;
-    std::string line = pool.Line(index, Context(kLineDecodeLlc));
+    std::string line = pool.Line(index, Context(DECODE_LLC));
     std::string context = name + " frame " + std::to_string(index + 1) + ":\n" + line;
     LlcColumns shown = ReadLlcColumns(line);
     ExpectSame(Number(row, "llc.dsap"), shown.dsap, "DSAP", context);
@@ -265,7 +265,7 @@ void CompareFrame(const TestPool& pool, uint16_t index, const CapturedFrame& fra
     ++tally->llc;
     ++tally->labels[shown.label.empty() ? "Bad" : shown.label];
     if (OuterTypeField(frame.bytes) == 0x80D5) ++tally->dix;
-    std::string snaLine = pool.Line(index, Context(kLineDecodeSna));
+    std::string snaLine = pool.Line(index, Context(DECODE_SNA));
     if (CompareSna(row, snaLine, name + " frame " + std::to_string(index + 1) + ":\n" + snaLine)) ++tally->sna;
 }
 

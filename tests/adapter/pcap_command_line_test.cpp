@@ -49,7 +49,6 @@ std::string Expand(const std::string& argument) {
     return argument;
 }
 
-size_t Lines(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
 
 struct SourceCase {
     const char* name;
@@ -79,9 +78,7 @@ TEST_P(SourceOptionTest, RefusesWithOneLineOrAccepts) {
         EXPECT_EQ(result.err, "");
         return;
     }
-    EXPECT_EQ(Lines(result.err), 1u) << result.err;
-    EXPECT_EQ(result.err.back(), '\n') << result.err;
-    EXPECT_NE(result.err.find(c.errMentions), std::string::npos) << result.err;
+    EXPECT_TRUE(IsOneLineMentioning(result.err, c.errMentions));
 }
 
 // The accepted ones end with --version, which answers once every option

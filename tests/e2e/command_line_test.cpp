@@ -21,7 +21,6 @@ struct CommandLineCase {
     std::string errMentions;               // empty: nothing on standard error
 };
 
-size_t Lines(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
 
 void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.name; }
 
@@ -40,7 +39,7 @@ TEST_P(CommandLineTest, AnswersOrRefusesWithoutTakingTheScreen) {
     }
     for (const std::string& text : c.outMentions) EXPECT_NE(result.out.find(text), std::string::npos) << result.out;
     if (c.outLines >= 0) {
-        EXPECT_EQ(Lines(result.out), static_cast<size_t>(c.outLines)) << result.out;
+        EXPECT_EQ(CountLines(result.out), static_cast<size_t>(c.outLines)) << result.out;
     }
     EXPECT_EQ(result.out.find('\x1b'), std::string::npos) << "no terminal control on standard output";
 
@@ -48,9 +47,7 @@ TEST_P(CommandLineTest, AnswersOrRefusesWithoutTakingTheScreen) {
         EXPECT_EQ(result.err, "");
         return;
     }
-    EXPECT_EQ(Lines(result.err), 1u) << result.err;
-    EXPECT_EQ(result.err.back(), '\n') << result.err;
-    EXPECT_NE(result.err.find(c.errMentions), std::string::npos) << result.err;
+    EXPECT_TRUE(IsOneLineMentioning(result.err, c.errMentions));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -140,3 +140,13 @@ pid_t FindChild(pid_t parent, const std::string& name) {
     closedir(proc);
     return found;
 }
+
+size_t CountLines(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+::testing::AssertionResult IsOneLineMentioning(const std::string& text, const std::string& mention) {
+    if (CountLines(text) != 1 || text.back() != '\n')
+        return ::testing::AssertionFailure() << "not exactly one line: \"" << text << '"';
+    if (text.find(mention) == std::string::npos)
+        return ::testing::AssertionFailure() << "\"" << text << "\" does not mention \"" << mention << '"';
+    return ::testing::AssertionSuccess();
+}

@@ -2,6 +2,7 @@
 // terminal, and the tmux client.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <string>
@@ -18,6 +19,13 @@ struct ChildResult {
 // /dev/null, collects both output streams and waits for the end. The
 // variables named in `unset` are left out of the child's environment.
 ChildResult RunChild(const std::vector<std::string>& argv, const std::vector<std::string>& unset = {});
+
+// The number of line ends in the text.
+size_t CountLines(const std::string& text);
+
+// A message as a command line refusal gives it: exactly one line, ended by a
+// line end, that mentions `mention`.
+::testing::AssertionResult IsOneLineMentioning(const std::string& text, const std::string& mention);
 
 // The pid of a child of `parent` whose command name is `name`, or -1.
 pid_t FindChild(pid_t parent, const std::string& name);

@@ -229,22 +229,7 @@ void ToggleDetail() {
 // without the common redraw.
 bool HandleKey(uint8_t key, uint8_t extended) {
     bool detail = frameList.detailOpen;
-    if (extended == 0) {
-        switch (key) {
-        case 'n': NumberSearch(); return true;
-        case 'l': LocateSearch(); return true;
-        case 't': TimeCommand(); return true;
-        case 'd': ToggleDetail(); return true;
-        case 'a':
-        case 'e':
-            if (detail) CharsetIsEbcdic = key == 'e';
-            return true;
-        case SCAN_PGDN:  // the letter Q pages the detail view
-            if (detail) PageDown();
-            return true;
-        default: return true;
-        }
-    }
+    // Number, Locate, Time and the character set answer with either flag.
     switch (key) {
     case 'n': NumberSearch(); return true;
     case 'l': LocateSearch(); return true;
@@ -253,6 +238,14 @@ bool HandleKey(uint8_t key, uint8_t extended) {
     case 'e':
         if (detail) CharsetIsEbcdic = key == 'e';
         return true;
+    default: break;
+    }
+    if (extended == 0) {
+        if (key == 'd') ToggleDetail();
+        if (key == SCAN_PGDN && detail) PageDown();  // the letter Q pages the detail view
+        return true;
+    }
+    switch (key) {
     case SCAN_PGUP: PageUp(); return true;
     case SCAN_PGDN: PageDown(); return true;
     case SCAN_HOME:

@@ -11,7 +11,7 @@
 #include "platform/far_heap.h"
 #include "platform/exit.h"
 #include "platform/virtual_console.h"
-#include "shell/startup.h"
+#include "app/startup.h"
 
 namespace {
 struct ScriptEnded {};

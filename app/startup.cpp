@@ -1,4 +1,4 @@
-#include "shell/startup.h"
+#include "app/startup.h"
 
 #include <cstring>
 
@@ -17,7 +17,7 @@
 #include "help/help_viewer.h"
 #include "platform/console.h"
 #include "platform/os.h"
-#include "shell/command_line.h"
+#include "app/command_line.h"
 #include "shell/menu_engine.h"
 #include "shell/menus.h"
 #include "shell/options.h"

@@ -1,5 +1,5 @@
 #include "platform/console.h"
-#include "shell/startup.h"
+#include "app/startup.h"
 
 int main(int argc, char** argv) {
     ConSelectDriver(&terminalConsoleDriver);

@@ -337,6 +337,18 @@ protected:
         afterStartUp = StoreThreeFrames;
     }
 
+    // The rows whose sides carry the marker arrows.
+    std::vector<int> ArrowRows() const {
+        std::vector<int> rows;
+        for (int row = 5; row <= 20; ++row) {
+            bool left = Row(row, 1, 1) == "\x10", right = Row(row, 80, 80) == "\x11";
+            if (!left && !right) continue;
+            rows.push_back(row);
+            EXPECT_TRUE(left && right && Attr(row, 1) == 11 && Attr(row, 80) == 11) << row;
+        }
+        return rows;
+    }
+
     // The attributes of the character-set item's ten cells on row 22.
     std::vector<uint8_t> CharsetItemColours() const {
         std::vector<uint8_t> colours;
@@ -344,6 +356,31 @@ protected:
         return colours;
     }
 };
+
+struct ArrowCase {
+    const char* name;
+    const char* keys;
+    int arrowRow;
+};
+
+class HelpModeArrowsTest : public OutputMenuTest, public ::testing::WithParamInterface<ArrowCase> {};
+
+TEST_P(HelpModeArrowsTest, GoWhileHelpModeIsOnAndComeBackWhereTheyWere) {
+    ASSERT_FALSE(Run(GetParam().keys));
+    ASSERT_EQ(ArrowRows(), std::vector<int>{GetParam().arrowRow});
+    ASSERT_FALSE(Continue("?"));
+    ASSERT_TRUE(HelpMode);
+    EXPECT_EQ(ArrowRows(), std::vector<int>{}) << "help mode has no marker row";
+    for (int row = 5; row <= 20; ++row) EXPECT_EQ(Row(row, 1, 1) + Row(row, 80, 80), "\xBA\xBA") << row;
+    ASSERT_FALSE(Continue("?"));
+    ASSERT_FALSE(HelpMode);
+    EXPECT_EQ(ArrowRows(), std::vector<int>{GetParam().arrowRow});
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, HelpModeArrowsTest,
+                         ::testing::Values(ArrowCase{"CursorLine", "o{Down}{Down}", 7},
+                                           ArrowCase{"Detail", "o{Down}{Down}d", 6}),
+                         [](const ::testing::TestParamInfo<ArrowCase>& test) { return std::string(test.param.name); });
 
 // The character-set item goes while it is the bar's highlighted item: the
 // cells it covered get their own colours back, and keep them when it returns.

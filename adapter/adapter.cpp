@@ -1,13 +1,31 @@
 #include "adapter/adapter.h"
 
+#include <cstring>
+
 const AdapterDriver* adapterDriver = nullptr;
 const uint8_t* stationAddress = nullptr;
 ReceiveSideCalls receiveSide = {nullptr, nullptr};
 
 void SelectAdapterDriver(const AdapterDriver* driver) { adapterDriver = driver; }
 
+void SetRequestParameters(InitRequest* request, const char* text) {
+    std::memcpy(request->bytes + kRequestParametersAt, &text, sizeof text);
+}
+
+const char* RequestParameters(const InitRequest* request) {
+    const char* text = nullptr;
+    std::memcpy(&text, request->bytes + kRequestParametersAt, sizeof text);
+    return text;
+}
+
 namespace {
 const char kInitText[] = "filename 3 300 1 \n";
+
+// The failure texts, blanks and all: each is one line, the first row of
+// the failure panel.
+const char kInitParametersFailed[] = "ERROR : Bad return from InitParameters call ";
+const char kWhoAmIFailed[] = "ERROR : Bad return from WhoAmI proc ";
+const char kWrRxFilterFailed[] = " ERROR : Bad return from WrRxFilter proc";
 
 bool Fail(AdapterFailure* failure, const char* message, uint16_t status) {
     failure->message = message;
@@ -26,20 +44,20 @@ void SaveVectors() {}
 // the source with its receiver off, so the closing sequence is the opening
 // one without WrRxFilter, and nothing is delivered after it returns.
 bool AdapterSetUp(bool stopping, ReceiveGlue glue, AdapterFailure* failure) {
-    if (adapterDriver == nullptr) return Fail(failure, "ERROR : Bad return from InitParameters call", ADAPTER_NOT_FOUND);
+    if (adapterDriver == nullptr) return Fail(failure, kInitParametersFailed, ADAPTER_NOT_FOUND);
     InitRequest request{};
-    request.parameters = kInitText;
+    SetRequestParameters(&request, kInitText);
     SaveVectors();
     uint16_t status = adapterDriver->DetectAdapter(&request);
-    if (status != ADAPTER_OK) return Fail(failure, "ERROR : Bad return from InitParameters call", status);
+    if (status != ADAPTER_OK) return Fail(failure, kInitParametersFailed, status);
     uint16_t count = 0;
     status = adapterDriver->InitParameters(glue, &count);
-    if (status != ADAPTER_OK) return Fail(failure, "ERROR : Bad return from InitParameters call", status);
+    if (status != ADAPTER_OK) return Fail(failure, kInitParametersFailed, status);
     adapterDriver->DriverOption(6);
     status = adapterDriver->WhoAmI(&stationAddress);
-    if (status != ADAPTER_OK) return Fail(failure, "ERROR : Bad return from WhoAmI proc", status);
+    if (status != ADAPTER_OK) return Fail(failure, kWhoAmIFailed, status);
     if (stopping) return true;
     status = adapterDriver->WrRxFilter(RX_PROMISCUOUS);
-    if (status != ADAPTER_OK) return Fail(failure, "ERROR : Bad return from WrRxFilter proc", status);
+    if (status != ADAPTER_OK) return Fail(failure, kWrRxFilterFailed, status);
     return true;
 }

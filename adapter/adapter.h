@@ -5,6 +5,7 @@
 // simulated segment.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Driver status values; 0 is success.
@@ -23,12 +24,21 @@ constexpr uint16_t RX_PROMISCUOUS = 0x08;
 // The flag byte of CopyReceived: with it, a count of 0 discards the frame.
 constexpr uint8_t COPY_DISCARD_FLAG = 0x40;
 
-// A 32-byte device-driver initialisation request; only the parameter text
-// pointer is set.
+// A 32-byte device-driver initialisation request, laid out as a driver
+// loaded from a configuration line receives it. The only field the program
+// sets is the pointer to the parameter text ("filename 3 300 1 \n") at byte
+// 18, where a driver looks for it. The block is bytes rather than a
+// structure because a structure would align the pointer to byte 24; the
+// host's pointer is 8 bytes, so it fills bytes 18 to 25.
 struct InitRequest {
-    uint8_t bytes[18];
-    const char* parameters;  // "filename 3 300 1 \n"
+    uint8_t bytes[32];
 };
+constexpr size_t kRequestParametersAt = 18;
+static_assert(sizeof(InitRequest) == 32);
+static_assert(kRequestParametersAt + sizeof(const char*) <= sizeof(InitRequest));
+
+void SetRequestParameters(InitRequest* request, const char* text);
+const char* RequestParameters(const InitRequest* request);
 
 // What a source calls once per received frame, with the interrupt gate
 // held: the accumulator (0), the frame's length, and a flag byte (0).
@@ -62,7 +72,7 @@ void SelectAdapterDriver(const AdapterDriver* driver);
 // Why AdapterSetUp failed: the program's message for the entry point that
 // failed, and the source's own reason.
 struct AdapterFailure {
-    const char* message;  // e.g. "ERROR : Bad return from InitParameters call"
+    const char* message;  // e.g. "ERROR : Bad return from InitParameters call "
     const char* reason;   // the source's LastFailure text
     uint16_t status;
 };

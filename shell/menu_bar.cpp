@@ -91,6 +91,18 @@ void MoveHighlight(MenuBar* bar) {
     std::memset(covered, bar->highlightColour, bar->itemWidth[bar->current]);
 }
 
+// An item that goes away takes its highlight with it: the attributes it
+// covered are put back while the item still counts, or the highlight's
+// colour would stay in the caption when the item comes back.
+void SetItemCount(MenuBar* bar, uint16_t count) {
+    uint16_t highlighted = static_cast<uint16_t>(bar->highlighted);
+    if (highlighted >= count && highlighted < bar->count) {
+        std::memcpy(bar->attributes + bar->itemStart[highlighted], bar->saved, bar->itemWidth[highlighted]);
+        bar->highlighted = kNoItem;
+    }
+    bar->count = count;
+}
+
 void DrawMenuBar(MenuBar* bar) {
     MoveHighlight(bar);
     GotoRowColumn(bar->row, bar->column);

@@ -33,6 +33,9 @@ struct MenuBar {
 
 void InitMenuBar(MenuBar* bar, const char* caption, uint8_t lineColour, uint8_t highlightColour);
 void MoveHighlight(MenuBar* bar);
+// Changes how many items the bar has; a highlighted item beyond the new
+// count loses its highlight first.
+void SetItemCount(MenuBar* bar, uint16_t count);
 void DrawMenuBar(MenuBar* bar);
 
 // The Output bar's paging and cursor items are keys, not words: they are

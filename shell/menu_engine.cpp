@@ -97,6 +97,11 @@ void AskToQuit(uint8_t key) {
     if (quit) Quit();
 }
 
+void RedrawWorkFrame() {
+    SetColour(COLOUR_FRAME);
+    WorkFrame();
+}
+
 void SetSubmenuHighlights(uint8_t colour) {
     for (MenuBar* bar : SubmenuTable) bar->highlightColour = colour;
     if (FocusBar == &TopBar) TopBar.highlightColour = colour;
@@ -194,10 +199,14 @@ void LeaveMenu(uint8_t key) {
     AskToQuit(key);
 }
 
+// The work frame follows help mode: its marker arrows exist only while help
+// mode is off. They go before the topic is shown, since the help viewer may
+// wait for keys with the topic on the screen.
 void ToggleHelpMode() {
     HelpMode = !HelpMode;
     if (HelpMode) {
         SetSubmenuHighlights(COLOUR_HELP_MODE);
+        if (OutputMenuIsCurrent()) RedrawWorkFrame();
         ShowItemHelp();
         return;
     }
@@ -206,6 +215,7 @@ void ToggleHelpMode() {
     if (OutputMenuIsCurrent()) {
         shellUpcalls.drawFrameList();
         if (shellUpcalls.detailOpen()) shellUpcalls.showDetail(0);
+        RedrawWorkFrame();
     }
 }
 

@@ -29,11 +29,11 @@ constexpr int kCharsetWidth = 10;
 void UpdateCharsetItem() {
     char* cell = OutputBar.caption + kCharsetStart;
     if (!shellUpcalls.detailOpen()) {
-        OutputBar.count = kCharsetItem;
+        SetItemCount(&OutputBar, kCharsetItem);
         std::memset(cell, ' ', kCharsetWidth);
         return;
     }
-    OutputBar.count = kCharsetItem + 1;
+    SetItemCount(&OutputBar, kCharsetItem + 1);
     std::memcpy(cell, CharsetIsEbcdic ? "  ASCII   " : "  EBCDIC  ", kCharsetWidth);
     OutputBar.itemKey[kCharsetItem] = CharsetIsEbcdic ? 'a' : 'e';
     OutputBar.itemExtended[kCharsetItem] = 0;

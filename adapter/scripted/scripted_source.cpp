@@ -18,8 +18,9 @@ bool receiving = false;
 const std::vector<uint8_t>* delivering = nullptr;
 const uint8_t kStation[6] = {0x02, 0x60, 0x8C, 0x00, 0x00, 0x01};
 
-uint16_t Detect(const InitRequest*) {
+uint16_t Detect(const InitRequest* request) {
     ++scriptedCalls.detect;
+    if (request != nullptr) scriptedCalls.request = *request;
     return ADAPTER_OK;
 }
 

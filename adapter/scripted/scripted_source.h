@@ -20,11 +20,12 @@ size_t ScriptedDeliver(size_t count);
 size_t ScriptedQueued();
 void ScriptedReset();
 
-// What the boundary saw, for the tests: how often each entry point ran and
-// the receive mode last set.
+// What the boundary saw, for the tests: how often each entry point ran, the
+// receive mode last set and the request block DetectAdapter was given last.
 struct ScriptedCalls {
     int detect, initialise, option, whoAmI, receiveMode;
     int receiveModeCalls;
+    InitRequest request;
 };
 extern ScriptedCalls scriptedCalls;
 // Makes one entry point fail with this status and reason (0 = none).

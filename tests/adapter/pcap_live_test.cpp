@@ -304,7 +304,7 @@ TEST_F(LiveCaptureTest, MissingPermissionFailsTheSetUpWithLibpcapsTextAndALaterT
     ASSERT_FALSE(libpcapKind.empty()) << "libpcap opened the interface without CAP_NET_RAW";
     EXPECT_TRUE(selected);
     EXPECT_FALSE(started);
-    EXPECT_STREQ(failure.message, "ERROR : Bad return from WrRxFilter proc");
+    EXPECT_STREQ(failure.message, " ERROR : Bad return from WrRxFilter proc");
     EXPECT_EQ(failure.status, ADAPTER_INIT_FAILED);
     std::string reason = failure.reason;
     EXPECT_NE(reason.find(libpcapKind), std::string::npos) << reason;

@@ -289,7 +289,7 @@ TEST_F(ReplayTest, FileGoneAtATracesStartFailsItsSetUpAndTheNextOneReplays) {
     Choose(Path("kept.pcap"));
     std::filesystem::rename(Path("kept.pcap"), Path("moved.pcap"));
     EXPECT_FALSE(Start());
-    EXPECT_STREQ(failure_.message, "ERROR : Bad return from WrRxFilter proc");
+    EXPECT_STREQ(failure_.message, " ERROR : Bad return from WrRxFilter proc");
     EXPECT_NE(failure_.status, ADAPTER_OK);
     EXPECT_NE(std::string(failure_.reason).find("kept.pcap"), std::string::npos) << failure_.reason;
     EXPECT_NE(std::string(failure_.reason).find("No such file"), std::string::npos) << failure_.reason;

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "adapter/adapter.h"
+#include "adapter/scripted/scripted_source.h"
 #include "adapter/simulated/simulated_segment.h"
 #include "adapter/simulated/traffic.h"
 #include "platform/interrupt_gate.h"
@@ -341,5 +342,70 @@ TEST_F(SimulatedSegment, EntryPointsOutsideATrace) {
     EXPECT_EQ(simulatedSegmentDriver.WrRxFilter(RX_PROMISCUOUS), ADAPTER_INIT_FAILED);
     EXPECT_TRUE(DeliveryEnded(threadsBefore));
 }
+
+// ---------------------------------------------------------------------------
+// The set-up sequence of the boundary itself, whichever source is behind it:
+// the scripted source keeps the request block it was given and can fail.
+
+void IgnoreFrame(uint16_t, uint16_t, uint8_t) {}
+
+class BoundarySetUp : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ScriptedReset();
+        SelectAdapterDriver(&scriptedSourceDriver);
+    }
+    void TearDown() override {
+        AdapterFailure failure{};
+        AdapterSetUp(true, IgnoreFrame, &failure);
+        ScriptedReset();
+        SelectAdapterDriver(nullptr);
+    }
+};
+
+// A driver reads the parameter text's pointer at byte 18 of the block.
+TEST_F(BoundarySetUp, TheRequestBlockHoldsTheParameterTextAtByte18) {
+    AdapterFailure failure{};
+    ASSERT_TRUE(AdapterSetUp(false, IgnoreFrame, &failure)) << failure.message;
+    ASSERT_EQ(scriptedCalls.detect, 1);
+    const uint8_t* block = scriptedCalls.request.bytes;
+    const char* text = nullptr;
+    std::memcpy(&text, block + 18, sizeof text);
+    ASSERT_EQ(RequestParameters(&scriptedCalls.request), text) << "the pointer set is not at byte 18";
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "filename 3 300 1 \n");
+    for (size_t at = 0; at < sizeof scriptedCalls.request.bytes; ++at) {
+        if (at >= 18 && at < 18 + sizeof text) continue;
+        EXPECT_EQ(block[at], 0) << "byte " << at << " is not the program's to set";
+    }
+}
+
+struct FailingEntryCase {
+    const char* name;
+    uint16_t* status;  // the scripted entry point's status
+    const char* message;
+};
+
+void PrintTo(const FailingEntryCase& c, std::ostream* out) { *out << c.name; }
+
+class FailingEntry : public BoundarySetUp, public ::testing::WithParamInterface<FailingEntryCase> {};
+
+TEST_P(FailingEntry, GivesItsMessageToTheLetterAndTheSourcesStatus) {
+    *GetParam().status = ADAPTER_INIT_FAILED;
+    scriptedFailureText = "the source's reason";
+    AdapterFailure failure{};
+    EXPECT_FALSE(AdapterSetUp(false, IgnoreFrame, &failure));
+    EXPECT_STREQ(failure.message, GetParam().message);
+    EXPECT_STREQ(failure.reason, "the source's reason");
+    EXPECT_EQ(failure.status, ADAPTER_INIT_FAILED);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, FailingEntry,
+    ::testing::Values(FailingEntryCase{"InitParameters", &scriptedInitialiseStatus,
+                                       "ERROR : Bad return from InitParameters call "},
+                      FailingEntryCase{"WrRxFilter", &scriptedReceiveModeStatus,
+                                       " ERROR : Bad return from WrRxFilter proc"}),
+    [](const ::testing::TestParamInfo<FailingEntryCase>& test) { return std::string(test.param.name); });
 
 }  // namespace

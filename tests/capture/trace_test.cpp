@@ -310,8 +310,8 @@ TEST_F(TraceTest, AFailingSourceIsShownAndLeavesThePoolAsItWas) {
     scriptedReceiveModeStatus = ADAPTER_INIT_FAILED;
     scriptedFailureText = "socket: Operation not permitted";
     ASSERT_FALSE(Continue("xt{Enter}"));
-    EXPECT_EQ(Row(10, 3, 41), "ERROR : Bad return from WrRxFilter proc");
-    EXPECT_TRUE(RowAttr(10, 3, 41, 79));
+    EXPECT_EQ(Row(10, 3, 42), " ERROR : Bad return from WrRxFilter proc");
+    EXPECT_TRUE(RowAttr(10, 3, 42, 79));
     EXPECT_EQ(Row(11, 3, 33), "socket: Operation not permitted");
     EXPECT_EQ(traceState, TRACE_IDLE);
     EXPECT_EQ(bufferPool.nextIndex, bufferPool.allocatedCount) << "the Bufclear of the full-pool answer is undone";

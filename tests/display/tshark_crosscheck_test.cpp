@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "filters/frame_kind.h"
 #include "tests/display/test_pool.h"
 
 #ifndef LENS_CAPTURES_DIR
@@ -242,11 +243,12 @@ uint16_t OuterTypeField(const Bytes& frame) {
     return frame.size() >= 14 ? static_cast<uint16_t>(frame[12] << 8 | frame[13]) : 0;
 }
 
-// The frames both sides read as 802.2: a length below 0x0600, where tshark
-// too takes the field for a length, or the 0x80D5 framing.
+// The frames the decode reads as 802.2, by the rule it shares with
+// matching: an 802.3 length (up to 0x05DC, where tshark too takes the field
+// for a length) or the 0x80D5 framing.
 bool CarriesLlcHere(const Bytes& frame) {
     uint16_t field = OuterTypeField(frame);
-    return field < 0x0600 || field == 0x80D5;
+    return ClassifyTypeField(static_cast<uint8_t>(field >> 8), static_cast<uint8_t>(field)).kind != FrameKind::Typed;
 }
 
 void CompareFrame(const TestPool& pool, uint16_t index, const CapturedFrame& frame, const Dissection& row,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -38,8 +39,8 @@ inline void FillFrame(std::mt19937& rng, std::vector<uint8_t>& full) {
     // A small alphabet makes near misses and overlapping hits common.
     const uint32_t alphabet = Chance(rng, 40) ? 2 + Below(rng, 3) : 256;
     for (size_t i = 8; i < full.size(); ++i) full[i] = static_cast<uint8_t>(alphabet == 256 ? rng() : 'A' + Below(rng, alphabet));
-    static const uint16_t types[] = {0x0800, 0x80D5, 0x0026, 0x8137, 0x07FF, 0x05DC};
-    uint16_t type = Chance(rng, 80) ? types[Below(rng, 6)] : static_cast<uint16_t>(rng());
+    static const uint16_t types[] = {0x0800, 0x80D5, 0x0026, 0x8137, 0x07FF, 0x05DC, 0x05DD, 0x0600};
+    uint16_t type = Chance(rng, 80) ? types[Below(rng, static_cast<uint32_t>(std::size(types)))] : static_cast<uint16_t>(rng());
     full[20] = static_cast<uint8_t>(type >> 8);
     full[21] = static_cast<uint8_t>(type);
     static const uint8_t controls[] = {0x00, 0x01, 0x03, 0x05, 0x09, 0x11, 0x13, 0xAF, 0xBF, 0x63, 0x73,

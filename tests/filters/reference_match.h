@@ -64,7 +64,7 @@ inline uint16_t ReferenceMatch(const FilterTable& table, bool isLocateTable, Ref
     const uint8_t type0 = frame.At(20);
     const uint8_t type1 = frame.At(21);
     const bool dix = type0 == 0x80 && type1 == 0xD5;
-    const bool typed = !dix && (type0 << 8 | type1) >= 0x0800;
+    const bool typed = !dix && (type0 << 8 | type1) > 1500;  // 1500 is the longest 802.3 length
     const int shift = dix ? 3 : 0;
     int start = 26;
     if (isLocateTable && options.resumeLocate && state.locateOffset != 0 && frameIndex == state.locateFrame)

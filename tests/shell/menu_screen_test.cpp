@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "capture/buffer_pool.h"
 #include "platform/console.h"
 #include "platform/virtual_console.h"
 #include "shell/menus.h"
@@ -306,6 +309,100 @@ TEST_F(MenuScreenTest, CharsetItemExistsOnlyWhileADetailIsShown) {
     EXPECT_EQ(OutputBar.count, 10);
     EXPECT_EQ(Row(22, 69, 78), std::string(10, ' '));
     CharsetIsEbcdic = true;
+}
+
+// ---------------------------------------------------------------------------
+// The Output menu over a pool that a short trace filled.
+
+// Three 60-byte 802.2 UI frames.
+void StoreThreeFrames() {
+    for (uint16_t i = 0; i < 3; ++i) {
+        FrameRecord* record = FrameTable[i];
+        std::memset(record, 0, bufferPool.recordSize);
+        uint8_t* data = RecordData(record);
+        const uint8_t header[17] = {0x40, 0, 0, 0, 0, 0x01, 0x40, 0, 0, 0, 0, 0x02, 0, 46, 0xF0, 0xF0, 0x03};
+        std::memcpy(data, header, sizeof header);
+        SetRecordLength(record, 60);
+    }
+    bufferPool.nextIndex = 3;
+    bufferPool.notWrapped = true;
+    UpdateHeldFrames();
+    SaveBaseTime();
+}
+
+class OutputMenuTest : public MenuScreenTest {
+protected:
+    void SetUp() override {
+        MenuScreenTest::SetUp();
+        afterStartUp = StoreThreeFrames;
+    }
+
+    // The rows whose sides carry the marker arrows.
+    std::vector<int> ArrowRows() const {
+        std::vector<int> rows;
+        for (int row = 5; row <= 20; ++row) {
+            bool left = Row(row, 1, 1) == "\x10", right = Row(row, 80, 80) == "\x11";
+            if (!left && !right) continue;
+            rows.push_back(row);
+            EXPECT_TRUE(left && right && Attr(row, 1) == 11 && Attr(row, 80) == 11) << row;
+        }
+        return rows;
+    }
+
+    // The attributes of the character-set item's ten cells on row 22.
+    std::vector<uint8_t> CharsetItemColours() const {
+        std::vector<uint8_t> colours;
+        for (int column = 69; column <= 78; ++column) colours.push_back(Attr(22, column));
+        return colours;
+    }
+};
+
+struct ArrowCase {
+    const char* name;
+    const char* keys;
+    int arrowRow;
+};
+
+class HelpModeArrowsTest : public OutputMenuTest, public ::testing::WithParamInterface<ArrowCase> {};
+
+TEST_P(HelpModeArrowsTest, GoWhileHelpModeIsOnAndComeBackWhereTheyWere) {
+    ASSERT_FALSE(Run(GetParam().keys));
+    ASSERT_EQ(ArrowRows(), std::vector<int>{GetParam().arrowRow});
+    ASSERT_FALSE(Continue("?"));
+    ASSERT_TRUE(HelpMode);
+    EXPECT_EQ(ArrowRows(), std::vector<int>{}) << "help mode has no marker row";
+    for (int row = 5; row <= 20; ++row) EXPECT_EQ(Row(row, 1, 1) + Row(row, 80, 80), "\xBA\xBA") << row;
+    ASSERT_FALSE(Continue("?"));
+    ASSERT_FALSE(HelpMode);
+    EXPECT_EQ(ArrowRows(), std::vector<int>{GetParam().arrowRow});
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, HelpModeArrowsTest,
+                         ::testing::Values(ArrowCase{"CursorLine", "o{Down}{Down}", 7},
+                                           ArrowCase{"Detail", "o{Down}{Down}d", 6}),
+                         [](const ::testing::TestParamInfo<ArrowCase>& test) { return std::string(test.param.name); });
+
+// The character-set item goes while it is the bar's highlighted item: the
+// cells it covered get their own colours back, and keep them when it returns.
+TEST_F(OutputMenuTest, TheCharsetItemKeepsItsColoursWhenItGoesWhileHighlighted) {
+    const std::vector<uint8_t> itemColours = {112, 112, 127, 112, 112, 112, 112, 112, 112, 112};
+    ASSERT_FALSE(Run("o{Down}d"));
+    ASSERT_EQ(Row(22, 69, 78), "  ASCII   ");
+    ASSERT_EQ(CharsetItemColours(), itemColours);
+    ASSERT_FALSE(Continue("a"));
+    ASSERT_EQ(Row(22, 69, 78), "  EBCDIC  ");
+    ASSERT_EQ(Attr(22, 69), 7) << "the item just chosen is highlighted";
+
+    ASSERT_FALSE(Continue("xo"));
+    EXPECT_EQ(OutputBar.count, 10);
+    EXPECT_EQ(Row(22, 69, 78), std::string(10, ' '));
+    EXPECT_EQ(CharsetItemColours(), itemColours);
+
+    ASSERT_FALSE(Continue("{Down}d"));
+    EXPECT_EQ(OutputBar.count, 11);
+    EXPECT_EQ(Row(22, 69, 78), "  EBCDIC  ");
+    EXPECT_EQ(CharsetItemColours(), itemColours) << "Detail is the highlighted item, not this one";
+    EXPECT_TRUE(RowAttr(22, 31, 40, 7)) << "Detail";
 }
 
 TEST_F(MenuScreenTest, MonochromeDisplayIsAnnouncedAndWaitsForAKey) {

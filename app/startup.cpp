@@ -81,7 +81,8 @@ void StartUp() {
     TakeScreen();
     OpenDefaultHelpFile();
     SetCursorVisible(false);
-    if (ShowHelp(":head_doc") != 0) {
+    // Paged, when it is long, before anything else is drawn over it.
+    if (ShowOpeningHelp(":head_doc") != 0) {
         SetColour(COLOUR_HEADER);
         ClearWorkArea(0);
     }

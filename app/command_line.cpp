@@ -21,7 +21,7 @@ struct CommandOption {
     // Applies the option; false when the value is not acceptable (the
     // function has then written its one-line message).
     bool (*apply)(const char* value);
-    bool endsRun;  // the option is answered at once and the program ends
+    bool endsRun;  // answers and ends the run, once the whole line is good
 };
 
 bool ShowUsage(const char*);
@@ -149,9 +149,12 @@ const CommandOption* FindOption(const char* argument, const char** inlineValue) 
 }
 }  // namespace
 
+// An option that answers at once is answered only once the whole command
+// line has been read and found good: a mistake anywhere on it is refused.
 CommandLineResult ParseCommandLine(int argc, char** argv) {
     sourceOptions = {};
     SetReplayTopSpeed(false);
+    const CommandOption* answer = nullptr;
     for (int i = 1; i < argc; ++i) {
         const char* value = nullptr;
         const CommandOption* option = FindOption(argv[i], &value);
@@ -171,8 +174,13 @@ CommandLineResult ParseCommandLine(int argc, char** argv) {
             std::fprintf(stderr, "lens: option '--%s' takes no value (see lens --help)\n", option->longName);
             return COMMAND_LINE_BAD;
         }
+        if (option->endsRun) {
+            if (answer == nullptr) answer = option;
+            continue;
+        }
         if (!option->apply(value)) return COMMAND_LINE_BAD;
-        if (option->endsRun) return COMMAND_LINE_DONE;
     }
-    return SourceOptionsAgree() ? COMMAND_LINE_RUN : COMMAND_LINE_BAD;
+    if (!SourceOptionsAgree()) return COMMAND_LINE_BAD;
+    if (answer == nullptr) return COMMAND_LINE_RUN;
+    return answer->apply(nullptr) ? COMMAND_LINE_DONE : COMMAND_LINE_BAD;
 }

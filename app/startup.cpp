@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "adapter/adapter.h"
@@ -81,7 +82,8 @@ void StartUp() {
     TakeScreen();
     OpenDefaultHelpFile();
     SetCursorVisible(false);
-    if (ShowHelp(":head_doc") != 0) {
+    // Paged, when it is long, before anything else is drawn over it.
+    if (ShowOpeningHelp(":head_doc") != 0) {
         SetColour(COLOUR_HEADER);
         ClearWorkArea(0);
     }
@@ -130,6 +132,12 @@ int LensMain(int argc, char** argv) {
     case COMMAND_LINE_DONE: return 0;
     case COMMAND_LINE_BAD: return 2;
     case COMMAND_LINE_RUN: break;
+    }
+    // Refused before anything reaches the terminal, which stays as it was.
+    char reason[160];
+    if (!ConUsable(reason, sizeof reason)) {
+        std::fprintf(stderr, "lens: %s\n", reason);
+        return 2;
     }
     RunLens();
 }

@@ -2,9 +2,10 @@
 // loop. It fills the tables through which the shell calls the screens.
 #pragma once
 
-// Parses the command line and, unless an option ends the run, takes the
-// screen of the selected console and runs the program; returns only the
-// exit status of an option that ended the run.
+// Parses the command line and, unless an option ends the run or the screen
+// cannot be taken here (one line on standard error), takes the screen of
+// the selected console and runs the program; returns only the exit status
+// of a run that ended before the screen.
 int LensMain(int argc, char** argv);
 
 // The start-up sequence and the main loop; ends only through PlatformExit.

@@ -1,5 +1,9 @@
 #include "help/help_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <limits>
 #include <string>
@@ -8,9 +12,21 @@
 
 FILE* HelpFile = nullptr;
 
+// Only a regular file is a help file. Opening without blocking keeps a FIFO
+// from waiting for a writer that never comes; a device or a directory would
+// hang or fail on the first read.
 bool OpenHelpFile(const char* path) {
     CloseHelpFile();
-    HelpFile = std::fopen(path, "r");
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat status{};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        close(fd);
+        return false;
+    }
+    HelpFile = fdopen(fd, "r");
+    if (HelpFile == nullptr) close(fd);
     return HelpFile != nullptr;
 }
 

@@ -14,7 +14,8 @@ constexpr char kHelpFileName[] = "lens.hlp";
 // Open for the whole run; nullptr when no help file could be opened.
 extern FILE* HelpFile;
 
-// Opens the named file as the help file; false when it cannot be read.
+// Opens the named file as the help file; false when it cannot be read or
+// is not a regular file (it then counts as missing).
 bool OpenHelpFile(const char* path);
 
 // The help file of the working directory, or else the copy beside the

@@ -98,11 +98,29 @@ bool TurnPage(HelpView* view, int8_t key) {
     return true;
 }
 
-void WaitForPagingKeys(HelpView view) {
+// The next key for a waiting viewer: the scan code of an extended key, else
+// 0 (only extended keys page).
+using PagingKeySource = int8_t (*)();
+
+// Through the menu engine, so that the menus stay live under the topic.
+int8_t MenuPagingKey() {
+    int8_t key = MenuKeyStep();
+    return FocusBar->extended == 0 ? 0 : key;
+}
+
+// Straight from the keyboard, while there are no menus yet: a step of the
+// engine would paint its menus, its title and the status screen over the
+// topic.
+int8_t KeyboardPagingKey() {
+    bool extended = false;
+    uint8_t key = ReadWholeKey(&extended);
+    return extended ? static_cast<int8_t>(key) : 0;
+}
+
+void WaitForPagingKeys(HelpView view, PagingKeySource nextKey) {
     viewerWaiting = true;
     for (;;) {
-        int8_t key = MenuKeyStep();
-        if (FocusBar->extended == 0) key = 0;  // only extended keys page
+        int8_t key = nextKey();
         if (topicReplaced) {
             topicReplaced = false;
             if (!replacementWaits) break;
@@ -115,15 +133,8 @@ void WaitForPagingKeys(HelpView view) {
     viewerWaiting = false;
     RestoreBottomBorder();
 }
-}  // namespace
 
-void ResetHelpViewer() {
-    viewerWaiting = false;
-    topicReplaced = false;
-    replacementWaits = false;
-}
-
-int16_t ShowHelp(const char* label) {
+int16_t ShowTopic(const char* label, PagingKeySource nextKey) {
     char labelLine[kHelpLineSize];
     if (!FindHelpLabel(label, labelLine)) {
         ShowNotFound(label);
@@ -146,6 +157,17 @@ int16_t ShowHelp(const char* label) {
         replacement = view;
         return 0;
     }
-    if (waits) WaitForPagingKeys(view);
+    if (waits) WaitForPagingKeys(view, nextKey);
     return 0;
 }
+}  // namespace
+
+void ResetHelpViewer() {
+    viewerWaiting = false;
+    topicReplaced = false;
+    replacementWaits = false;
+}
+
+int16_t ShowHelp(const char* label) { return ShowTopic(label, MenuPagingKey); }
+
+int16_t ShowOpeningHelp(const char* label) { return ShowTopic(label, KeyboardPagingKey); }

@@ -23,6 +23,8 @@ void ConReset() {
     consoleState.pendingScan = -1;
 }
 
+bool ConUsable(char* reason, size_t size) { return driver->usable(reason, size); }
+
 void ConOpen() {
     if (opened) return;
     driver->open();

@@ -56,6 +56,9 @@ struct ConsoleDriver {
     bool (*keyWaiting)();
     // Write text to standard output outside the screen (start-up notices).
     void (*writeStandardOutput)(const char* text);
+    // Whether the screen can be taken at all, asked before anything is
+    // written; when not, why, in a few words without a line end.
+    bool (*usable)(char* reason, size_t size);
 };
 
 // Choose the implementation; the virtual console until told otherwise.
@@ -66,6 +69,8 @@ const ConsoleDriver* ConDriver();
 // visible, no pending key. Used when the program starts and by tests.
 void ConReset();
 
+// Whether ConOpen can take the screen here; the reason when not.
+bool ConUsable(char* reason, size_t size);
 void ConOpen();   // select the text mode: the driver takes the screen
 void ConClose();  // restore the terminal; idempotent
 bool ConIsOpen();

@@ -407,5 +407,5 @@ void TerminalWriteStandardOutput(const char* text) {
 const ConsoleDriver terminalConsoleDriver = {
     "terminal",           TerminalOpen,          TerminalClose, TerminalIsMonochrome,
     TerminalCellsChanged, TerminalCursorChanged, TerminalFlush, TerminalReadKey,
-    TerminalKeyWaiting,   TerminalWriteStandardOutput,
+    TerminalKeyWaiting,   TerminalWriteStandardOutput, TerminalUsable,
 };

@@ -6,6 +6,7 @@
 #include <curses.h>
 #include <termios.h>
 
+#include <cstddef>
 #include <cstdint>
 
 // How the display shows the PC's 16 foregrounds on 8 backgrounds.
@@ -33,6 +34,11 @@ struct TerminalCellLook {
 TerminalPalette TerminalChoosePalette(bool hasColours, int colours, int pairs);
 // Pure: how one attribute (background << 4 | foreground) is drawn.
 TerminalCellLook TerminalLook(uint8_t attribute, const TerminalPalette& palette);
+// Whether the screen can be taken: standard input and output are
+// terminals, and TERM names a type known here that can place the cursor.
+// When not, why, in a few words (for "lens: " and a line end).
+bool TerminalUsable(char* reason, size_t size);
+
 // Starts colour on the screen just made and sets up every pair in use.
 TerminalPalette TerminalSetUpColours();
 // Whether the terminal description behind this descriptor (TERM) has no

@@ -34,12 +34,14 @@ bool VirtualKeyWaiting() {
 }
 
 void VirtualWriteStandardOutput(const char* text) { virtualStandardOutput += text; }
+
+bool VirtualUsable(char*, size_t) { return true; }
 }  // namespace
 
 const ConsoleDriver virtualConsoleDriver = {
     "virtual",           VirtualOpen,          VirtualClose,      VirtualIsMonochrome,
     VirtualCellsChanged, VirtualCursorChanged, VirtualFlush,      VirtualReadKey,
-    VirtualKeyWaiting,   VirtualWriteStandardOutput,
+    VirtualKeyWaiting,   VirtualWriteStandardOutput, VirtualUsable,
 };
 
 void VirtualPushBytes(const std::string& bytes) {

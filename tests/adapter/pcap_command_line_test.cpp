@@ -81,8 +81,8 @@ TEST_P(SourceOptionTest, RefusesWithOneLineOrAccepts) {
     EXPECT_TRUE(IsOneLineMentioning(result.err, c.errMentions));
 }
 
-// The accepted ones end with --version, which answers once every option
-// before it has been applied, so the program never takes the screen.
+// The accepted ones end with --version, which answers once the whole line
+// has been applied and found good, so the program never takes the screen.
 INSTANTIATE_TEST_SUITE_P(
     Options, SourceOptionTest,
     ::testing::Values(
@@ -109,7 +109,13 @@ INSTANTIATE_TEST_SUITE_P(
         SourceCase{"PcapngAccepted", {"-r", "@made/good.pcapng", "--topspeed", "--version"}, 0, "", "3."},
         SourceCase{"InterfaceAccepted", {"-i", "lo", "--version"}, 0, "", "3."},
         SourceCase{"ListInterfaces", {"-D"}, 0, "", "lo"},
-        SourceCase{"ListInterfacesLong", {"--list-interfaces"}, 0, "", "lo"}),
+        SourceCase{"ListInterfacesLong", {"--list-interfaces"}, 0, "", "lo"},
+        // Nothing is answered while any part of the line is wrong.
+        SourceCase{"ListInterfacesThenArgument", {"-D", "extra"}, 2, "'extra'", ""},
+        SourceCase{"ListInterfacesThenMissingFile", {"-D", "-r", "@made/no-such.pcap"}, 2, "no-such.pcap", ""},
+        SourceCase{"VersionThenTopSpeedAlone", {"--version", "--topspeed"}, 2, "--topspeed", ""},
+        // Accepted, but a replay needs a terminal (standard input is /dev/null).
+        SourceCase{"FileWithoutATerminal", {"-r", "@captures/llc.pcap"}, 2, "standard input is not a terminal", ""}),
     [](const ::testing::TestParamInfo<SourceCase>& test) { return test.param.name; });
 
 TEST(SourceOptionHelp, ListsEveryFrameSourceOption) {

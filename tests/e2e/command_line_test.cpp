@@ -1,6 +1,7 @@
 // The command line of the real binary, without a terminal: the options that
-// answer at once, and the mistakes that end it with status 2 and one line
-// on standard error before any screen is taken.
+// answer at once, and the mistakes (and a run without a terminal) that end
+// it with status 2 and one line on standard error before any screen is
+// taken.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -65,6 +66,16 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandLineCase{"FarMemoryTrailing", {"--far-memory", "10k"}, 2, {}, 0, "'10k'"},
                       CommandLineCase{"FarMemoryHuge", {"--far-memory", "99999999999999999999999"}, 2, {}, 0,
                                       "positive"},
-                      CommandLineCase{"FarMemoryMissing", {"--far-memory"}, 2, {}, 0, "BYTES"}),
+                      CommandLineCase{"FarMemoryMissing", {"--far-memory"}, 2, {}, 0, "BYTES"},
+                      // The whole line is checked before an option answers.
+                      CommandLineCase{"VersionThenUnknownOption", {"--version", "--bogus"}, 2, {}, 0, "--bogus"},
+                      CommandLineCase{"HelpThenStrayArgument", {"--help", "extra"}, 2, {}, 0, "'extra'"},
+                      CommandLineCase{"VersionThenBadFarMemory", {"-V", "--far-memory", "lots"}, 2, {}, 0, "'lots'"},
+                      CommandLineCase{"VersionAfterFarMemory", {"--far-memory", "100000", "--version"}, 0, {"3.01"}, 1,
+                                      ""},
+                      // A run needs a terminal; standard input here is /dev/null.
+                      CommandLineCase{"NoTerminal", {}, 2, {}, 0, "standard input is not a terminal"},
+                      CommandLineCase{"NoTerminalWithFarMemory", {"--far-memory", "100000"}, 2, {}, 0,
+                                      "standard input is not a terminal"}),
     [](const ::testing::TestParamInfo<CommandLineCase>& test) { return test.param.name; });
 }  // namespace

@@ -104,12 +104,15 @@ void LensTest::StartLens(int rows, int columns, const std::vector<std::string>& 
     Start(command, rows, columns);
 }
 
-void LensTest::StartLensInShell(int rows, int columns, const std::vector<std::string>& arguments) {
+void LensTest::StartLensInShell(int rows, int columns, const std::vector<std::string>& arguments,
+                                const std::string& assignments, const std::string& redirections) {
     inShell = true;
     // The shell stays to the end of the test: tmux can lose the last output
     // of a pane whose program has just ended.
     std::vector<std::string> command = {
-        "sh", "-c", "\"$0\" \"$@\"; echo \"rc=$?\"; stty -a; read line; echo \"read=$line\"; read line",
+        "sh", "-c",
+        assignments + " \"$0\" \"$@\" " + redirections +
+            "; echo \"rc=$?\"; stty -a; read line; echo \"read=$line\"; read line",
         kLensBinary};
     command.insert(command.end(), arguments.begin(), arguments.end());
     Start(command, rows, columns);

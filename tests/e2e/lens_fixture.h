@@ -45,8 +45,10 @@ protected:
     void StartLens(int rows = 25, int columns = 80, const std::vector<std::string>& arguments = {});
     // The program under a shell that then prints its status and the tty's
     // modes ("rc=N" and the output of stty -a), reads a line from the
-    // terminal and shows it ("read=" and the line).
-    void StartLensInShell(int rows = 25, int columns = 80, const std::vector<std::string>& arguments = {});
+    // terminal and shows it ("read=" and the line). The shell starts it
+    // with these variable assignments before it and redirections after it.
+    void StartLensInShell(int rows = 25, int columns = 80, const std::vector<std::string>& arguments = {},
+                          const std::string& assignments = "", const std::string& redirections = "");
     // Waits for the start-up screen; a frame-size question on the way is
     // answered with Enter, the default.
     PaneScreen WaitForStartUp();

@@ -2,6 +2,7 @@
 // help mode with the help file of the working directory or the one beside
 // the executable.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <ostream>
 #include <string>
@@ -62,9 +63,12 @@ TEST_F(MenuWalkTest, EveryTopMenuByItsLetter) {
     EXPECT_FALSE(tmux.Ended());
 }
 
+// What the working directory holds under the help file's name.
+enum class WorkingHelp { none, ownFile, fifo };
+
 struct HelpFileCase {
     const char* name;
-    bool inWorkingDirectory;
+    WorkingHelp inWorkingDirectory;
 };
 
 void PrintTo(const HelpFileCase& c, std::ostream* os) { *os << c.name; }
@@ -79,9 +83,14 @@ const char kOwnHelp[] =
 
 TEST_P(HelpModeTest, QuestionMarkShowsTheTopicOfTheSelectionInRedAndAgainLeaves) {
     std::string helpFile = kHelpBesideBinary;
-    if (GetParam().inWorkingDirectory) {
+    if (GetParam().inWorkingDirectory == WorkingHelp::ownFile) {
         WriteFile("lens.hlp", kOwnHelp);
         helpFile = directory + "/lens.hlp";
+    }
+    // Not a regular file: it counts as missing, and opening it waits for no
+    // writer.
+    if (GetParam().inWorkingDirectory == WorkingHelp::fifo) {
+        ASSERT_EQ(mkfifo((directory + "/lens.hlp").c_str(), 0644), 0);
     }
     HelpTopic topic;
     ASSERT_TRUE(ReadHelpTopic(helpFile, ":c. ", &topic) && !topic.lines.empty());
@@ -106,7 +115,8 @@ TEST_P(HelpModeTest, QuestionMarkShowsTheTopicOfTheSelectionInRedAndAgainLeaves)
 }
 
 INSTANTIATE_TEST_SUITE_P(HelpFiles, HelpModeTest,
-                         ::testing::Values(HelpFileCase{"BesideTheExecutable", false},
-                                           HelpFileCase{"InTheWorkingDirectory", true}),
+                         ::testing::Values(HelpFileCase{"BesideTheExecutable", WorkingHelp::none},
+                                           HelpFileCase{"InTheWorkingDirectory", WorkingHelp::ownFile},
+                                           HelpFileCase{"FifoInTheWorkingDirectory", WorkingHelp::fifo}),
                          [](const ::testing::TestParamInfo<HelpFileCase>& test) { return test.param.name; });
 }  // namespace

@@ -1,8 +1,11 @@
 // Leaving the program on the real terminal: the quit prompts, the keys and
-// the signals that end it, and the terminal it leaves behind.
+// the signals that end it, the terminals it refuses before it takes the
+// screen, and the terminal it leaves behind.
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <ostream>
@@ -133,6 +136,47 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<std::tuple<EndingCase, bool>>& test) {
         return std::string(std::get<0>(test.param).name) + (std::get<1>(test.param) ? "UnderShell" : "Alone");
     });
+
+struct RefusalCase {
+    const char* name;
+    std::string assignments;   // before the program on the shell's line
+    std::string redirections;  // after it
+    std::string message;       // the one line on standard error, after "lens: "
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class RefusalTest : public LensTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+// What cannot serve as the screen is refused with one line and status 2
+// before anything reaches the terminal, whose modes stay the shell's.
+TEST_P(RefusalTest, RefusesWithOneLineAndLeavesTheTerminalAlone) {
+    const RefusalCase& c = GetParam();
+    StartLensInShell(25, 80, {}, c.assignments, c.redirections);
+    PaneScreen screen = WaitForScreen([](const PaneScreen& s) { return s.Contains("rc=") && s.Contains("icanon"); },
+                                      "the shell's report after the program");
+    EXPECT_ROW(screen, 1, "lens: " + c.message);
+    EXPECT_ROW(screen, 2, "rc=2");
+    std::set<std::string> words = Words(screen.Text());
+    for (const char* mode : {"icanon", "echo", "isig", "iexten", "icrnl", "ixon", "opost", "onlcr"}) {
+        EXPECT_TRUE(words.count(mode)) << mode << "\n" << screen.Dump();
+        EXPECT_FALSE(words.count(std::string("-") + mode)) << screen.Dump();
+    }
+    EXPECT_EQ(tmux.Query("#{alternate_on}"), "0");
+    std::ifstream output(directory + "/out");
+    std::string written((std::istreambuf_iterator<char>(output)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written, "") << "nothing goes to a redirected output";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, RefusalTest,
+    ::testing::Values(RefusalCase{"InputFromAFile", "", "< /dev/null", "standard input is not a terminal"},
+                      RefusalCase{"OutputToAFile", "", "> out", "standard output is not a terminal"},
+                      RefusalCase{"DumbTerminal", "TERM=dumb", "", "the terminal type 'dumb' cannot place the cursor"},
+                      RefusalCase{"UnknownTerminal", "TERM=no-such-terminal", "",
+                                  "the terminal type 'no-such-terminal' in TERM is not known here"},
+                      RefusalCase{"NoTerminalType", "TERM=", "", "TERM names no terminal type"}),
+    [](const ::testing::TestParamInfo<RefusalCase>& test) { return test.param.name; });
 
 class ControlKeyTest : public LensTest, public ::testing::WithParamInterface<const char*> {};
 

@@ -165,6 +165,7 @@ const ConsoleDriver scriptedDriver = {
         return !script.keys.empty();
     },
     [](const char*) {},
+    [](char*, size_t) { return true; },
 };
 
 class ScriptedConsoleTest : public ConsoleTest {

@@ -93,6 +93,43 @@ TEST_F(MenuScreenTest, OpeningPageIsShownAtStartUp) {
     EXPECT_EQ(Attr(5, 2), 48);
 }
 
+// Nothing is drawn yet while a long opening page waits for its paging keys:
+// no menus, no title line, no status screen over it.
+TEST_F(MenuScreenTest, ALongOpeningPageIsPagedWholeBeforeAnythingElseIsDrawn) {
+    std::string help = ":head_doc Long opening\n";
+    for (int i = 1; i <= 20; ++i) help += "Opening " + std::to_string(i) + "\n";
+    WriteHelpFile(help + kHelp);
+    auto line = [this](int row) {
+        std::string text = RowBetweenBorders(row);
+        return text.substr(0, text.find_last_not_of(' ') + 1);
+    };
+    auto expectNothingElse = [this] {
+        for (int row : {22, 23, 24}) EXPECT_EQ(Row(row), std::string(80, ' ')) << "row " << row;
+        for (int row = 1; row <= 25; ++row) EXPECT_EQ(Row(row).find("Storage"), std::string::npos) << Row(row);
+    };
+    StartOnly("");
+    EXPECT_EQ(RowBetweenBorders(2), Centred("Long opening"));
+    for (int i = 1; i <= 16; ++i) EXPECT_EQ(line(4 + i), "Opening " + std::to_string(i));
+    EXPECT_EQ(Row(21, 3, 32), " [Page  1 of  2]   PgDn  End  ");
+    expectNothingElse();
+
+    EXPECT_FALSE(Continue("{PgDn}"));
+    EXPECT_EQ(RowBetweenBorders(2), Centred("Long opening"));
+    for (int i = 17; i <= 20; ++i) EXPECT_EQ(line(i - 12), "Opening " + std::to_string(i));
+    EXPECT_EQ(line(9), "");
+    EXPECT_EQ(Row(21, 3, 32), " [Page  2 of  2]   PgUp  Home ");
+    expectNothingElse();
+
+    // Any other key closes the page, and start-up goes on to its question.
+    EXPECT_FALSE(Continue("x"));
+    EXPECT_NE(Row(23).find("Specify Frame Size"), std::string::npos) << Row(23);
+    EXPECT_EQ(line(5), "Opening 17");
+    EXPECT_FALSE(Continue("{Enter}"));
+    EXPECT_FALSE(Continue(""));
+    EXPECT_EQ(RowBetweenBorders(2), Centred("Configuration Mode"));
+    EXPECT_EQ(FocusBar, &TopBar);
+}
+
 struct TopCase {
     const char* script;
     int item;

@@ -24,6 +24,10 @@ constexpr auto kHoldBackRetry = std::chrono::milliseconds(1);
 // Time stamps of damaged files can be anything; keeping them below this
 // keeps the arithmetic in range.
 constexpr int64_t kLatestSecond = int64_t{1} << 40;
+// The longest the replay waits for one frame, and the furthest a due time
+// counts from its anchor (a day, far inside the clock's range).
+constexpr std::chrono::microseconds kLongestWait = std::chrono::seconds(1);
+constexpr std::chrono::microseconds kLongestOffset = std::chrono::hours(24);
 
 struct Replay {
     char path[PATH_MAX];  // absolute, so that a change of directory does not lose it
@@ -79,22 +83,45 @@ void StopReplay() {
     replay.file = nullptr;
 }
 
-// The file's pace: each frame is due as long after the first as its time
-// stamp says. A time stamp that steps back (a merged or damaged file)
-// starts the pace again at that frame instead of stopping the replay.
+// The file's pace: each frame is due as long after the previous one as
+// their time stamps say, but never more than kLongestWait, so that a gap
+// of centuries in a damaged or synthetic file costs a second and not the
+// trace. A time stamp that steps back (a merged or damaged file) starts the
+// pace again at that frame instead of stopping the replay. The due times
+// count from an anchor frame, so that a frame delivered late does not make
+// every later one late too; a capped gap moves the anchor.
 struct Pace {
     bool anchored;
-    Clock::time_point startedAt;
-    int64_t firstStamp;     // microseconds
+    Clock::time_point anchorDue;
+    int64_t anchorStamp;    // microseconds
     int64_t previousStamp;  // microseconds
+    Clock::time_point previousDue;
 };
 
+// Whole microseconds since the epoch, clamped so that any two of them are
+// apart by less than int64_t can hold.
+int64_t StampMicroseconds(const timeval& stamp) {
+    int64_t seconds = std::clamp<int64_t>(stamp.tv_sec, 0, kLatestSecond);
+    int64_t micro = std::clamp<int64_t>(stamp.tv_usec, 0, 999999);
+    return seconds * 1000000 + micro;
+}
+
 Clock::time_point DueTime(Pace& pace, const pcap_pkthdr& header) {
-    int64_t seconds = std::clamp<int64_t>(header.ts.tv_sec, 0, kLatestSecond);
-    int64_t stamp = seconds * 1000000 + header.ts.tv_usec;
-    if (!pace.anchored || stamp < pace.previousStamp) pace = {true, Clock::now(), stamp, stamp};
+    int64_t stamp = StampMicroseconds(header.ts);
+    if (!pace.anchored || stamp < pace.previousStamp) {
+        pace = {true, Clock::now(), stamp, stamp, {}};
+    } else {
+        // Both differences are of stamps in range: neither overflows.
+        int64_t gap = stamp - pace.previousStamp;
+        if (gap > kLongestWait.count() || stamp - pace.anchorStamp > kLongestOffset.count()) {
+            pace.anchorDue = pace.previousDue + std::chrono::microseconds(std::min(gap, kLongestWait.count()));
+            pace.anchorStamp = stamp;
+        }
+    }
     pace.previousStamp = stamp;
-    return pace.startedAt + std::chrono::microseconds(stamp - pace.firstStamp);
+    // At most kLongestOffset from the anchor: in range of the clock.
+    pace.previousDue = pace.anchorDue + std::chrono::microseconds(stamp - pace.anchorStamp);
+    return pace.previousDue;
 }
 
 bool DeliverWhenRingHasRoom(const pcap_pkthdr& header, const uint8_t* bytes) {

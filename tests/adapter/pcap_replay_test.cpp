@@ -282,6 +282,27 @@ INSTANTIATE_TEST_SUITE_P(Stamps, PaceTest,
                                            PaceCase{"StampSteppingBackRestartsThePace", {100000, 0, 30, 60}, false, 4}),
                          [](const ::testing::TestParamInfo<PaceCase>& test) { return test.param.name; });
 
+TEST_F(ReplayTest, GapsOfCenturiesBetweenNanosecondStampsCostASecondEach) {
+    // A second; a century later; 2^63 - 1 and 2^64 - 1 nanoseconds (292
+    // years apart); a step back, and 200 ms.
+    constexpr uint64_t kCentury = uint64_t{100} * 36524 * 86400 * 1000000000;
+    std::vector<uint64_t> stamps = {1000000000, 1000000000 + kCentury, (uint64_t{1} << 63) - 1, ~uint64_t{0},
+                                    500000000,  700000000};
+    std::vector<FileFrame> frames;
+    for (uint32_t i = 0; i < stamps.size(); ++i) frames.push_back(NumberedFrame(i, 60, 0));
+    ASSERT_TRUE(WritePcapngNanoseconds(Path("centuries.pcapng"), frames, stamps));
+    Choose(Path("centuries.pcapng"));
+    SetReplayTopSpeed(false);
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(WaitForFrames(frames.size(), kPatience)) << "a gap of centuries froze the replay";
+    Stop();
+    std::vector<ReceivedFrame> got = ReceivedFrames();
+    ASSERT_EQ(got.size(), frames.size());
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].bytes, frames[i].held) << "frame " << i;
+    for (size_t i = 1; i < 4; ++i) EXPECT_GE(got[i].at - got[i - 1].at, std::chrono::seconds(1) - kPaceSlack) << i;
+    EXPECT_GE(got[5].at - got[4].at, milliseconds(200) - kPaceSlack);
+}
+
 // ---- The file between traces.
 
 TEST_F(ReplayTest, FileGoneAtATracesStartFailsItsSetUpAndTheNextOneReplays) {

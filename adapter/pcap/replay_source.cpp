@@ -13,6 +13,7 @@
 #include "adapter/pcap/captured_frame.h"
 #include "adapter/pcap/interface_list.h"
 #include "adapter/pcap/source_thread.h"
+#include "adapter/source_notice.h"
 #include "platform/interrupt_gate.h"
 
 namespace {
@@ -64,14 +65,16 @@ pcap_t* OpenCapture(const char* path, char* message, size_t size) {
     return nullptr;
 }
 
-// A damaged record further on would otherwise end a trace's replay early.
-bool ReadThrough(pcap_t* file, const char* path, char* message, size_t size) {
+// Only the first record is read before the screen is taken, so that a file
+// damaged from its start is refused at once and a large one costs no wait;
+// a damage further on is found by the trace that reaches it, which still
+// delivers every frame before it. A file of no records is accepted: it
+// replays nothing.
+bool FirstRecordReadable(pcap_t* file, const char* path, char* message, size_t size) {
     pcap_pkthdr* header = nullptr;
     const u_char* bytes = nullptr;
-    int status = 0;
-    while ((status = pcap_next_ex(file, &header, &bytes)) == 1) {
-    }
-    if (status == PCAP_ERROR_BREAK) return true;
+    int status = pcap_next_ex(file, &header, &bytes);
+    if (status == 1 || status == PCAP_ERROR_BREAK) return true;
     std::snprintf(message, size, "cannot replay %s: %s", path, pcap_geterr(file));
     return false;
 }
@@ -138,16 +141,29 @@ bool DeliverWhenRingHasRoom(const pcap_pkthdr& header, const uint8_t* bytes) {
     }
 }
 
+// Says once, for the status screen, how far a damaged file was replayed.
+void NoteDamage(uint32_t delivered) {
+    const char* slash = std::strrchr(replay.path, '/');
+    char text[SOURCE_MESSAGE_SIZE];
+    std::snprintf(text, sizeof text, "%u frames read before the damage in %.200s: %s", delivered,
+                  slash != nullptr ? slash + 1 : replay.path, pcap_geterr(replay.file));
+    SetSourceNotice(text);
+}
+
 // The delivery thread. The end of the file, or a record that can no longer
 // be read, ends the delivery; the trace goes on until it is stopped.
 void ReplayFrames() {
     Pace pace{};
     pcap_pkthdr* header = nullptr;
     const u_char* bytes = nullptr;
-    while (pcap_next_ex(replay.file, &header, &bytes) == 1) {
+    uint32_t delivered = 0;
+    int status = 0;
+    while ((status = pcap_next_ex(replay.file, &header, &bytes)) == 1) {
         if (!replay.topSpeed && !WaitUnlessStopped(replayThread, DueTime(pace, *header))) return;
         if (!DeliverWhenRingHasRoom(*header, bytes)) return;
+        if (DeliveredLength(*header) != 0) ++delivered;
     }
+    if (status != PCAP_ERROR_BREAK) NoteDamage(delivered);
 }
 
 uint16_t ReplayDetect(const InitRequest*) { return replay.path[0] != '\0' ? ADAPTER_OK : ADAPTER_NOT_FOUND; }
@@ -171,6 +187,7 @@ uint16_t ReplayWhoAmI(const uint8_t** address) {
 uint16_t ReplayRxFilter(uint16_t mode) {
     StopReplay();
     if (mode == RX_OFF) return ADAPTER_OK;
+    ClearSourceNotice();  // this trace finds the damage again, if the file has one
     replay.file = OpenCapture(replay.path, replay.failure, sizeof replay.failure);
     if (replay.file == nullptr) return ADAPTER_INIT_FAILED;
     if (!StartSourceThread(replayThread, ReplayFrames)) {
@@ -193,7 +210,7 @@ const AdapterDriver replayDriver = {
 bool SelectReplayFile(const char* path, char* message, size_t size) {
     pcap_t* file = OpenCapture(path, message, size);
     if (file == nullptr) return false;
-    bool readable = ReadThrough(file, path, message, size);
+    bool readable = FirstRecordReadable(file, path, message, size);
     pcap_close(file);
     if (!readable) return false;
     char absolute[PATH_MAX];
@@ -204,6 +221,7 @@ bool SelectReplayFile(const char* path, char* message, size_t size) {
     StopReplay();
     std::memcpy(replay.path, absolute, sizeof replay.path);
     replay.failure[0] = '\0';
+    ClearSourceNotice();
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "adapter/source_notice.h"
 #include "capture/buffer_pool.h"
 #include "filters/filter_table.h"
 #include "shell/screen.h"
@@ -82,6 +83,26 @@ void DrawShadow(int row) {
     ClearToEndOfLine();
 }
 
+// Row 5, above the panel: what the source has to say, such as how far a
+// damaged replay file was read, in the colour of the panel's flags.
+void DrawSourceNotice() {
+    constexpr size_t kWidth = 74;  // a blank either side, inside the frame
+    const char* notice = SourceNotice();
+    size_t length = std::strlen(notice);
+    if (length == 0) return;
+    if (length > kWidth) {  // cut at a blank, as words
+        length = kWidth;
+        while (length > 0 && notice[length] != ' ') --length;
+        if (length == 0) length = kWidth;
+    }
+    GotoRowColumn(5, 3);
+    SetColour(ALARM);
+    WriteText(" ");
+    WriteChars(notice, length);
+    WriteText(" ");
+    SetColour(PANEL);
+}
+
 Painted Number(const char* format, long value) {
     char text[kMaxText];
     std::snprintf(text, sizeof text, format, value);
@@ -95,6 +116,7 @@ void DrawStatusScreen() {
     uint8_t stripe = Stripe();
     SetColour(PANEL);
     ClearLine(5);
+    DrawSourceNotice();
     DrawLine(6, PANEL, blankLabel, Value("           "), nullptr);
 
     Painted tracing = Plain("  Actively Tracing Frames ", BRIGHT_ON_CYAN);

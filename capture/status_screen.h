@@ -1,6 +1,8 @@
 // The capture panel in the work area: frames received and stored, frame
 // size, storage, wrapping, the six filter tables, fired triggers and frames
-// missed. Redrawn whole from the counters; it has no state of its own.
+// missed; above it, on row 5, the frame source's notice when it has one
+// (how far a damaged replay file was read). Redrawn whole from the
+// counters; it has no state of its own.
 #pragma once
 
 #include <cstdint>

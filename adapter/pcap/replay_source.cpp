@@ -13,6 +13,7 @@
 #include "adapter/pcap/captured_frame.h"
 #include "adapter/pcap/interface_list.h"
 #include "adapter/pcap/source_thread.h"
+#include "adapter/source_notice.h"
 #include "platform/interrupt_gate.h"
 
 namespace {
@@ -24,6 +25,10 @@ constexpr auto kHoldBackRetry = std::chrono::milliseconds(1);
 // Time stamps of damaged files can be anything; keeping them below this
 // keeps the arithmetic in range.
 constexpr int64_t kLatestSecond = int64_t{1} << 40;
+// The longest the replay waits for one frame, and the furthest a due time
+// counts from its anchor (a day, far inside the clock's range).
+constexpr std::chrono::microseconds kLongestWait = std::chrono::seconds(1);
+constexpr std::chrono::microseconds kLongestOffset = std::chrono::hours(24);
 
 struct Replay {
     char path[PATH_MAX];  // absolute, so that a change of directory does not lose it
@@ -60,14 +65,16 @@ pcap_t* OpenCapture(const char* path, char* message, size_t size) {
     return nullptr;
 }
 
-// A damaged record further on would otherwise end a trace's replay early.
-bool ReadThrough(pcap_t* file, const char* path, char* message, size_t size) {
+// Only the first record is read before the screen is taken, so that a file
+// damaged from its start is refused at once and a large one costs no wait;
+// a damage further on is found by the trace that reaches it, which still
+// delivers every frame before it. A file of no records is accepted: it
+// replays nothing.
+bool FirstRecordReadable(pcap_t* file, const char* path, char* message, size_t size) {
     pcap_pkthdr* header = nullptr;
     const u_char* bytes = nullptr;
-    int status = 0;
-    while ((status = pcap_next_ex(file, &header, &bytes)) == 1) {
-    }
-    if (status == PCAP_ERROR_BREAK) return true;
+    int status = pcap_next_ex(file, &header, &bytes);
+    if (status == 1 || status == PCAP_ERROR_BREAK) return true;
     std::snprintf(message, size, "cannot replay %s: %s", path, pcap_geterr(file));
     return false;
 }
@@ -79,22 +86,45 @@ void StopReplay() {
     replay.file = nullptr;
 }
 
-// The file's pace: each frame is due as long after the first as its time
-// stamp says. A time stamp that steps back (a merged or damaged file)
-// starts the pace again at that frame instead of stopping the replay.
+// The file's pace: each frame is due as long after the previous one as
+// their time stamps say, but never more than kLongestWait, so that a gap
+// of centuries in a damaged or synthetic file costs a second and not the
+// trace. A time stamp that steps back (a merged or damaged file) starts the
+// pace again at that frame instead of stopping the replay. The due times
+// count from an anchor frame, so that a frame delivered late does not make
+// every later one late too; a capped gap moves the anchor.
 struct Pace {
     bool anchored;
-    Clock::time_point startedAt;
-    int64_t firstStamp;     // microseconds
+    Clock::time_point anchorDue;
+    int64_t anchorStamp;    // microseconds
     int64_t previousStamp;  // microseconds
+    Clock::time_point previousDue;
 };
 
+// Whole microseconds since the epoch, clamped so that any two of them are
+// apart by less than int64_t can hold.
+int64_t StampMicroseconds(const timeval& stamp) {
+    int64_t seconds = std::clamp<int64_t>(stamp.tv_sec, 0, kLatestSecond);
+    int64_t micro = std::clamp<int64_t>(stamp.tv_usec, 0, 999999);
+    return seconds * 1000000 + micro;
+}
+
 Clock::time_point DueTime(Pace& pace, const pcap_pkthdr& header) {
-    int64_t seconds = std::clamp<int64_t>(header.ts.tv_sec, 0, kLatestSecond);
-    int64_t stamp = seconds * 1000000 + header.ts.tv_usec;
-    if (!pace.anchored || stamp < pace.previousStamp) pace = {true, Clock::now(), stamp, stamp};
+    int64_t stamp = StampMicroseconds(header.ts);
+    if (!pace.anchored || stamp < pace.previousStamp) {
+        pace = {true, Clock::now(), stamp, stamp, {}};
+    } else {
+        // Both differences are of stamps in range: neither overflows.
+        int64_t gap = stamp - pace.previousStamp;
+        if (gap > kLongestWait.count() || stamp - pace.anchorStamp > kLongestOffset.count()) {
+            pace.anchorDue = pace.previousDue + std::chrono::microseconds(std::min(gap, kLongestWait.count()));
+            pace.anchorStamp = stamp;
+        }
+    }
     pace.previousStamp = stamp;
-    return pace.startedAt + std::chrono::microseconds(stamp - pace.firstStamp);
+    // At most kLongestOffset from the anchor: in range of the clock.
+    pace.previousDue = pace.anchorDue + std::chrono::microseconds(stamp - pace.anchorStamp);
+    return pace.previousDue;
 }
 
 bool DeliverWhenRingHasRoom(const pcap_pkthdr& header, const uint8_t* bytes) {
@@ -111,16 +141,29 @@ bool DeliverWhenRingHasRoom(const pcap_pkthdr& header, const uint8_t* bytes) {
     }
 }
 
+// Says once, for the status screen, how far a damaged file was replayed.
+void NoteDamage(uint32_t delivered) {
+    const char* slash = std::strrchr(replay.path, '/');
+    char text[SOURCE_MESSAGE_SIZE];
+    std::snprintf(text, sizeof text, "%u frames read before the damage in %.200s: %s", delivered,
+                  slash != nullptr ? slash + 1 : replay.path, pcap_geterr(replay.file));
+    SetSourceNotice(text);
+}
+
 // The delivery thread. The end of the file, or a record that can no longer
 // be read, ends the delivery; the trace goes on until it is stopped.
 void ReplayFrames() {
     Pace pace{};
     pcap_pkthdr* header = nullptr;
     const u_char* bytes = nullptr;
-    while (pcap_next_ex(replay.file, &header, &bytes) == 1) {
+    uint32_t delivered = 0;
+    int status = 0;
+    while ((status = pcap_next_ex(replay.file, &header, &bytes)) == 1) {
         if (!replay.topSpeed && !WaitUnlessStopped(replayThread, DueTime(pace, *header))) return;
         if (!DeliverWhenRingHasRoom(*header, bytes)) return;
+        if (DeliveredLength(*header) != 0) ++delivered;
     }
+    if (status != PCAP_ERROR_BREAK) NoteDamage(delivered);
 }
 
 uint16_t ReplayDetect(const InitRequest*) { return replay.path[0] != '\0' ? ADAPTER_OK : ADAPTER_NOT_FOUND; }
@@ -144,6 +187,7 @@ uint16_t ReplayWhoAmI(const uint8_t** address) {
 uint16_t ReplayRxFilter(uint16_t mode) {
     StopReplay();
     if (mode == RX_OFF) return ADAPTER_OK;
+    ClearSourceNotice();  // this trace finds the damage again, if the file has one
     replay.file = OpenCapture(replay.path, replay.failure, sizeof replay.failure);
     if (replay.file == nullptr) return ADAPTER_INIT_FAILED;
     if (!StartSourceThread(replayThread, ReplayFrames)) {
@@ -166,7 +210,7 @@ const AdapterDriver replayDriver = {
 bool SelectReplayFile(const char* path, char* message, size_t size) {
     pcap_t* file = OpenCapture(path, message, size);
     if (file == nullptr) return false;
-    bool readable = ReadThrough(file, path, message, size);
+    bool readable = FirstRecordReadable(file, path, message, size);
     pcap_close(file);
     if (!readable) return false;
     char absolute[PATH_MAX];
@@ -177,6 +221,7 @@ bool SelectReplayFile(const char* path, char* message, size_t size) {
     StopReplay();
     std::memcpy(replay.path, absolute, sizeof replay.path);
     replay.failure[0] = '\0';
+    ClearSourceNotice();
     return true;
 }
 

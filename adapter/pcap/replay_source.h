@@ -1,7 +1,10 @@
 // Frames replayed from a pcap or pcapng file through libpcap, behind the
 // adapter boundary. Each trace replays the file from its start, at the
 // file's own pace or as fast as the receive side takes them; the end of
-// the file ends the delivery, not the trace.
+// the file ends the delivery, not the trace. A record that cannot be read
+// (a file cut short or damaged) ends the delivery as the end would, after
+// every frame before it, and leaves a source notice that says how many
+// frames were read.
 #pragma once
 
 #include <cstddef>
@@ -10,9 +13,10 @@
 
 extern const AdapterDriver replayDriver;
 
-// Chooses the file each trace replays, after reading it through once:
-// false with a message when it is missing, unreadable, damaged or holds
-// frames of another link type than Ethernet.
+// Chooses the file each trace replays, after reading its header and its
+// first record (not the rest, which may be gigabytes): false with a message
+// when it is missing, unreadable, damaged from its first record on, or
+// holds frames of another link type than Ethernet.
 bool SelectReplayFile(const char* path, char* message, size_t size);
 
 // True: frames follow each other as fast as the receive side takes them;

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <ostream>
 #include <sstream>
@@ -32,11 +31,12 @@ public:
         std::vector<FileFrame> frames = {NumberedFrame(1, 60, 0), NumberedFrame(2, 200, 1000)};
         ASSERT_TRUE(WritePcapng(madeDirectory + "/good.pcapng", frames));
         ASSERT_TRUE(WritePcap(madeDirectory + "/raw-ip.pcap", DLT_RAW, frames));
-        // llc.pcap cut in the middle of its last record.
-        std::ifstream whole(CapturePath("llc.pcap"), std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+        // llc.pcap cut in the middle of its last record, and in the header
+        // of its first (the file header takes 24 bytes).
+        std::string bytes = ReadBytes(CapturePath("llc.pcap"));
         ASSERT_GT(bytes.size(), 40u);
-        std::ofstream(madeDirectory + "/truncated.pcap", std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size() - 30));
+        ASSERT_TRUE(WriteBytes(madeDirectory + "/truncated.pcap", bytes.substr(0, bytes.size() - 30)));
+        ASSERT_TRUE(WriteBytes(madeDirectory + "/first-record-cut.pcap", bytes.substr(0, 24 + 8)));
         std::filesystem::create_directory(madeDirectory + "/a-directory.pcap");
     }
     void TearDown() override { RemoveDirectory(madeDirectory); }
@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
         SourceCase{"ReservedLinkTypeBits", {"-r", "@captures/linktype-reserved-field-not-zero.pcap"}, 2,
                    "not Ethernet", ""},
         SourceCase{"NotEthernet", {"-r", "@made/raw-ip.pcap"}, 2, "not Ethernet", ""},
-        SourceCase{"TruncatedRecord", {"-r", "@made/truncated.pcap"}, 2, "truncated.pcap", ""},
+        SourceCase{"FirstRecordCut", {"-r", "@made/first-record-cut.pcap"}, 2, "first-record-cut.pcap", ""},
         SourceCase{"Directory", {"-r", "@made/a-directory.pcap"}, 2, "a-directory.pcap", ""},
         SourceCase{"ReadWithoutFile", {"-r"}, 2, "FILE", ""},
         SourceCase{"UnknownInterface", {"-i", "nosuchif0"}, 2, "nosuchif0", ""},
@@ -106,6 +106,9 @@ INSTANTIATE_TEST_SUITE_P(
         SourceCase{"FileAccepted", {"-r", "@captures/llc.pcap", "--version"}, 0, "", "3."},
         SourceCase{"TopSpeedBeforeFile", {"--topspeed", "-r", "@captures/ipx.pcap", "--version"}, 0, "", "3."},
         SourceCase{"SnapshotOf19Accepted", {"--read", "@captures/stp-heapoverflow-1.pcap", "--version"}, 0, "", "3."},
+        // Only the first record is read before the screen: the damage
+        // further on is for the trace that reaches it.
+        SourceCase{"LaterRecordCutAccepted", {"-r", "@made/truncated.pcap", "--version"}, 0, "", "3."},
         SourceCase{"PcapngAccepted", {"-r", "@made/good.pcapng", "--topspeed", "--version"}, 0, "", "3."},
         SourceCase{"InterfaceAccepted", {"-i", "lo", "--version"}, 0, "", "3."},
         SourceCase{"ListInterfaces", {"-D"}, 0, "", "lo"},

@@ -19,6 +19,7 @@
 #include "adapter/adapter.h"
 #include "adapter/pcap/interface_list.h"
 #include "adapter/pcap/replay_source.h"
+#include "adapter/source_notice.h"
 #include "tests/adapter/pcap_test_files.h"
 #include "tests/adapter/pcap_test_receiver.h"
 
@@ -110,6 +111,7 @@ TEST_P(RealCaptureTest, EveryFrameArrivesInOrderAndEachTraceStartsAtTheFirst) {
         Stop();
         ExpectDelivered(ReceivedFrames(), frames);
         EXPECT_EQ(FramesLost(), 0u);
+        EXPECT_STREQ(SourceNotice(), "") << "a whole file has nothing to say";
     }
 }
 
@@ -281,6 +283,113 @@ INSTANTIATE_TEST_SUITE_P(Stamps, PaceTest,
                                            PaceCase{"WaitsForAFrameAnHourLate", {0, 3600000}, false, 1},
                                            PaceCase{"StampSteppingBackRestartsThePace", {100000, 0, 30, 60}, false, 4}),
                          [](const ::testing::TestParamInfo<PaceCase>& test) { return test.param.name; });
+
+TEST_F(ReplayTest, GapsOfCenturiesBetweenNanosecondStampsCostASecondEach) {
+    // A second; a century later; 2^63 - 1 and 2^64 - 1 nanoseconds (292
+    // years apart); a step back, and 200 ms.
+    constexpr uint64_t kCentury = uint64_t{100} * 36524 * 86400 * 1000000000;
+    std::vector<uint64_t> stamps = {1000000000, 1000000000 + kCentury, (uint64_t{1} << 63) - 1, ~uint64_t{0},
+                                    500000000,  700000000};
+    std::vector<FileFrame> frames;
+    for (uint32_t i = 0; i < stamps.size(); ++i) frames.push_back(NumberedFrame(i, 60, 0));
+    ASSERT_TRUE(WritePcapngNanoseconds(Path("centuries.pcapng"), frames, stamps));
+    Choose(Path("centuries.pcapng"));
+    SetReplayTopSpeed(false);
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(WaitForFrames(frames.size(), kPatience)) << "a gap of centuries froze the replay";
+    Stop();
+    std::vector<ReceivedFrame> got = ReceivedFrames();
+    ASSERT_EQ(got.size(), frames.size());
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].bytes, frames[i].held) << "frame " << i;
+    for (size_t i = 1; i < 4; ++i) EXPECT_GE(got[i].at - got[i - 1].at, std::chrono::seconds(1) - kPaceSlack) << i;
+    EXPECT_GE(got[5].at - got[4].at, milliseconds(200) - kPaceSlack);
+}
+
+// ---- Damaged files: the frames before the damage, then a notice.
+
+enum class Damage { CutInAFrame, CutInARecordHeader, LengthOfFourGigabytes };
+
+struct DamageCase {
+    const char* name;
+    const char* capture;  // the real capture the damaged copy is made of
+    bool pcapng;          // its records written again as pcapng
+    size_t intact;        // the records before the damaged one
+    Damage damage;
+};
+
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
+
+// The capture's bytes with record `c.intact` damaged. Records are laid out
+// as the two formats have them: pcap has a 24-byte file header, then 16
+// bytes before each record's data with the captured length at 8; the
+// pcapng writer's section and interface take 48 bytes, then each record has
+// 28 bytes before its data (captured length at 20), the data padded to 4,
+// and 4 bytes after it.
+bool MakeDamagedCopy(const DamageCase& c, const std::vector<FileFrame>& records, const std::string& path) {
+    std::string bytes = ReadBytes(CapturePath(c.capture));
+    size_t offset = 24, header = 16, lengthAt = 8;
+    if (c.pcapng) {
+        if (!WritePcapng(path, records)) return false;
+        bytes = ReadBytes(path);
+        offset = 48, header = 28, lengthAt = 20;
+    }
+    for (size_t i = 0; i < c.intact; ++i) {
+        size_t held = records[i].held.size();
+        offset += c.pcapng ? header + ((held + 3) & ~size_t{3}) + 4 : header + held;
+    }
+    if (offset + header > bytes.size()) return false;
+    switch (c.damage) {
+        case Damage::CutInAFrame: bytes.resize(offset + header + records[c.intact].held.size() / 2); break;
+        case Damage::CutInARecordHeader: bytes.resize(offset + 5); break;
+        case Damage::LengthOfFourGigabytes: bytes.replace(offset + lengthAt, 4, 4, '\xFF'); break;
+    }
+    return WriteBytes(path, bytes);
+}
+
+bool WaitForNotice(milliseconds timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (*SourceNotice() == '\0' && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(milliseconds(1));
+    return *SourceNotice() != '\0';
+}
+
+class DamagedFileTest : public ReplayTest, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedFileTest, FramesBeforeTheDamageArriveAndANoticeSaysHowMany) {
+    const DamageCase& c = GetParam();
+    std::vector<FileFrame> records;
+    ASSERT_TRUE(ReadWithLibpcap(CapturePath(c.capture), &records));
+    ASSERT_LT(c.intact, records.size());
+    std::string name = std::string(c.name) + (c.pcapng ? ".pcapng" : ".pcap");
+    ASSERT_TRUE(MakeDamagedCopy(c, records, Path(name)));
+    std::vector<FileFrame> intact = Deliverable({records.begin(), records.begin() + static_cast<long>(c.intact)});
+    Choose(Path(name));  // the damage lies beyond what is read before the screen
+
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(WaitForFrames(intact.size(), kPatience));
+    EXPECT_TRUE(WaitForNotice(kPatience));
+    EXPECT_FALSE(WaitForFrames(intact.size() + 1, kQuietSpell));
+    Stop();
+    ExpectDelivered(ReceivedFrames(), intact);
+    std::string said = std::to_string(intact.size()) + " frames read before the damage in " + name + ": ";
+    EXPECT_EQ(std::string(SourceNotice()).rfind(said, 0), 0u) << SourceNotice();
+
+    // The next trace starts without it, and finds the damage again.
+    ResetReceiver(1);
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitForFrames(1, kPatience));
+    EXPECT_STREQ(SourceNotice(), "") << "a full ring holds the second frame back, far from the damage";
+    Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedFileTest,
+    ::testing::Values(DamageCase{"PcapCutInItsLastFrame", "ipx.pcap", false, 63, Damage::CutInAFrame},
+                      DamageCase{"PcapCutInARecordHeader", "llc.pcap", false, 6, Damage::CutInARecordHeader},
+                      DamageCase{"PcapRecordOfFourGigabytes", "ipx.pcap", false, 20, Damage::LengthOfFourGigabytes},
+                      DamageCase{"PcapngCutInAFrame", "ipx.pcap", true, 40, Damage::CutInAFrame},
+                      DamageCase{"PcapngCutInABlockHeader", "llc.pcap", true, 3, Damage::CutInARecordHeader}),
+    [](const ::testing::TestParamInfo<DamageCase>& test) { return test.param.name; });
 
 // ---- The file between traces.
 

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 std::string CapturePath(const std::string& name) { return std::string(LENS_CAPTURES_DIR) + "/" + name; }
 
@@ -58,11 +60,12 @@ void Put16(std::vector<uint8_t>& out, uint16_t value) {
     out.push_back(static_cast<uint8_t>(value));
     out.push_back(static_cast<uint8_t>(value >> 8));
 }
-}  // namespace
+
 
 // Little-endian blocks: section header, one interface of link type 1 with
-// microsecond stamps (the default), one enhanced packet block per frame.
-bool WritePcapng(const std::string& path, const std::vector<FileFrame>& frames) {
+// microsecond stamps (the default) or, with `nanoseconds`, an if_tsresol of
+// 9, and one enhanced packet block per frame with its stamp in those units.
+std::string PcapngBytes(const std::vector<FileFrame>& frames, const std::vector<uint64_t>& stamps, bool nanoseconds) {
     std::vector<uint8_t> out;
     Put32(out, 0x0A0D0D0A);
     Put32(out, 28);
@@ -72,17 +75,25 @@ bool WritePcapng(const std::string& path, const std::vector<FileFrame>& frames) 
     Put32(out, 0xFFFFFFFF);
     Put32(out, 0xFFFFFFFF);
     Put32(out, 28);
+    uint32_t interfaceLength = nanoseconds ? 32 : 20;
     Put32(out, 1);
-    Put32(out, 20);
+    Put32(out, interfaceLength);
     Put16(out, 1);
     Put16(out, 0);
     Put32(out, 65535);
-    Put32(out, 20);
-    for (const FileFrame& frame : frames) {
+    if (nanoseconds) {
+        Put16(out, 9);  // if_tsresol: 10^-9 seconds
+        Put16(out, 1);
+        Put32(out, 9);  // the value and three bytes of padding
+        Put32(out, 0);  // opt_endofopt
+    }
+    Put32(out, interfaceLength);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const FileFrame& frame = frames[i];
         uint32_t held = static_cast<uint32_t>(frame.held.size());
         uint32_t padded = (held + 3) & ~3u;
         uint32_t total = 32 + padded;
-        uint64_t stamp = static_cast<uint64_t>(frame.stampMicroseconds);
+        uint64_t stamp = stamps[i];
         Put32(out, 6);
         Put32(out, total);
         Put32(out, 0);
@@ -94,10 +105,31 @@ bool WritePcapng(const std::string& path, const std::vector<FileFrame>& frames) 
         out.insert(out.end(), padded - held, 0);
         Put32(out, total);
     }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    bool written = std::fwrite(out.data(), 1, out.size(), file) == out.size();
-    return std::fclose(file) == 0 && written;
+    return std::string(out.begin(), out.end());
+}
+}  // namespace
+
+bool WritePcapng(const std::string& path, const std::vector<FileFrame>& frames) {
+    std::vector<uint64_t> stamps;
+    for (const FileFrame& frame : frames) stamps.push_back(static_cast<uint64_t>(frame.stampMicroseconds));
+    return WriteBytes(path, PcapngBytes(frames, stamps, false));
+}
+
+bool WritePcapngNanoseconds(const std::string& path, const std::vector<FileFrame>& frames,
+                            const std::vector<uint64_t>& stamps) {
+    return stamps.size() == frames.size() && WriteBytes(path, PcapngBytes(frames, stamps, true));
+}
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+bool WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream file(path, std::ios::binary);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    file.close();
+    return !file.fail();
 }
 
 std::string MakeTemporaryDirectory() {

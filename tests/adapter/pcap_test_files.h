@@ -25,6 +25,14 @@ FileFrame NumberedFrame(uint32_t number, uint32_t length, int64_t stampMicroseco
 bool WritePcap(const std::string& path, int linkType, const std::vector<FileFrame>& frames);
 // Writes a pcapng file of one Ethernet interface, block by block.
 bool WritePcapng(const std::string& path, const std::vector<FileFrame>& frames);
+// The same with an interface that counts in nanoseconds, and these stamps
+// in place of the frames' own.
+bool WritePcapngNanoseconds(const std::string& path, const std::vector<FileFrame>& frames,
+                            const std::vector<uint64_t>& stamps);
+
+// A whole file's bytes ("" when it cannot be read), and a file of these.
+std::string ReadBytes(const std::string& path);
+bool WriteBytes(const std::string& path, const std::string& bytes);
 
 // A fresh directory under the system's temporary directory, and its removal.
 std::string MakeTemporaryDirectory();

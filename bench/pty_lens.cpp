@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 namespace {
 constexpr std::chrono::milliseconds kStartUpFirstByte{3000};
@@ -19,7 +20,7 @@ constexpr std::chrono::milliseconds kStartUpFirstByte{3000};
 constexpr std::chrono::milliseconds kStartUpQuiet{200};
 constexpr std::chrono::milliseconds kEndWait{2000};
 
-[[noreturn]] void RunLensInChild(const std::string& directory) {
+[[noreturn]] void RunLensInChild(const std::string& directory, const PtyLensCommand& command) {
     if (chdir(directory.c_str()) != 0) _exit(126);
     // LINES and COLUMNS would override the terminal's size in curses,
     // ESCDELAY the program's answer to Esc.
@@ -29,7 +30,11 @@ constexpr std::chrono::milliseconds kEndWait{2000};
     setenv("TERM", "xterm-256color", 1);
     setenv("LANG", "C.UTF-8", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
-    execl(LENS_BINARY, LENS_BINARY, static_cast<char*>(nullptr));
+    for (const auto& [name, value] : command.environment) setenv(name.c_str(), value.c_str(), 1);
+    std::vector<char*> argv{const_cast<char*>(command.binary.c_str())};
+    for (const std::string& argument : command.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(command.binary.c_str(), argv.data());
     _exit(127);
 }
 
@@ -45,7 +50,7 @@ bool WaitForExit(pid_t pid, std::chrono::milliseconds timeout) {
 }
 }  // namespace
 
-bool StartPtyLens(PtyLens* lens, int rows, int columns) {
+bool StartPtyLens(PtyLens* lens, int rows, int columns, const PtyLensCommand& command) {
     char name[] = "/tmp/lens-bench-XXXXXX";
     if (mkdtemp(name) == nullptr) return false;
     lens->directory = name;
@@ -54,7 +59,7 @@ bool StartPtyLens(PtyLens* lens, int rows, int columns) {
     size.ws_col = static_cast<unsigned short>(columns);
     pid_t pid = forkpty(&lens->master, nullptr, nullptr, &size);
     if (pid < 0) return false;
-    if (pid == 0) RunLensInChild(lens->directory);
+    if (pid == 0) RunLensInChild(lens->directory, command);
     lens->pid = pid;
     return true;
 }
@@ -82,12 +87,12 @@ Burst ReadUntilQuiet(const PtyLens& lens, std::chrono::milliseconds first, std::
 // The silence that showed the frame-size question waiting is not part of
 // the time: only the time to the question's last byte and the time from
 // the answer to the last byte of the screen.
-Burst ReadStartUp(const PtyLens& lens, size_t* beforeQuestion) {
+Burst ReadStartUp(const PtyLens& lens, size_t* beforeQuestion, const std::string& frameSize) {
     Burst total = ReadUntilQuiet(lens, kStartUpFirstByte, kStartUpQuiet);
     if (beforeQuestion != nullptr) *beforeQuestion = 0;
     if (total.text.find("Specify Frame Size") == std::string::npos) return total;
     if (beforeQuestion != nullptr) *beforeQuestion = total.bytes;
-    SendKeys(lens, "\r");
+    SendKeys(lens, frameSize + "\r");
     Burst rest = ReadUntilQuiet(lens, kStartUpFirstByte, kStartUpQuiet);
     total.bytes += rest.bytes;
     total.text += rest.text;

@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
+#include <vector>
 
 using BenchClock = std::chrono::steady_clock;
 
@@ -25,9 +27,17 @@ struct Burst {
     std::string text;
 };
 
+// Which program to start and how: the shipping binary without arguments
+// unless told otherwise.
+struct PtyLensCommand {
+    std::string binary = LENS_BINARY;
+    std::vector<std::string> arguments;
+    std::vector<std::pair<std::string, std::string>> environment;  // set for the program alone
+};
+
 // Starts the program in a scratch directory on a terminal of columns x
 // rows (TERM=xterm-256color, UTF-8).
-bool StartPtyLens(PtyLens* lens, int rows, int columns);
+bool StartPtyLens(PtyLens* lens, int rows, int columns, const PtyLensCommand& command = {});
 
 // Reads until nothing came for `quiet`; waits at most `first` for the
 // first byte (nothing at all is a burst of 0 bytes).
@@ -36,9 +46,10 @@ Burst ReadUntilQuiet(const PtyLens& lens, std::chrono::milliseconds first,
 
 // Everything the program writes from its start until its start-up screen
 // is complete and it waits for the first menu key; a frame-size question
-// on the way is answered with Enter (the default), and its bytes count.
-// *beforeQuestion: the bytes up to the question (0 without one).
-Burst ReadStartUp(const PtyLens& lens, size_t* beforeQuestion = nullptr);
+// on the way is answered with `frameSize` and Enter (Enter alone: the
+// default), and its bytes count. *beforeQuestion: the bytes up to the
+// question (0 without one).
+Burst ReadStartUp(const PtyLens& lens, size_t* beforeQuestion = nullptr, const std::string& frameSize = "");
 
 void SendKeys(const PtyLens& lens, const std::string& bytes);
 

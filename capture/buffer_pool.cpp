@@ -67,9 +67,12 @@ void ReleaseMeasuringBlocks() {
     bufferPool.allocatedCount = 0;
 }
 
+// A budget that holds the ring but no record beside it is as short of
+// memory as one that cannot hold the ring: the pool never has fewer than one
+// record, so a trace always has a record to store into.
 uint16_t PoolTargetCount(int32_t farMemoryAvailable, uint16_t recordSize) {
     int32_t count = farMemoryAvailable / recordSize - kRingSlots;
-    if (count < 0 || count > kMaxFrames) return kMaxFrames;
+    if (count < 1 || count > kMaxFrames) return kMaxFrames;
     return static_cast<uint16_t>(count);
 }
 

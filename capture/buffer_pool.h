@@ -51,8 +51,9 @@ void MeasureFarMemory();
 void ReleaseMeasuringBlocks();
 
 // How many records the pool aims for: what far memory holds after the
-// receive ring, or 10000 when that is out of range (so that too little
-// memory runs out while allocating and stops the program).
+// receive ring, or 10000 when that is out of range, not even one record or
+// more than 10000 (so that too little memory runs out while allocating and
+// stops the program).
 uint16_t PoolTargetCount(int32_t farMemoryAvailable, uint16_t recordSize);
 
 // The frame size an answer to the frame-size prompt gives.

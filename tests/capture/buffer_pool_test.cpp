@@ -44,7 +44,8 @@ TEST_P(PoolTargetTest, LeavesRoomForTheRingAndCapsAt10000) {
 
 INSTANTIATE_TEST_SUITE_P(Memory, PoolTargetTest,
                          ::testing::Values(TargetCase{512000, 32, 10000}, TargetCase{400000, 1514, 237},
-                                           TargetCase{1522 * 26, 1514, 1}, TargetCase{1522 * 25, 1514, 0},
+                                           TargetCase{1522 * 26, 1514, 1}, TargetCase{1522 * 25, 1514, 10000},
+                                           TargetCase{1522 * 26 - 1, 1514, 10000}, TargetCase{40 * 25, 32, 10000},
                                            TargetCase{100, 1514, 10000}, TargetCase{-30720, 32, 10000}));
 
 class PoolTest : public ::testing::Test {

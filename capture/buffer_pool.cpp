@@ -37,7 +37,7 @@ void UpdateHeldFrames() {
         bufferPool.heldCount = bufferPool.nextIndex;
         return;
     }
-    bufferPool.oldestIndex = bufferPool.nextIndex == bufferPool.allocatedCount ? 0 : bufferPool.nextIndex;
+    bufferPool.oldestIndex = PoolFollowing(NewestIndex());
     bufferPool.heldCount = bufferPool.allocatedCount;
 }
 
@@ -93,6 +93,20 @@ uint16_t DisplayIndex(uint16_t position) {
     if (bufferPool.allocatedCount != 0) index %= bufferPool.allocatedCount;
     return static_cast<uint16_t>(index);
 }
+
+uint16_t PoolFollowing(uint16_t index) {
+    uint32_t next = uint32_t{index} + 1;
+    return next >= bufferPool.allocatedCount ? 0 : static_cast<uint16_t>(next);
+}
+
+uint16_t PoolPreceding(uint16_t index) {
+    if (index == 0) return bufferPool.allocatedCount == 0 ? 0 : static_cast<uint16_t>(bufferPool.allocatedCount - 1);
+    return static_cast<uint16_t>(index - 1);
+}
+
+uint16_t NewestIndex() { return PoolPreceding(bufferPool.nextIndex); }
+
+bool IsNewest(uint16_t index) { return index == NewestIndex(); }
 
 void FreeBufferPool() {
     ReleaseMeasuringBlocks();

@@ -39,15 +39,6 @@ uint16_t shownOnPage = 0;
 
 bool PoolEmpty() { return bufferPool.notWrapped && bufferPool.nextIndex == 0; }
 
-uint16_t Following(uint16_t index) {
-    uint16_t next = static_cast<uint16_t>(index + 1);
-    return next >= bufferPool.allocatedCount ? 0 : next;
-}
-
-uint16_t Preceding(uint16_t index) {
-    return index == 0 ? static_cast<uint16_t>(bufferPool.allocatedCount - 1) : static_cast<uint16_t>(index - 1);
-}
-
 bool Appears(uint16_t index) { return (FrameTable[index]->marks & MARK_APPEAR) != 0; }
 
 uint16_t MatchRecord(const FilterTable& table, uint16_t index, MatchOptions options) {
@@ -60,7 +51,7 @@ uint16_t MatchRecord(const FilterTable& table, uint16_t index, MatchOptions opti
 void MarkAppearingFrames() {
     uint16_t index = bufferPool.oldestIndex;
     uint32_t appearing = 0;
-    for (uint16_t i = 0; i < bufferPool.heldCount; ++i, index = Following(index)) {
+    for (uint16_t i = 0; i < bufferPool.heldCount; ++i, index = PoolFollowing(index)) {
         FrameRecord* record = FrameTable[index];
         if (MatchRecord(appearFilters, index, {}) == 0) {
             record->marks = static_cast<uint8_t>(record->marks & ~MARK_APPEAR);
@@ -118,7 +109,7 @@ bool CursorUp() {
     }
     uint16_t index = list.topIndex;
     do {
-        index = Preceding(index);
+        index = PoolPreceding(index);
     } while (index != list.homeIndex && TableInUse(appearFilters) && !Appears(index));
     list.topIndex = index;
     return true;
@@ -134,7 +125,8 @@ bool CursorDown() {
         return false;
     }
     if (list.pageLines != 0) return false;
-    for (uint16_t index = Following(list.topIndex); index != bufferPool.nextIndex; index = Following(index)) {
+    for (uint16_t index = list.topIndex; !IsNewest(index);) {
+        index = PoolFollowing(index);
         if (!TableInUse(appearFilters) || Appears(index)) {
             list.topIndex = index;
             return true;
@@ -356,11 +348,11 @@ uint16_t DrawPage(uint16_t start) {
     while (!PoolEmpty() && line <= kListLines) {
         bool ended = false;
         while (skipping && !Appears(index)) {
-            index = Following(index);
-            if (index == bufferPool.nextIndex || (index == 0 && bufferPool.nextIndex == bufferPool.allocatedCount)) {
+            if (IsNewest(index)) {
                 ended = true;
                 break;
             }
+            index = PoolFollowing(index);
         }
         if (ended) {
             list.pageLines = static_cast<uint16_t>(line - 1);
@@ -372,13 +364,12 @@ uint16_t DrawPage(uint16_t start) {
         shownOnPage = line;
         if (!searching && !list.detailOpen) DrawListLine(index, line);
         last = index;
-        uint16_t next = static_cast<uint16_t>(index + 1);
-        if (next == bufferPool.nextIndex) {
+        if (IsNewest(index)) {
             list.pageLines = line;
             ++line;
             break;
         }
-        index = next >= bufferPool.allocatedCount ? 0 : next;
+        index = PoolFollowing(index);
         ++line;
     }
     if (!searching && !list.detailOpen) {
@@ -389,7 +380,7 @@ uint16_t DrawPage(uint16_t start) {
             WriteText("No Frames to Display [Buffer Pool Empty]");
         }
     }
-    list.nextPageIndex = shownOnPage == 0 ? start : Following(last);
+    list.nextPageIndex = shownOnPage == 0 ? start : PoolFollowing(last);
     if (shownOnPage == 0) list.cursorLine = 0;  // no frame, no cursor line
     if (list.pageLines != 0 && list.cursorLine > list.pageLines) list.cursorLine = list.pageLines;
     return found ? 1 : list.pageLines;
@@ -416,7 +407,7 @@ uint16_t PreviousPageStart(uint16_t index) {
     if (index == frameList.homeIndex) return index;
     uint16_t counted = 0;
     for (;;) {
-        index = Preceding(index);
+        index = PoolPreceding(index);
         if (index == frameList.homeIndex) return index;
         if (!TableInUse(appearFilters) || Appears(index)) {
             if (++counted == kListLines) return index;

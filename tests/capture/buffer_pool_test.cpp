@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "capture/buffer_pool.h"
 #include "capture/rx_ring.h"
@@ -109,6 +110,21 @@ TEST_F(PoolTest, HeldFramesOfAWrappedPool) {
     bufferPool.nextIndex = 37;
     UpdateHeldFrames();
     EXPECT_EQ(DisplayIndex(63), 0) << "display order wraps from the last record to the first";
+}
+
+TEST_F(PoolTest, TheNewestFrameIsTheRecordBeforeTheNextIndexInTheRingsOrder) {
+    Allocate(100);
+    bufferPool.notWrapped = false;
+    for (auto [next, newest] : {std::pair<uint16_t, uint16_t>{0, 99}, {1, 0}, {37, 36}, {100, 99}}) {
+        bufferPool.nextIndex = next;
+        UpdateHeldFrames();
+        EXPECT_EQ(NewestIndex(), newest) << "nextIndex " << next;
+        EXPECT_TRUE(IsNewest(newest)) << "nextIndex " << next;
+        EXPECT_EQ(PoolFollowing(newest), bufferPool.oldestIndex) << "the oldest follows the newest";
+        EXPECT_EQ(DisplayIndex(99), newest) << "and is shown last";
+    }
+    EXPECT_EQ(PoolFollowing(99), 0);
+    EXPECT_EQ(PoolPreceding(0), 99);
 }
 
 TEST_F(PoolTest, BufclearEmptiesThePoolAndTurnsWrappingOff) {

@@ -74,9 +74,13 @@ bool Searching() { return frameList.gotoTarget != 0 || frameList.locating; }
 // One line of a search: does the frame end it?
 bool SearchFinds(uint16_t index, uint16_t line) {
     if (frameList.locating) {
-        bool tested = line > frameList.cursorLine || (line == frameList.cursorLine && frameList.detailOpen);
+        bool onCursorLine = line == frameList.cursorLine;
+        bool tested = line > frameList.cursorLine || (onCursorLine && frameList.detailOpen);
         if (!tested) return false;
-        MatchOptions options{line == frameList.cursorLine, frameList.detailOpen};
+        // Only the frame the detail view shows goes on after its last hit;
+        // any other frame, the located one included, is searched from its
+        // start, as in the list view.
+        MatchOptions options{onCursorLine, onCursorLine && frameList.detailOpen};
         if (MatchRecord(locateFilters, index, options) == 0) return false;
         frameList.locating = false;
         frameList.cursorLine = line;

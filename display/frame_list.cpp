@@ -36,6 +36,9 @@ constexpr uint8_t kHighlightCount = sizeof kHighlightColours / sizeof kHighlight
 // only the arrows; and how many frames the page shows.
 uint16_t lineFrame[kListLines + 1];
 uint16_t shownOnPage = 0;
+// The newest frame that carries the appear mark: while the appear table is
+// in use the list ends there, though frames that do not appear follow it.
+uint16_t lastAppearingIndex = 0;
 
 bool PoolEmpty() { return bufferPool.notWrapped && bufferPool.nextIndex == 0; }
 
@@ -58,6 +61,7 @@ void MarkAppearingFrames() {
             continue;
         }
         record->marks |= MARK_APPEAR;
+        lastAppearingIndex = index;
         if (appearing == 0) frameList.homeIndex = index;
         if (appearing % kListLines == 0) {
             frameList.lastPageIndex = index;
@@ -321,6 +325,7 @@ void EnterFrameList() {
     frameList.lastPageIndex = bufferPool.oldestIndex;
     frameList.lastPageLines = 0;
     if (PoolEmpty()) return;
+    lastAppearingIndex = NewestIndex();
     MarkAppearingFrames();
 }
 
@@ -368,7 +373,7 @@ uint16_t DrawPage(uint16_t start) {
         shownOnPage = line;
         if (!searching && !list.detailOpen) DrawListLine(index, line);
         last = index;
-        if (IsNewest(index)) {
+        if (IsNewest(index) || (skipping && index == lastAppearingIndex)) {
             list.pageLines = line;
             ++line;
             break;

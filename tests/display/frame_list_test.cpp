@@ -267,7 +267,8 @@ TEST_F(FrameListTest, WhenNoFramePassesTheAppearFiltersSearchesEndAndNothingOpen
 // nextIndex. nextIndex 0 (the last record took the newest frame, wrapping
 // on) and allocatedCount (the same with wrapping off) put the newest frame
 // in the last record; 1 puts it in the first. Every key and search must end
-// on the page and cursor line the list gives, whatever nextIndex is.
+// on the page and cursor line the list gives, whatever nextIndex is, and the
+// list ends at its newest shown frame when newer frames do not appear.
 namespace {
 struct WrappedPool {
     const char* name;
@@ -275,7 +276,8 @@ struct WrappedPool {
     const char* frameSize;  // the answer at start-up
     uint16_t records;
     uint16_t nextIndex;
-    bool appearInUse;  // an appear entry that every frame passes: the list steps by the marks
+    bool appearInUse;  // an appear entry: the list steps by the marks
+    uint16_t hidden;   // the newest frames that fail it; the others pass
 };
 
 enum class Page { First, Last };
@@ -303,9 +305,11 @@ TEST_P(WrappedPoolTest, EveryWalkEndsAtTheNewestFrame) {
         bufferPool.notWrapped = false;
         bufferPool.nextIndex = pool.nextIndex;
         UpdateHeldFrames();
+        for (uint16_t back = 1; back <= pool.hidden; ++back)
+            RecordData(FrameTable[(pool.nextIndex + pool.records - back) % pool.records])[14] = 0x04;
         if (pool.appearInUse) {
-            appearFilters.entry[0].criteria = CRIT_SSAP;
-            appearFilters.entry[0].ssap = 0xF0;
+            appearFilters.entry[0].criteria = CRIT_DSAP;
+            appearFilters.entry[0].dsap = 0xF0;
         }
         locateFilters.entry[0].criteria = CRIT_DSAP;
         locateFilters.entry[0].dsap = 0x04;  // no frame has it
@@ -315,15 +319,15 @@ TEST_P(WrappedPoolTest, EveryWalkEndsAtTheNewestFrame) {
     ASSERT_FALSE(Continue(std::string("o") + walk.keys));
 
     // The list cut into pages of 15 from the oldest frame, which is number 0.
-    int last = pool.records - 1;
+    int last = pool.records - pool.hidden - 1;
     int first = walk.page == Page::Last ? last / 15 * 15 : 0;
     if (walk.page == Page::First && last > 14) last = 14;
     EXPECT_EQ(ShownNumbers(), Range(first, last));
     int arrowRow = walk.cursor == Cursor::None ? 0 : walk.cursor == Cursor::FirstLine ? 6 : 6 + last - first;
     EXPECT_EQ(ArrowRow(), arrowRow);
     if (walk.cursor == Cursor::LastLine) {
-        int newest = pool.nextIndex % pool.records == 0 ? pool.records - 1 : pool.nextIndex - 1;
-        EXPECT_EQ(frameList.selectedIndex, newest) << "the cursor on the newest frame";
+        int newest = (pool.nextIndex + pool.records - pool.hidden - 1) % pool.records;
+        EXPECT_EQ(frameList.selectedIndex, newest) << "the cursor on the newest shown frame";
     }
 }
 
@@ -334,12 +338,13 @@ std::string WrappedPoolName(const ::testing::TestParamInfo<std::tuple<WrappedPoo
 INSTANTIATE_TEST_SUITE_P(
     Walks, WrappedPoolTest,
     ::testing::Combine(
-        ::testing::Values(WrappedPool{"NextIndex0", 32768, "{Enter}", 26, 0, false},
-                          WrappedPool{"NextIndex1", 32768, "{Enter}", 26, 1, false},
-                          WrappedPool{"NextIndex0Appear", 32768, "{Enter}", 26, 0, true},
-                          WrappedPool{"NextIndexAtTheEndAppear", 32768, "{Enter}", 26, 26, true},
-                          WrappedPool{"OneRecord", 70656, "1514{Enter}", 1, 0, false},
-                          WrappedPool{"OneRecordAppear", 70656, "1514{Enter}", 1, 0, true}),
+        ::testing::Values(WrappedPool{"NextIndex0", 32768, "{Enter}", 26, 0, false, 0},
+                          WrappedPool{"NextIndex1", 32768, "{Enter}", 26, 1, false, 0},
+                          WrappedPool{"NextIndex0Appear", 32768, "{Enter}", 26, 0, true, 0},
+                          WrappedPool{"NextIndexAtTheEndAppear", 32768, "{Enter}", 26, 26, true, 0},
+                          WrappedPool{"NextIndex1FifteenAppear", 32768, "{Enter}", 26, 1, true, 11},
+                          WrappedPool{"OneRecord", 70656, "1514{Enter}", 1, 0, false, 0},
+                          WrappedPool{"OneRecordAppear", 70656, "1514{Enter}", 1, 0, true, 0}),
         ::testing::Values(WalkKeys{"End", "{End}", Page::Last, Cursor::None},
                           WalkKeys{"EndWithTheCursor", "{Down}{End}", Page::Last, Cursor::LastLine},
                           WalkKeys{"PgDnPastTheLastPage", "{PgDn}{PgDn}{PgDn}", Page::Last, Cursor::None},

@@ -37,7 +37,7 @@ void UpdateHeldFrames() {
         bufferPool.heldCount = bufferPool.nextIndex;
         return;
     }
-    bufferPool.oldestIndex = bufferPool.nextIndex == bufferPool.allocatedCount ? 0 : bufferPool.nextIndex;
+    bufferPool.oldestIndex = PoolFollowing(NewestIndex());
     bufferPool.heldCount = bufferPool.allocatedCount;
 }
 
@@ -67,9 +67,12 @@ void ReleaseMeasuringBlocks() {
     bufferPool.allocatedCount = 0;
 }
 
+// A budget that holds the ring but no record beside it is as short of
+// memory as one that cannot hold the ring: the pool never has fewer than one
+// record, so a trace always has a record to store into.
 uint16_t PoolTargetCount(int32_t farMemoryAvailable, uint16_t recordSize) {
     int32_t count = farMemoryAvailable / recordSize - kRingSlots;
-    if (count < 0 || count > kMaxFrames) return kMaxFrames;
+    if (count < 1 || count > kMaxFrames) return kMaxFrames;
     return static_cast<uint16_t>(count);
 }
 
@@ -90,6 +93,20 @@ uint16_t DisplayIndex(uint16_t position) {
     if (bufferPool.allocatedCount != 0) index %= bufferPool.allocatedCount;
     return static_cast<uint16_t>(index);
 }
+
+uint16_t PoolFollowing(uint16_t index) {
+    uint32_t next = uint32_t{index} + 1;
+    return next >= bufferPool.allocatedCount ? 0 : static_cast<uint16_t>(next);
+}
+
+uint16_t PoolPreceding(uint16_t index) {
+    if (index == 0) return bufferPool.allocatedCount == 0 ? 0 : static_cast<uint16_t>(bufferPool.allocatedCount - 1);
+    return static_cast<uint16_t>(index - 1);
+}
+
+uint16_t NewestIndex() { return PoolPreceding(bufferPool.nextIndex); }
+
+bool IsNewest(uint16_t index) { return index == NewestIndex(); }
 
 void FreeBufferPool() {
     ReleaseMeasuringBlocks();

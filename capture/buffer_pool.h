@@ -51,8 +51,9 @@ void MeasureFarMemory();
 void ReleaseMeasuringBlocks();
 
 // How many records the pool aims for: what far memory holds after the
-// receive ring, or 10000 when that is out of range (so that too little
-// memory runs out while allocating and stops the program).
+// receive ring, or 10000 when that is out of range, not even one record or
+// more than 10000 (so that too little memory runs out while allocating and
+// stops the program).
 uint16_t PoolTargetCount(int32_t farMemoryAvailable, uint16_t recordSize);
 
 // The frame size an answer to the frame-size prompt gives.
@@ -64,3 +65,16 @@ void FreeBufferPool();
 
 // The record of display position `position` (0 = the oldest held frame).
 uint16_t DisplayIndex(uint16_t position);
+
+// The pool's records in the ring's order: the last record is followed by
+// the first. Every walk over the held frames steps with these and ends at
+// the newest frame, so that it ends within one lap wherever it starts.
+uint16_t PoolFollowing(uint16_t index);
+uint16_t PoolPreceding(uint16_t index);
+// The newest held frame is the record before nextIndex in the ring's order,
+// whatever nextIndex is: once the last record has taken a frame, nextIndex
+// is 0 (wrapping on) or allocatedCount (wrapping off), and the newest frame
+// is the last record either way. With nothing stored yet it is still the
+// record before nextIndex: the last record of an empty pool.
+uint16_t NewestIndex();
+bool IsNewest(uint16_t index);

@@ -198,9 +198,7 @@ void StopTrace() {
     bool closed = AdapterSetUp(true, ReceiveUpcall, &failure);
     DiscardWaitingFrames();
     if (bufferPool.notWrapped) SaveBaseTime();
-    uint16_t last = bufferPool.nextIndex != 0 ? static_cast<uint16_t>(bufferPool.nextIndex - 1)
-                                              : static_cast<uint16_t>(bufferPool.allocatedCount - 1);
-    FrameTable[last]->marks |= MARK_BREAK;
+    FrameTable[NewestIndex()]->marks |= MARK_BREAK;
     UpdateHeldFrames();
     if (FocusBar != &XecuteBar) XecuteBar.current = kNoItem;
     XecuteBar.highlightColour = COLOUR_TEXT;

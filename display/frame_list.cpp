@@ -36,17 +36,11 @@ constexpr uint8_t kHighlightCount = sizeof kHighlightColours / sizeof kHighlight
 // only the arrows; and how many frames the page shows.
 uint16_t lineFrame[kListLines + 1];
 uint16_t shownOnPage = 0;
+// The newest frame that carries the appear mark: while the appear table is
+// in use the list ends there, though frames that do not appear follow it.
+uint16_t lastAppearingIndex = 0;
 
 bool PoolEmpty() { return bufferPool.notWrapped && bufferPool.nextIndex == 0; }
-
-uint16_t Following(uint16_t index) {
-    uint16_t next = static_cast<uint16_t>(index + 1);
-    return next >= bufferPool.allocatedCount ? 0 : next;
-}
-
-uint16_t Preceding(uint16_t index) {
-    return index == 0 ? static_cast<uint16_t>(bufferPool.allocatedCount - 1) : static_cast<uint16_t>(index - 1);
-}
 
 bool Appears(uint16_t index) { return (FrameTable[index]->marks & MARK_APPEAR) != 0; }
 
@@ -60,13 +54,14 @@ uint16_t MatchRecord(const FilterTable& table, uint16_t index, MatchOptions opti
 void MarkAppearingFrames() {
     uint16_t index = bufferPool.oldestIndex;
     uint32_t appearing = 0;
-    for (uint16_t i = 0; i < bufferPool.heldCount; ++i, index = Following(index)) {
+    for (uint16_t i = 0; i < bufferPool.heldCount; ++i, index = PoolFollowing(index)) {
         FrameRecord* record = FrameTable[index];
         if (MatchRecord(appearFilters, index, {}) == 0) {
             record->marks = static_cast<uint8_t>(record->marks & ~MARK_APPEAR);
             continue;
         }
         record->marks |= MARK_APPEAR;
+        lastAppearingIndex = index;
         if (appearing == 0) frameList.homeIndex = index;
         if (appearing % kListLines == 0) {
             frameList.lastPageIndex = index;
@@ -83,9 +78,13 @@ bool Searching() { return frameList.gotoTarget != 0 || frameList.locating; }
 // One line of a search: does the frame end it?
 bool SearchFinds(uint16_t index, uint16_t line) {
     if (frameList.locating) {
-        bool tested = line > frameList.cursorLine || (line == frameList.cursorLine && frameList.detailOpen);
+        bool onCursorLine = line == frameList.cursorLine;
+        bool tested = line > frameList.cursorLine || (onCursorLine && frameList.detailOpen);
         if (!tested) return false;
-        MatchOptions options{line == frameList.cursorLine, frameList.detailOpen};
+        // Only the frame the detail view shows goes on after its last hit;
+        // any other frame, the located one included, is searched from its
+        // start, as in the list view.
+        MatchOptions options{onCursorLine, onCursorLine && frameList.detailOpen};
         if (MatchRecord(locateFilters, index, options) == 0) return false;
         frameList.locating = false;
         frameList.cursorLine = line;
@@ -118,7 +117,7 @@ bool CursorUp() {
     }
     uint16_t index = list.topIndex;
     do {
-        index = Preceding(index);
+        index = PoolPreceding(index);
     } while (index != list.homeIndex && TableInUse(appearFilters) && !Appears(index));
     list.topIndex = index;
     return true;
@@ -134,7 +133,8 @@ bool CursorDown() {
         return false;
     }
     if (list.pageLines != 0) return false;
-    for (uint16_t index = Following(list.topIndex); index != bufferPool.nextIndex; index = Following(index)) {
+    for (uint16_t index = list.topIndex; !IsNewest(index);) {
+        index = PoolFollowing(index);
         if (!TableInUse(appearFilters) || Appears(index)) {
             list.topIndex = index;
             return true;
@@ -325,6 +325,7 @@ void EnterFrameList() {
     frameList.lastPageIndex = bufferPool.oldestIndex;
     frameList.lastPageLines = 0;
     if (PoolEmpty()) return;
+    lastAppearingIndex = NewestIndex();
     MarkAppearingFrames();
 }
 
@@ -356,11 +357,11 @@ uint16_t DrawPage(uint16_t start) {
     while (!PoolEmpty() && line <= kListLines) {
         bool ended = false;
         while (skipping && !Appears(index)) {
-            index = Following(index);
-            if (index == bufferPool.nextIndex || (index == 0 && bufferPool.nextIndex == bufferPool.allocatedCount)) {
+            if (IsNewest(index)) {
                 ended = true;
                 break;
             }
+            index = PoolFollowing(index);
         }
         if (ended) {
             list.pageLines = static_cast<uint16_t>(line - 1);
@@ -372,13 +373,12 @@ uint16_t DrawPage(uint16_t start) {
         shownOnPage = line;
         if (!searching && !list.detailOpen) DrawListLine(index, line);
         last = index;
-        uint16_t next = static_cast<uint16_t>(index + 1);
-        if (next == bufferPool.nextIndex) {
+        if (IsNewest(index) || (skipping && index == lastAppearingIndex)) {
             list.pageLines = line;
             ++line;
             break;
         }
-        index = next >= bufferPool.allocatedCount ? 0 : next;
+        index = PoolFollowing(index);
         ++line;
     }
     if (!searching && !list.detailOpen) {
@@ -389,7 +389,7 @@ uint16_t DrawPage(uint16_t start) {
             WriteText("No Frames to Display [Buffer Pool Empty]");
         }
     }
-    list.nextPageIndex = shownOnPage == 0 ? start : Following(last);
+    list.nextPageIndex = shownOnPage == 0 ? start : PoolFollowing(last);
     if (shownOnPage == 0) list.cursorLine = 0;  // no frame, no cursor line
     if (list.pageLines != 0 && list.cursorLine > list.pageLines) list.cursorLine = list.pageLines;
     return found ? 1 : list.pageLines;
@@ -416,7 +416,7 @@ uint16_t PreviousPageStart(uint16_t index) {
     if (index == frameList.homeIndex) return index;
     uint16_t counted = 0;
     for (;;) {
-        index = Preceding(index);
+        index = PoolPreceding(index);
         if (index == frameList.homeIndex) return index;
         if (!TableInUse(appearFilters) || Appears(index)) {
             if (++counted == kListLines) return index;

@@ -9,7 +9,7 @@ uint16_t RelativeBaseIndex(uint16_t index, uint16_t homeIndex) {
     uint16_t at = index;
     // One lap at most: a homeIndex outside the pool is never reached.
     for (uint16_t steps = 0; at != homeIndex && steps < count; ++steps) {
-        at = at == 0 ? static_cast<uint16_t>(count - 1) : static_cast<uint16_t>(at - 1);
+        at = PoolPreceding(at);
         if (at == homeIndex || (FrameTable[at]->marks & MARK_APPEAR) != 0) return at;
     }
     return index;

@@ -12,7 +12,7 @@
 
 struct MatchOptions {
     bool patternOnly;   // skip entries that have no pattern (the frame list's pattern search)
-    bool resumeLocate;  // repeated Locate in the detail view: resume after the last hit
+    bool resumeLocate;  // repeated Locate in the frame the detail view shows: resume after the last hit
 };
 
 // Patterns are searched from record byte 26 (frame byte 18) on, the same for

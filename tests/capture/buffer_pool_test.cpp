@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "capture/buffer_pool.h"
 #include "capture/rx_ring.h"
@@ -44,7 +45,8 @@ TEST_P(PoolTargetTest, LeavesRoomForTheRingAndCapsAt10000) {
 
 INSTANTIATE_TEST_SUITE_P(Memory, PoolTargetTest,
                          ::testing::Values(TargetCase{512000, 32, 10000}, TargetCase{400000, 1514, 237},
-                                           TargetCase{1522 * 26, 1514, 1}, TargetCase{1522 * 25, 1514, 0},
+                                           TargetCase{1522 * 26, 1514, 1}, TargetCase{1522 * 25, 1514, 10000},
+                                           TargetCase{1522 * 26 - 1, 1514, 10000}, TargetCase{40 * 25, 32, 10000},
                                            TargetCase{100, 1514, 10000}, TargetCase{-30720, 32, 10000}));
 
 class PoolTest : public ::testing::Test {
@@ -108,6 +110,21 @@ TEST_F(PoolTest, HeldFramesOfAWrappedPool) {
     bufferPool.nextIndex = 37;
     UpdateHeldFrames();
     EXPECT_EQ(DisplayIndex(63), 0) << "display order wraps from the last record to the first";
+}
+
+TEST_F(PoolTest, TheNewestFrameIsTheRecordBeforeTheNextIndexInTheRingsOrder) {
+    Allocate(100);
+    bufferPool.notWrapped = false;
+    for (auto [next, newest] : {std::pair<uint16_t, uint16_t>{0, 99}, {1, 0}, {37, 36}, {100, 99}}) {
+        bufferPool.nextIndex = next;
+        UpdateHeldFrames();
+        EXPECT_EQ(NewestIndex(), newest) << "nextIndex " << next;
+        EXPECT_TRUE(IsNewest(newest)) << "nextIndex " << next;
+        EXPECT_EQ(PoolFollowing(newest), bufferPool.oldestIndex) << "the oldest follows the newest";
+        EXPECT_EQ(DisplayIndex(99), newest) << "and is shown last";
+    }
+    EXPECT_EQ(PoolFollowing(99), 0);
+    EXPECT_EQ(PoolPreceding(0), 99);
 }
 
 TEST_F(PoolTest, BufclearEmptiesThePoolAndTurnsWrappingOff) {

@@ -2,6 +2,7 @@
 // program on the virtual console.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "capture/buffer_pool.h"
@@ -262,6 +263,42 @@ TEST_F(StatusScreenTest, NoRoomForTheRingIsTheSameStop) {
     EXPECT_EQ(exitStatus, 1);
     EXPECT_EQ(virtualStandardOutput, "\x1b[2J\nRan Out of MEMORY\n");
 }
+
+// The smallest budgets: far memory for the ring and one record beside it
+// is a pool of one record; one record less is the out-of-memory stop, never
+// an empty pool.
+struct BudgetCase {
+    const char* name;
+    int64_t farMemory;
+    const char* frameSize;  // the answer at start-up
+    uint16_t records;       // 0: the out-of-memory stop
+};
+
+class SmallestBudgetTest : public StatusScreenTest, public ::testing::WithParamInterface<BudgetCase> {};
+
+TEST_P(SmallestBudgetTest, KeepsOneRecordOrRunsOutOfMemory) {
+    const BudgetCase& c = GetParam();
+    SetFarHeapBudget(c.farMemory);
+    StartOnly(c.frameSize);
+    if (c.records == 0) {
+        EXPECT_EQ(exitStatus, 1);
+        EXPECT_EQ(virtualStandardOutput, "\x1b[2J\nRan Out of MEMORY\n");
+        return;
+    }
+    EXPECT_EQ(bufferPool.allocatedCount, c.records);
+    EXPECT_FALSE(Continue(""));
+    char storage[16];
+    std::snprintf(storage, sizeof storage, "%9d  ", c.records);
+    ExpectLine(9, VALUE, " Storage   Frames   ", storage);
+    ExpectLine(11, VALUE, " Buffer    Wrapping ", " DISABLED  ");  // and no BUFFER FULL beside it
+}
+
+INSTANTIATE_TEST_SUITE_P(Budgets, SmallestBudgetTest,
+                         ::testing::Values(BudgetCase{"RingAndOneFullSizeRecord", 70656, "1514{Enter}", 1},
+                                           BudgetCase{"RingOnlyAtFullSize", 69632, "1514{Enter}", 0},
+                                           BudgetCase{"RingAndTwentySixSmallRecords", 32768, "{Enter}", 26},
+                                           BudgetCase{"RingOnlyAtTheDefaultSize", 31744, "{Enter}", 0}),
+                         [](const ::testing::TestParamInfo<BudgetCase>& param) { return param.param.name; });
 
 TEST_F(StatusScreenTest, AKeyStopsTheAllocationWithAtLeastOneRecord) {
     StartOnly("{Enter}x");

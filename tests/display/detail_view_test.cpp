@@ -523,6 +523,22 @@ TEST_F(DetailLocateTest, LocateAgainFindsTheNextOccurrenceInTheSameFrame) {
     EXPECT_FALSE(AnyLocatedColour()) << "the first occurrence is no longer the located one";
 }
 
+// From another frame the located frame is searched from its start, as the
+// list view searches it: its first occurrence, not the one after the hit.
+TEST_F(DetailLocateTest, LocateFromAnotherFrameFindsTheFirstOccurrenceAgain) {
+    constexpr uint8_t SCAN_CTRL_HOME = 119;
+    FillPool(true);
+    SetLocatePattern(PATTERN_ASCII);
+    OpenThroughTheList();
+    FrameListKey('l', 0);
+    ExpectPatternAt300();
+    FrameListKey(SCAN_CTRL_HOME, kScan);
+    ASSERT_EQ(frameList.selectedIndex, 0);
+    FrameListKey('l', 0);
+    EXPECT_EQ(frameList.selectedIndex, 1);
+    ExpectPatternAt300();
+}
+
 // ---------------------------------------------------------------------------
 // The other decode modes, and the rows above the dump.
 

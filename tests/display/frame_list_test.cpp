@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "capture/buffer_pool.h"
 #include "display/frame_list.h"
 #include "filters/filter_table.h"
+#include "platform/far_heap.h"
 #include "shell/menus.h"
 #include "shell/options.h"
 #include "tests/support/screen_fixture.h"
@@ -258,6 +261,98 @@ TEST_F(FrameListTest, WhenNoFramePassesTheAppearFiltersSearchesEndAndNothingOpen
     EXPECT_EQ(ArrowRow(), 0);
     EXPECT_FALSE(frameList.detailOpen) << "no frame to show in detail";
 }
+}  // namespace
+
+// A pool that has wrapped holds a frame in every record, the oldest at
+// nextIndex. nextIndex 0 (the last record took the newest frame, wrapping
+// on) and allocatedCount (the same with wrapping off) put the newest frame
+// in the last record; 1 puts it in the first. Every key and search must end
+// on the page and cursor line the list gives, whatever nextIndex is, and the
+// list ends at its newest shown frame when newer frames do not appear.
+namespace {
+struct WrappedPool {
+    const char* name;
+    int64_t farMemory;
+    const char* frameSize;  // the answer at start-up
+    uint16_t records;
+    uint16_t nextIndex;
+    bool appearInUse;  // an appear entry: the list steps by the marks
+    uint16_t hidden;   // the newest frames that fail it; the others pass
+};
+
+enum class Page { First, Last };
+enum class Cursor { None, FirstLine, LastLine };
+
+struct WalkKeys {
+    const char* name;
+    const char* keys;  // after entering Output
+    Page page;
+    Cursor cursor;
+};
+
+void PrintTo(const WrappedPool& pool, std::ostream* os) { *os << pool.name; }
+void PrintTo(const WalkKeys& walk, std::ostream* os) { *os << walk.name; }
+
+class WrappedPoolTest : public FrameListTest,
+                        public ::testing::WithParamInterface<std::tuple<WrappedPool, WalkKeys>> {};
+
+TEST_P(WrappedPoolTest, EveryWalkEndsAtTheNewestFrame) {
+    const WrappedPool& pool = std::get<0>(GetParam());
+    const WalkKeys& walk = std::get<1>(GetParam());
+    SetFarHeapBudget(pool.farMemory);
+    afterStartUp = [pool] {
+        FillPool(bufferPool.allocatedCount);
+        bufferPool.notWrapped = false;
+        bufferPool.nextIndex = pool.nextIndex;
+        UpdateHeldFrames();
+        for (uint16_t back = 1; back <= pool.hidden; ++back)
+            RecordData(FrameTable[(pool.nextIndex + pool.records - back) % pool.records])[14] = 0x04;
+        if (pool.appearInUse) {
+            appearFilters.entry[0].criteria = CRIT_DSAP;
+            appearFilters.entry[0].dsap = 0xF0;
+        }
+        locateFilters.entry[0].criteria = CRIT_DSAP;
+        locateFilters.entry[0].dsap = 0x04;  // no frame has it
+    };
+    StartOnly(pool.frameSize);
+    ASSERT_EQ(bufferPool.allocatedCount, pool.records);
+    ASSERT_FALSE(Continue(std::string("o") + walk.keys));
+
+    // The list cut into pages of 15 from the oldest frame, which is number 0.
+    int last = pool.records - pool.hidden - 1;
+    int first = walk.page == Page::Last ? last / 15 * 15 : 0;
+    if (walk.page == Page::First && last > 14) last = 14;
+    EXPECT_EQ(ShownNumbers(), Range(first, last));
+    int arrowRow = walk.cursor == Cursor::None ? 0 : walk.cursor == Cursor::FirstLine ? 6 : 6 + last - first;
+    EXPECT_EQ(ArrowRow(), arrowRow);
+    if (walk.cursor == Cursor::LastLine) {
+        int newest = (pool.nextIndex + pool.records - pool.hidden - 1) % pool.records;
+        EXPECT_EQ(frameList.selectedIndex, newest) << "the cursor on the newest shown frame";
+    }
+}
+
+std::string WrappedPoolName(const ::testing::TestParamInfo<std::tuple<WrappedPool, WalkKeys>>& param) {
+    return std::string(std::get<0>(param.param).name) + "_" + std::get<1>(param.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Walks, WrappedPoolTest,
+    ::testing::Combine(
+        ::testing::Values(WrappedPool{"NextIndex0", 32768, "{Enter}", 26, 0, false, 0},
+                          WrappedPool{"NextIndex1", 32768, "{Enter}", 26, 1, false, 0},
+                          WrappedPool{"NextIndex0Appear", 32768, "{Enter}", 26, 0, true, 0},
+                          WrappedPool{"NextIndexAtTheEndAppear", 32768, "{Enter}", 26, 26, true, 0},
+                          WrappedPool{"NextIndex1FifteenAppear", 32768, "{Enter}", 26, 1, true, 11},
+                          WrappedPool{"OneRecord", 70656, "1514{Enter}", 1, 0, false, 0},
+                          WrappedPool{"OneRecordAppear", 70656, "1514{Enter}", 1, 0, true, 0}),
+        ::testing::Values(WalkKeys{"End", "{End}", Page::Last, Cursor::None},
+                          WalkKeys{"EndWithTheCursor", "{Down}{End}", Page::Last, Cursor::LastLine},
+                          WalkKeys{"PgDnPastTheLastPage", "{PgDn}{PgDn}{PgDn}", Page::Last, Cursor::None},
+                          WalkKeys{"DownOnTheNewestLine", "{Down}{End}{Down}{Down}", Page::Last, Cursor::LastLine},
+                          WalkKeys{"NumberPastTheNewest", "n9999{Enter}", Page::Last, Cursor::LastLine},
+                          WalkKeys{"LocateFindingNothing", "{Down}l", Page::First, Cursor::FirstLine},
+                          WalkKeys{"LocateFromTheNewest", "{Down}{End}l", Page::Last, Cursor::LastLine})),
+    WrappedPoolName);
 }  // namespace
 
 namespace {

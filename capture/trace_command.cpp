@@ -122,6 +122,7 @@ bool StartTrace() {
     }
     ArmTriggers();
     ResetRingIndices();
+    ForgetRingLosses();  // each trace shows only what it lost itself
     ClearLocateMemory();  // the pool's contents are about to change
     AdapterFailure failure{};
     if (AdapterSetUp(false, ReceiveUpcall, &failure)) return true;

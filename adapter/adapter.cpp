@@ -1,5 +1,7 @@
 #include "adapter/adapter.h"
 
+#include "platform/exit.h"
+
 const AdapterDriver* adapterDriver = nullptr;
 const uint8_t* stationAddress = nullptr;
 ReceiveSideCalls receiveSide = {nullptr, nullptr};
@@ -8,6 +10,17 @@ void SelectAdapterDriver(const AdapterDriver* driver) { adapterDriver = driver; 
 
 namespace {
 const char kInitText[] = "filename 3 300 1 \n";
+
+// The source and glue of the last set-up, which the way out puts back to
+// idle: InitParameters stops and joins a delivery thread.
+const AdapterDriver* setUpDriver = nullptr;
+ReceiveGlue setUpGlue = nullptr;
+
+void IdleSourceOnExit() {
+    if (setUpDriver == nullptr) return;
+    uint16_t count = 0;
+    setUpDriver->InitParameters(setUpGlue, &count);
+}
 
 bool Fail(AdapterFailure* failure, const char* message, uint16_t status) {
     failure->message = message;
@@ -27,6 +40,9 @@ void SaveVectors() {}
 // one without WrRxFilter, and nothing is delivered after it returns.
 bool AdapterSetUp(bool stopping, ReceiveGlue glue, AdapterFailure* failure) {
     if (adapterDriver == nullptr) return Fail(failure, "ERROR : Bad return from InitParameters call", ADAPTER_NOT_FOUND);
+    setUpDriver = adapterDriver;
+    setUpGlue = glue;
+    PlatformAddExitHook(IdleSourceOnExit);
     InitRequest request{};
     request.parameters = kInitText;
     SaveVectors();

@@ -73,7 +73,10 @@ void SaveVectors();
 
 // Opens the source for a trace (stopping false: the receiver is started in
 // promiscuous mode) or puts it back to idle after one (stopping true: the
-// receiver stays off). Returns false with the failure filled in.
+// receiver stays off). Returns false with the failure filled in. A source
+// once set up is put back to idle on the program's way out as well (its
+// InitParameters, through an exit hook of the platform), so that no
+// delivery thread outlives the program.
 bool AdapterSetUp(bool stopping, ReceiveGlue glue, AdapterFailure* failure);
 
 // The station address WhoAmI gave at the last set-up.

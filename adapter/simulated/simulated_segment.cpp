@@ -11,7 +11,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -35,7 +34,6 @@ struct Delivery {
     bool stopRequested = false;  // under lock
     std::thread* thread = nullptr;
     ReceiveGlue glue = nullptr;
-    bool exitHookSet = false;
 };
 
 Delivery& delivery() {
@@ -106,11 +104,6 @@ uint16_t StartDelivery() {
         if (!d.stopRequested) return ADAPTER_OK;  // already on
     }
     StopDelivery();  // collects a thread that stopped itself
-    // A program that ends while tracing stops the thread on its way out,
-    // before the gate it delivers under goes (the gate exists first, so
-    // it is destroyed after).
-    InterruptGate();
-    if (!d.exitHookSet) d.exitHookSet = std::atexit(StopDelivery) == 0;
     {
         std::lock_guard<std::mutex> hold(d.lock);
         d.stopRequested = false;

@@ -1,5 +1,7 @@
 #include "adapter/adapter.h"
 
+#include <atomic>
+
 #include "platform/exit.h"
 
 const AdapterDriver* adapterDriver = nullptr;
@@ -10,6 +12,9 @@ void SelectAdapterDriver(const AdapterDriver* driver) { adapterDriver = driver; 
 
 namespace {
 const char kInitText[] = "filename 3 300 1 \n";
+
+// Set by a source's delivery thread, read by the tracing loop.
+std::atomic<bool> deliveryFailed{false};
 
 // The source and glue of the last set-up, which the way out puts back to
 // idle: InitParameters stops and joins a delivery thread.
@@ -55,7 +60,18 @@ bool AdapterSetUp(bool stopping, ReceiveGlue glue, AdapterFailure* failure) {
     status = adapterDriver->WhoAmI(&stationAddress);
     if (status != ADAPTER_OK) return Fail(failure, "ERROR : Bad return from WhoAmI proc", status);
     if (stopping) return true;
+    deliveryFailed.store(false);  // the source's thread, if any, has ended
     status = adapterDriver->WrRxFilter(RX_PROMISCUOUS);
     if (status != ADAPTER_OK) return Fail(failure, "ERROR : Bad return from WrRxFilter proc", status);
     return true;
+}
+
+void ReportDeliveryFailure() { deliveryFailed.store(true, std::memory_order_release); }
+
+bool DeliveryFailed() { return deliveryFailed.load(std::memory_order_acquire); }
+
+AdapterFailure DeliveryFailure() {
+    AdapterFailure failure{};
+    Fail(&failure, "ERROR : The frame source failed during the trace", ADAPTER_INIT_FAILED);
+    return failure;
 }

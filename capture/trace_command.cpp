@@ -181,6 +181,12 @@ void RunTraceLoop() {
             continue;
         }
         if (FramesFlowing()) continue;  // a burst goes on: look again at once
+        // The source delivers nothing more: what it delivered before is
+        // taken first (the report follows its last frame).
+        if (DeliveryFailed()) {
+            if (RingHoldsFrames()) continue;
+            return;
+        }
         ++pollCounter;
         if (pollCounter % kKeyCheckPasses != 0) {
             if (++idlePasses == kRedrawAfterIdlePasses) {
@@ -208,6 +214,7 @@ void StopTrace() {
     traceState = TRACE_IDLE;
     DrawStatusScreen();
     if (!closed) ShowAdapterFailure(failure);
+    else if (DeliveryFailed()) ShowAdapterFailure(DeliveryFailure());
 }
 }  // namespace
 

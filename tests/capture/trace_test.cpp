@@ -332,6 +332,38 @@ TEST_F(TraceTest, FramesLostUnderAHelpPageAreNotChargedToTheNextTrace) {
     EXPECT_EQ(Row(19).find("Missed"), std::string::npos) << Row(19);
 }
 
+// The source ends its delivery on an error of its own (its interface went
+// away): the trace takes what was delivered, stops, and shows the panel
+// with the source's reason; the frames stay and the program goes on.
+TEST_F(TraceTest, ASourceThatFailsDuringTheTraceStopsItAndShowsItsReason) {
+    StartTracing();
+    Deliver(3);
+    ScriptedFailDelivery("lpn7: Network is down");
+    Drain();
+    EXPECT_EQ(traceState, TRACE_IDLE);
+    EXPECT_EQ(Row(10, 3, 50), "ERROR : The frame source failed during the trace");
+    EXPECT_TRUE(RowAttr(10, 3, 50, 79));
+    EXPECT_EQ(Row(11, 3, 23), "lpn7: Network is down");
+    EXPECT_EQ(bufferPool.heldCount, 3);
+    EXPECT_EQ(NumberOf(FrameTable[2]), 3);
+    EXPECT_EQ(FrameTable[2]->marks, MARK_BREAK);
+    EXPECT_EQ(scriptedCalls.initialise, 2) << "the source is closed as after any trace";
+    PauseWhenPolled(false);
+    ASSERT_FALSE(Continue("k"));
+    EXPECT_EQ(exitStatus, -1) << "the program goes on";
+    EXPECT_EQ(Row(7, 9, 38), " Frames    Received         3 ");
+
+    // The next trace starts afresh.
+    scriptedFailureText = "";
+    PauseWhenPolled(true);
+    ASSERT_FALSE(Continue("t"));
+    EXPECT_EQ(traceState, TRACE_ACTIVE);
+    Deliver(1);
+    Drain();
+    EXPECT_EQ(traceState, TRACE_ACTIVE);
+    EXPECT_EQ(bufferPool.nextIndex, 4);
+}
+
 TEST_F(TraceTest, AFailingSourceIsShownAndLeavesThePoolAsItWas) {
     afterStartUp = [] {
         bufferPool.nextIndex = bufferPool.allocatedCount;

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -34,6 +35,7 @@ struct Delivery {
     bool stopRequested = false;  // under lock
     std::thread* thread = nullptr;
     ReceiveGlue glue = nullptr;
+    bool exitHookSet = false;
 };
 
 Delivery& delivery() {
@@ -104,6 +106,12 @@ uint16_t StartDelivery() {
         if (!d.stopRequested) return ADAPTER_OK;  // already on
     }
     StopDelivery();  // collects a thread that stopped itself
+    // The program's way out idles the source through the adapter
+    // boundary; a user of the driver that ends with std::exit while
+    // tracing still stops the thread here, before the gate it delivers
+    // under goes (the gate exists first, so it is destroyed after).
+    InterruptGate();
+    if (!d.exitHookSet) d.exitHookSet = std::atexit(StopDelivery) == 0;
     {
         std::lock_guard<std::mutex> hold(d.lock);
         d.stopRequested = false;

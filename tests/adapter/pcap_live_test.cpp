@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -334,8 +335,11 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         std::string reason;
         if (!TmuxSession::Available(&reason)) GTEST_SKIP() << reason;
+        char directory[] = "/tmp/lens-live-XXXXXX";  // no help file of its own: the one beside the binary
+        ASSERT_NE(mkdtemp(directory), nullptr);
+        directory_ = directory;
         PaneSpec pane;
-        pane.directory = "/tmp";
+        pane.directory = directory_;
         std::string error;
         ASSERT_TRUE(tmux_.Start(pane,
                                 {"env", "-u", "LINES", "-u", "COLUMNS", "-u", "ESCDELAY", "-u", "TMUX",
@@ -352,6 +356,11 @@ protected:
                             "the trace running");
     }
 
+    void TearDown() override {
+        LiveCaptureTest::TearDown();
+        if (!directory_.empty()) std::filesystem::remove_all(directory_);
+    }
+
     // Frames Received as row 7 of the status screen shows it.
     static long Received(const PaneScreen& screen) {
         std::string row = screen.Row(7);
@@ -359,6 +368,7 @@ protected:
         return at == std::string::npos ? -1 : std::strtol(row.c_str() + at + 8, nullptr, 10);
     }
 
+    std::string directory_;
     TmuxSession tmux_;
 };
 

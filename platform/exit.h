@@ -12,7 +12,8 @@
 
 // Work that every way out through PlatformExit must do before the program
 // ends: a frame source stops and joins its delivery thread here, since a
-// thread still running at the end aborts the program. The hooks run once,
+// std::thread still joinable when the program's statics are destroyed
+// aborts the program (status 134). The hooks run once,
 // in the order they were added, after the terminal is restored; adding one
 // that is already there does nothing. Signals from outside end the program
 // without them (a signal handler cannot wait for a thread), which is safe:

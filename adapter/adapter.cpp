@@ -1,6 +1,9 @@
 #include "adapter/adapter.h"
 
+#include <atomic>
 #include <cstring>
+
+#include "platform/exit.h"
 
 const AdapterDriver* adapterDriver = nullptr;
 const uint8_t* stationAddress = nullptr;
@@ -27,6 +30,20 @@ const char kInitParametersFailed[] = "ERROR : Bad return from InitParameters cal
 const char kWhoAmIFailed[] = "ERROR : Bad return from WhoAmI proc ";
 const char kWrRxFilterFailed[] = " ERROR : Bad return from WrRxFilter proc";
 
+// Set by a source's delivery thread, read by the tracing loop.
+std::atomic<bool> deliveryFailed{false};
+
+// The source and glue of the last set-up, which the way out puts back to
+// idle: InitParameters stops and joins a delivery thread.
+const AdapterDriver* setUpDriver = nullptr;
+ReceiveGlue setUpGlue = nullptr;
+
+void IdleSourceOnExit() {
+    if (setUpDriver == nullptr) return;
+    uint16_t count = 0;
+    setUpDriver->InitParameters(setUpGlue, &count);
+}
+
 bool Fail(AdapterFailure* failure, const char* message, uint16_t status) {
     failure->message = message;
     failure->reason = adapterDriver != nullptr ? adapterDriver->LastFailure() : "no frame source is selected";
@@ -45,6 +62,9 @@ void SaveVectors() {}
 // one without WrRxFilter, and nothing is delivered after it returns.
 bool AdapterSetUp(bool stopping, ReceiveGlue glue, AdapterFailure* failure) {
     if (adapterDriver == nullptr) return Fail(failure, kInitParametersFailed, ADAPTER_NOT_FOUND);
+    setUpDriver = adapterDriver;
+    setUpGlue = glue;
+    PlatformAddExitHook(IdleSourceOnExit);
     InitRequest request{};
     SetRequestParameters(&request, kInitText);
     SaveVectors();
@@ -57,7 +77,18 @@ bool AdapterSetUp(bool stopping, ReceiveGlue glue, AdapterFailure* failure) {
     status = adapterDriver->WhoAmI(&stationAddress);
     if (status != ADAPTER_OK) return Fail(failure, kWhoAmIFailed, status);
     if (stopping) return true;
+    deliveryFailed.store(false);  // the source's thread, if any, has ended
     status = adapterDriver->WrRxFilter(RX_PROMISCUOUS);
     if (status != ADAPTER_OK) return Fail(failure, kWrRxFilterFailed, status);
     return true;
+}
+
+void ReportDeliveryFailure() { deliveryFailed.store(true, std::memory_order_release); }
+
+bool DeliveryFailed() { return deliveryFailed.load(std::memory_order_acquire); }
+
+AdapterFailure DeliveryFailure() {
+    AdapterFailure failure{};
+    Fail(&failure, "ERROR : The frame source failed during the trace", ADAPTER_INIT_FAILED);
+    return failure;
 }

@@ -83,8 +83,22 @@ void SaveVectors();
 
 // Opens the source for a trace (stopping false: the receiver is started in
 // promiscuous mode) or puts it back to idle after one (stopping true: the
-// receiver stays off). Returns false with the failure filled in.
+// receiver stays off). Returns false with the failure filled in. A source
+// once set up is put back to idle on the program's way out as well (its
+// InitParameters, through an exit hook of the platform), so that no
+// delivery thread outlives the program.
 bool AdapterSetUp(bool stopping, ReceiveGlue glue, AdapterFailure* failure);
+
+// A source whose delivery ends on an error of its own during a trace (the
+// interface went down or away) reports it here, from its delivery thread,
+// after the last frame it delivered; its LastFailure gives the reason once
+// the trace has closed it. The tracing loop looks at DeliveryFailed and
+// stops the trace. Each opening set-up clears it.
+void ReportDeliveryFailure();
+bool DeliveryFailed();
+// What the operator is shown for it: the program's message and the
+// source's reason.
+AdapterFailure DeliveryFailure();
 
 // The station address WhoAmI gave at the last set-up.
 extern const uint8_t* stationAddress;

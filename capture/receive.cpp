@@ -122,6 +122,10 @@ void ResetRingIndices() {
     rxRing.readSeen = 0;
 }
 
+void ForgetRingLosses() {
+    for (uint32_t& dropped : rxRing.slotDropped) dropped = 0;
+}
+
 void DiscardWaitingFrames() {
     rxRing.readIndex.store(rxRing.writeIndex.load(std::memory_order_acquire), std::memory_order_release);
 }

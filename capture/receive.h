@@ -37,4 +37,8 @@ bool FramesFlowing();
 
 // Empties the ring's indices: before a trace and after it.
 void ResetRingIndices();
+// Forgets the frames the ring lost after its last kept frame: a trace that
+// stopped with the ring full leaves counts in its slots that would
+// otherwise be charged to the next trace. Called while nothing is delivered.
+void ForgetRingLosses();
 void DiscardWaitingFrames();

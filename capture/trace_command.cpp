@@ -122,6 +122,7 @@ bool StartTrace() {
     }
     ArmTriggers();
     ResetRingIndices();
+    ForgetRingLosses();  // each trace shows only what it lost itself
     ClearLocateMemory();  // the pool's contents are about to change
     AdapterFailure failure{};
     if (AdapterSetUp(false, ReceiveUpcall, &failure)) return true;
@@ -180,6 +181,12 @@ void RunTraceLoop() {
             continue;
         }
         if (FramesFlowing()) continue;  // a burst goes on: look again at once
+        // The source delivers nothing more: what it delivered before is
+        // taken first (the report follows its last frame).
+        if (DeliveryFailed()) {
+            if (RingHoldsFrames()) continue;
+            return;
+        }
         ++pollCounter;
         if (pollCounter % kKeyCheckPasses != 0) {
             if (++idlePasses == kRedrawAfterIdlePasses) {
@@ -205,6 +212,7 @@ void StopTrace() {
     traceState = TRACE_IDLE;
     DrawStatusScreen();
     if (!closed) ShowAdapterFailure(failure);
+    else if (DeliveryFailed()) ShowAdapterFailure(DeliveryFailure());
 }
 }  // namespace
 

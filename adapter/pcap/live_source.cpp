@@ -171,6 +171,7 @@ void OnFrame(u_char*, const pcap_pkthdr* header, const u_char* bytes) {
 void ThreadFailed(const char* what, const char* detail) {
     Note(live.threadFailure, "%s: %s", what, detail);
     live.threadFailed = true;
+    ReportDeliveryFailure();
 }
 
 // An error on the capture socket: the interface went down or away.

@@ -81,6 +81,13 @@ size_t ScriptedDeliver(size_t count) {
 
 size_t ScriptedQueued() { return queued.size(); }
 
+void ScriptedFailDelivery(const char* reason) {
+    InterruptsDisabled gate;
+    receiving = false;
+    scriptedFailureText = reason;
+    ReportDeliveryFailure();
+}
+
 void ScriptedReset() {
     queued.clear();
     receiving = false;

@@ -18,6 +18,10 @@ void ScriptedQueueFrame(const std::vector<uint8_t>& frame);
 // how many were delivered.
 size_t ScriptedDeliver(size_t count);
 size_t ScriptedQueued();
+// Ends the delivery as a source whose interface went away does: the
+// receiver goes off, `reason` becomes the source's last failure, and the
+// failure is reported through the boundary.
+void ScriptedFailDelivery(const char* reason);
 void ScriptedReset();
 
 // What the boundary saw, for the tests: how often each entry point ran, the

@@ -106,9 +106,10 @@ uint16_t StartDelivery() {
         if (!d.stopRequested) return ADAPTER_OK;  // already on
     }
     StopDelivery();  // collects a thread that stopped itself
-    // A program that ends while tracing stops the thread on its way out,
-    // before the gate it delivers under goes (the gate exists first, so
-    // it is destroyed after).
+    // The program's way out idles the source through the adapter
+    // boundary; a user of the driver that ends with std::exit while
+    // tracing still stops the thread here, before the gate it delivers
+    // under goes (the gate exists first, so it is destroyed after).
     InterruptGate();
     if (!d.exitHookSet) d.exitHookSet = std::atexit(StopDelivery) == 0;
     {

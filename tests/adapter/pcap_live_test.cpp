@@ -2,8 +2,12 @@
 // the test moves into a network namespace of its own: frames sent there
 // with a packet socket arrive in order with their lengths and bytes, a
 // later trace restarts delivery without the frames sent in between, frames
-// the kernel had to drop are told as lost, and a missing permission fails
-// the trace's set-up with libpcap's words while the program goes on.
+// the kernel had to drop are told as lost, an interface that goes down
+// ends the delivery with a report through the boundary, and a missing
+// permission fails the trace's set-up with libpcap's words while the
+// program goes on. The real binary, tracing on the pair in a tmux pane,
+// quits in the middle of a trace with status 0 and stops a trace whose
+// interface goes away with the source's reason.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -18,6 +22,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +36,7 @@
 #include "platform/interrupt_gate.h"
 #include "tests/adapter/pcap_test_receiver.h"
 #include "tests/support/child_process.h"
+#include "tests/support/tmux_session.h"
 
 namespace {
 using std::chrono::milliseconds;
@@ -259,18 +265,24 @@ TEST_F(LiveCaptureTest, FramesTheKernelDroppedAreToldAsLost) {
     for (size_t i = 1; i < ours.size(); ++i) ASSERT_LT(Number(*ours[i - 1]), Number(*ours[i])) << "frame " << i;
 }
 
-// The capture socket reports an error once the interface goes down; the
-// next trace opens the interface afresh and captures again.
+// The capture socket reports an error once the interface goes down: the
+// delivery ends, says so through the boundary, and the source's reason
+// names the interface; the next trace opens the interface afresh and
+// captures again.
 TEST_F(LiveCaptureTest, TraceAfterTheInterfaceWentDownAndUpCapturesAgain) {
     ASSERT_TRUE(Start()) << failure_.reason;
+    EXPECT_FALSE(DeliveryFailed());
     ASSERT_NO_FATAL_FAILURE(Send(1, 60));
     EXPECT_TRUE(TestFramesArrived(1));
     ASSERT_TRUE(Succeeds({"ip", "link", "set", near_, "down"}));
+    EXPECT_TRUE(PollUntil([] { return DeliveryFailed(); }, kPatience)) << "the failure is reported";
     ASSERT_TRUE(Succeeds({"ip", "link", "set", near_, "up"}));
     Stop();
+    EXPECT_EQ(std::string(liveCaptureDriver.LastFailure()), near_ + ": Network is down");
 
     ResetReceiver();
     ASSERT_TRUE(Start()) << failure_.reason;
+    EXPECT_FALSE(DeliveryFailed());
     ASSERT_NO_FATAL_FAILURE(Send(2, 60));
     EXPECT_TRUE(TestFramesArrived(1));
     Stop();
@@ -315,4 +327,97 @@ TEST_F(LiveCaptureTest, MissingPermissionFailsTheSetUpWithLibpcapsTextAndALaterT
     ASSERT_NO_FATAL_FAILURE(Send(7, 60));
     EXPECT_TRUE(TestFramesArrived(1));
 }
+// The real program tracing on the near end, in a tmux pane of 80 x 25.
+class LiveProgramTest : public LiveCaptureTest {
+protected:
+    void SetUp() override {
+        LiveCaptureTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        std::string reason;
+        if (!TmuxSession::Available(&reason)) GTEST_SKIP() << reason;
+        char directory[] = "/tmp/lens-live-XXXXXX";  // no help file of its own: the one beside the binary
+        ASSERT_NE(mkdtemp(directory), nullptr);
+        directory_ = directory;
+        PaneSpec pane;
+        pane.directory = directory_;
+        std::string error;
+        ASSERT_TRUE(tmux_.Start(pane,
+                                {"env", "-u", "LINES", "-u", "COLUMNS", "-u", "ESCDELAY", "-u", "TMUX",
+                                 "TERM=tmux-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8", LENS_BINARY, "-i", near_},
+                                &error))
+            << error;
+        tmux_.WaitForScreen([](const PaneScreen& s) { return s.Row(23).find("Specify Frame Size") != std::string::npos; },
+                            "the frame-size question");
+        tmux_.SendKeys({"Enter"});
+        tmux_.WaitForScreen([](const PaneScreen& s) { return s.Row(2).find("Configuration Mode") != std::string::npos; },
+                            "the start-up screen");
+        tmux_.SendKeys({"x", "t"});
+        tmux_.WaitForScreen([](const PaneScreen& s) { return s.Row(7).find("Actively Tracing Frames") != std::string::npos; },
+                            "the trace running");
+    }
+
+    void TearDown() override {
+        LiveCaptureTest::TearDown();
+        if (!directory_.empty()) std::filesystem::remove_all(directory_);
+    }
+
+    // Frames Received as row 7 of the status screen shows it.
+    static long Received(const PaneScreen& screen) {
+        std::string row = screen.Row(7);
+        size_t at = row.find("Received");
+        return at == std::string::npos ? -1 : std::strtol(row.c_str() + at + 8, nullptr, 10);
+    }
+
+    std::string directory_;
+    TmuxSession tmux_;
+};
+
+// Help mode keeps the trace running under its help page, and the quit
+// prompt is answered from there while the capture thread still delivers.
+TEST_F(LiveProgramTest, QuitDuringATraceEndsWithStatus0) {
+    for (uint32_t i = 0; i < 3; ++i) ASSERT_NO_FATAL_FAILURE(Send(i, 60));
+    tmux_.SendKeys({"?"});
+    tmux_.WaitForScreen([](const PaneScreen& s) { return s.Row(2).find("Trace - capture frames") != std::string::npos; },
+                        "the help page of Trace");
+    for (uint32_t i = 3; i < 6; ++i) ASSERT_NO_FATAL_FAILURE(Send(i, 60));
+    tmux_.SendKeys({"o", "Escape"});
+    tmux_.WaitForScreen([](const PaneScreen& s) { return s.Row(24).find("<ESC> to quit") != std::string::npos; },
+                        "the quit prompt");
+    tmux_.SendKeys({"Escape"});
+    PaneEnd end = tmux_.WaitForEnd();
+    ASSERT_TRUE(end.ended) << tmux_.Capture().Dump();
+    EXPECT_EQ(end.status, 0);
+    EXPECT_EQ(end.signal, 0);
+}
+
+class InterfaceGoneTest : public LiveProgramTest, public ::testing::WithParamInterface<const char*> {};
+
+// The frames received before stay counted and held; the trace stops and
+// the panel gives the source's reason, and a key goes back to the menus.
+TEST_P(InterfaceGoneTest, StopsTheTraceWithTheSourcesReason) {
+    for (uint32_t i = 0; i < 5; ++i) ASSERT_NO_FATAL_FAILURE(Send(i, 60));
+    PaneScreen screen = tmux_.WaitForScreen([](const PaneScreen& s) { return Received(s) >= 5; }, "5 frames received");
+    long received = Received(screen);
+    if (std::string(GetParam()) == "down") {
+        ASSERT_TRUE(Succeeds({"ip", "link", "set", near_, "down"}));
+    } else {
+        ASSERT_TRUE(Succeeds({"ip", "link", "del", near_}));
+    }
+    screen = tmux_.WaitForScreen(
+        [](const PaneScreen& s) { return s.Row(10).find("ERROR : The frame source failed") != std::string::npos; },
+        "the failure panel");
+    EXPECT_EQ(screen.Row(10, 3, 50), "ERROR : The frame source failed during the trace") << screen.Dump();
+    EXPECT_EQ(screen.Row(11, 3, 80).rfind(near_ + ": Network is down", 0), 0u) << screen.Dump();
+    EXPECT_EQ(screen.Row(7).find("Actively Tracing Frames"), std::string::npos) << screen.Dump();
+
+    tmux_.SendKeys({"u"});
+    screen = tmux_.WaitForScreen([](const PaneScreen& s) { return s.Row(10).find("ERROR") == std::string::npos; },
+                                 "the status screen again");
+    EXPECT_EQ(Received(screen), received) << screen.Dump();
+    EXPECT_EQ(screen.Row(7).find("Actively Tracing Frames"), std::string::npos) << screen.Dump();
+    EXPECT_FALSE(tmux_.Ended());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, InterfaceGoneTest, ::testing::Values("down", "deleted"),
+                         [](const ::testing::TestParamInfo<const char*>& test) { return std::string(test.param); });
 }  // namespace

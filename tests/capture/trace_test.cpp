@@ -300,6 +300,70 @@ TEST_F(SmallPoolTraceTest, ATraceWrapsWhenThePoolFillsWithWrappingOn) {
     EXPECT_EQ(NumberOf(FrameTable[3]), 30);
 }
 
+// A help page opened with ? during a trace waits for its paging keys inside
+// the trace while the source goes on delivering: the ring fills and counts
+// what it loses, and the trace then stops without taking any of it. The
+// next trace is charged with none of those losses.
+TEST_F(TraceTest, FramesLostUnderAHelpPageAreNotChargedToTheNextTrace) {
+    std::string topic = ":head_doc Opening\nWelcome\n:x.t. Trace - capture frames\n";
+    for (int line = 1; line <= 20; ++line) topic += "Line " + std::to_string(line) + " of the topic\n";
+    WriteHelpFile(topic);
+    StartTracing();
+    Deliver(1);  // the ring moves on by one, so that its losses fall on slot 0
+    Drain();
+    ASSERT_FALSE(Continue("?"));
+    ASSERT_EQ(Row(5, 2, 23), "Line 1 of the topic   ") << "the help page waits for its keys";
+    ASSERT_EQ(traceState, TRACE_ACTIVE);
+    Deliver(30);
+    ASSERT_EQ(rxRing.slotDropped[0], 6u) << "24 frames wait in the ring, 6 were lost";
+    ASSERT_FALSE(Continue("{Esc}"));
+    ASSERT_EQ(traceState, TRACE_IDLE) << "help mode took the executing colour away";
+    EXPECT_EQ(bufferPool.nextIndex, 1) << "the frames that waited are discarded";
+
+    ASSERT_FALSE(Continue("?xt"));
+    ASSERT_EQ(traceState, TRACE_ACTIVE);
+    Deliver(3);
+    Drain();
+    ASSERT_EQ(bufferPool.nextIndex, 4);
+    for (uint16_t i = 1; i < 4; ++i) EXPECT_EQ(FrameTable[i]->marks, 0) << "frame " << i << " follows no loss";
+    EXPECT_EQ(bufferPool.framesMissed, 0u);
+    ASSERT_FALSE(Continue("u"));
+    Drain();
+    EXPECT_EQ(Row(19).find("Missed"), std::string::npos) << Row(19);
+}
+
+// The source ends its delivery on an error of its own (its interface went
+// away): the trace takes what was delivered, stops, and shows the panel
+// with the source's reason; the frames stay and the program goes on.
+TEST_F(TraceTest, ASourceThatFailsDuringTheTraceStopsItAndShowsItsReason) {
+    StartTracing();
+    Deliver(3);
+    ScriptedFailDelivery("lpn7: Network is down");
+    Drain();
+    EXPECT_EQ(traceState, TRACE_IDLE);
+    EXPECT_EQ(Row(10, 3, 50), "ERROR : The frame source failed during the trace");
+    EXPECT_TRUE(RowAttr(10, 3, 50, 79));
+    EXPECT_EQ(Row(11, 3, 23), "lpn7: Network is down");
+    EXPECT_EQ(bufferPool.heldCount, 3);
+    EXPECT_EQ(NumberOf(FrameTable[2]), 3);
+    EXPECT_EQ(FrameTable[2]->marks, MARK_BREAK);
+    EXPECT_EQ(scriptedCalls.initialise, 2) << "the source is closed as after any trace";
+    PauseWhenPolled(false);
+    ASSERT_FALSE(Continue("k"));
+    EXPECT_EQ(exitStatus, -1) << "the program goes on";
+    EXPECT_EQ(Row(7, 9, 38), " Frames    Received         3 ");
+
+    // The next trace starts afresh.
+    scriptedFailureText = "";
+    PauseWhenPolled(true);
+    ASSERT_FALSE(Continue("t"));
+    EXPECT_EQ(traceState, TRACE_ACTIVE);
+    Deliver(1);
+    Drain();
+    EXPECT_EQ(traceState, TRACE_ACTIVE);
+    EXPECT_EQ(bufferPool.nextIndex, 4);
+}
+
 TEST_F(TraceTest, AFailingSourceIsShownAndLeavesThePoolAsItWas) {
     afterStartUp = [] {
         bufferPool.nextIndex = bufferPool.allocatedCount;

@@ -178,6 +178,37 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"NoTerminalType", "TERM=", "", "TERM names no terminal type"}),
     [](const ::testing::TestParamInfo<RefusalCase>& test) { return test.param.name; });
 
+class QuitWhileTracingTest : public LensTest, public ::testing::WithParamInterface<const char*> {};
+
+// Help mode keeps a trace running under its help page, and the quit
+// prompt can be answered from there: the program ends with the source
+// still delivering, and its delivery thread must not outlive it (a thread
+// still running at the end aborts the program with status 134).
+TEST_P(QuitWhileTracingTest, EndsWithStatus0) {
+    const std::string source = GetParam();
+    std::vector<std::string> arguments;
+    if (source == "replay") arguments = {"-r", LENS_CAPTURES_DIR "/ipx.pcap", "--topspeed"};
+    if (source == "pacedReplay") arguments = {"-r", LENS_CAPTURES_DIR "/llc.pcap"};
+    StartLens(25, 80, arguments);
+    WaitForStartUp();
+    tmux.SendKeys({"x", "t"});
+    WaitForScreen([](const PaneScreen& s) { return s.Row(7).find("Actively Tracing Frames") != std::string::npos; },
+                  "the trace running");
+    tmux.SendKeys({"?"});
+    WaitForScreen([](const PaneScreen& s) { return s.Row(2).find("Trace - capture frames") != std::string::npos; },
+                  "the help page of Trace");
+    tmux.SendKeys({"o", "Escape"});
+    WaitForScreen(RowShows(24, QuitPrompt("Escape")), "the quit prompt");
+    tmux.SendKeys({"Escape"});
+    PaneEnd end = tmux.WaitForEnd();
+    ASSERT_TRUE(end.ended) << tmux.Capture().Dump();
+    EXPECT_EQ(end.status, 0);
+    EXPECT_EQ(end.signal, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, QuitWhileTracingTest, ::testing::Values("simulated", "replay", "pacedReplay"),
+                         [](const ::testing::TestParamInfo<const char*>& test) { return std::string(test.param); });
+
 class ControlKeyTest : public LensTest, public ::testing::WithParamInterface<const char*> {};
 
 // The keys that raise signals on a terminal in its usual mode are ordinary

@@ -49,6 +49,13 @@ extern uint8_t locateCriteria;
 
 inline bool TableInUse(const FilterTable& table) { return table.entry[0].criteria != 0; }
 
+// Every writer of a table's bytes calls this once it has written them (the
+// clearing functions below, the Reset items, the editor, loading a filter
+// set), so that a matcher's search plan for the table is rebuilt at its next
+// use. The count is per table; tables other than the six share one count.
+void NoteFilterTableChanged(const FilterTable& table);
+uint32_t FilterTableChangeCount(const FilterTable& table);
+
 // Empties a table: criteria of all 13 entries 0, the other bytes stay.
 void ClearFilterTable(FilterTable& table);
 // The highlight table also forgets its colours.

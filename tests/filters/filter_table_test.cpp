@@ -87,6 +87,23 @@ TEST(ClearingTables, HighlightAlsoClearsColours) {
     }
 }
 
+// A matcher rebuilds its plan for a table when the table's count moves:
+// each clearing moves the count of the table it cleared, and only that one.
+TEST(ClearingTables, RaiseTheChangeCountOfTheTableCleared) {
+    FilterTable* const six[] = {&traceFilters, &appearFilters,    &startTriggers,
+                                &endTriggers,  &highlightFilters, &locateFilters};
+    for (FilterTable* cleared : six) {
+        uint32_t before[6];
+        for (int i = 0; i < 6; ++i) before[i] = FilterTableChangeCount(*six[i]);
+        if (cleared == &highlightFilters)
+            ClearHighlightTable(*cleared);
+        else
+            ClearFilterTable(*cleared);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(FilterTableChangeCount(*six[i]), before[i] + (six[i] == cleared ? 1u : 0u)) << i;
+    }
+}
+
 TEST(ClearingTables, AllSixAndOnlyHighlightLosesColours) {
     FilterTable* tables[] = {&traceFilters, &appearFilters, &startTriggers, &endTriggers, &highlightFilters,
                              &locateFilters};

@@ -142,11 +142,17 @@ bool DeliverWhenRingHasRoom(const pcap_pkthdr& header, const uint8_t* bytes) {
 }
 
 // Says once, for the status screen, how far a damaged file was replayed.
+// libpcap's reason runs on after a semicolon with byte counts ("truncated
+// dump file; tried to read ..."); the status screen's one row keeps the
+// clause before it, which says what the damage is.
 void NoteDamage(uint32_t delivered) {
     const char* slash = std::strrchr(replay.path, '/');
+    const char* reason = pcap_geterr(replay.file);
+    const char* semicolon = std::strchr(reason, ';');
+    int reasonLength = semicolon != nullptr ? static_cast<int>(semicolon - reason) : static_cast<int>(std::strlen(reason));
     char text[SOURCE_MESSAGE_SIZE];
-    std::snprintf(text, sizeof text, "%u frames read before the damage in %.200s: %s", delivered,
-                  slash != nullptr ? slash + 1 : replay.path, pcap_geterr(replay.file));
+    std::snprintf(text, sizeof text, "%u frame%s read before the damage in %.200s: %.*s", delivered,
+                  delivered == 1 ? "" : "s", slash != nullptr ? slash + 1 : replay.path, reasonLength, reason);
     SetSourceNotice(text);
 }
 

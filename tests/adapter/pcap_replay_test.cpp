@@ -373,6 +373,7 @@ TEST_P(DamagedFileTest, FramesBeforeTheDamageArriveAndANoticeSaysHowMany) {
     ExpectDelivered(ReceivedFrames(), intact);
     std::string said = std::to_string(intact.size()) + " frames read before the damage in " + name + ": ";
     EXPECT_EQ(std::string(SourceNotice()).rfind(said, 0), 0u) << SourceNotice();
+    EXPECT_EQ(std::string(SourceNotice()).find(';'), std::string::npos) << "libpcap's byte counts stay out of the row";
 
     // The next trace starts without it, and finds the damage again.
     ResetReceiver(1);

@@ -44,6 +44,8 @@ TEST_F(LensTest, ATraceOfAFileCutShortReceivesTheFramesBeforeTheCutAndSaysHowMan
         "the 63 frames before the cut received, and the notice above the panel");
     EXPECT_NE(screen.Row(7).find("Actively Tracing Frames"), std::string::npos) << "the trace goes on: " << screen.Dump();
     EXPECT_TRUE(RowHasAttribute(screen, 5, 3, noticeEnd, 0x4F));
+    EXPECT_EQ(screen.Row(5, noticeEnd + 2, 79).find_first_not_of(' '), std::string::npos)
+        << "the notice ends with the damage, libpcap's byte counts left out: " << screen.Dump();
     tmux.SendKeys({"Escape"});
     screen = WaitForScreen(
         [](const PaneScreen& s) { return s.Row(7).find("Actively Tracing Frames") == std::string::npos; },

@@ -78,11 +78,15 @@ EditorKey EditHexField(FilterTable& table, int row, int column, uint8_t key) {
 }
 
 // Letters a to o; o names no command, and the row drawing then removes the
-// criterion again.
+// criterion again. On an entry whose only criterion is the command that
+// would leave an empty entry above defined ones, which the table would no
+// longer reach: there o takes the criterion away as Undo field does, which
+// closes the gap.
 EditorKey EditCommand(FilterTable& table, int row, uint8_t key) {
     uint8_t letter = FoldToLower(key);
     if (letter < 'a' || letter > 'o') return Plain(key);
     FilterEntry& entry = table.entry[row];
+    if (letter == 'o' && entry.criteria == CRIT_COMMAND) return Plain('u');
     entry.command = letter;
     entry.criteria |= CRIT_COMMAND;
     NoteFilterTableChanged(table);

@@ -22,6 +22,12 @@ long FramesReceived(const PaneScreen& screen) {
     return digits.empty() ? -1 : std::stol(digits);
 }
 
+// A frame number as the list's first column shows it.
+std::string NumberColumn(long number) {
+    std::string text = std::to_string(number);
+    return std::string(text.size() < 4 ? 4 - text.size() : 0, ' ') + text;
+}
+
 class ConfigMenuTest : public LensTest {};
 
 // The list's DS column shows the DSAP wherever the frame kind puts it; a
@@ -39,23 +45,30 @@ TEST_F(ConfigMenuTest, ATraceFilterOnDsap04StoresOnlyItsFrames) {
     tmux.SendText("xt");
     WaitForScreen([](const PaneScreen& s) { return FramesReceived(s) >= 200; }, "200 frames received");
     tmux.SendText("o");
-    for (const char* page : {"first", "last"}) {
-        SCOPED_TRACE(std::string("the ") + page + " page");
-        if (std::string(page) == "last") tmux.SendKeys({"End"});
-        PaneScreen screen = WaitForScreen(
-            [page](const PaneScreen& s) {
-                if (s.Row(2).find("LLC Frame Display Mode") == std::string::npos) return false;
-                return std::string(page) == "first" ? s.Row(6, 2, 5) == "   0" : s.Row(6, 2, 5) != "   0";
-            },
-            std::string("the ") + page + " page of the list");
-        int lines = 0;
-        for (int row = 6; row <= 20; ++row) {
-            if (screen.Row(row, 2, 5) == "    ") break;
-            ++lines;
+    WaitForScreen(
+        [](const PaneScreen& s) {
+            return s.Row(2).find("LLC Frame Display Mode") != std::string::npos && s.Row(6, 2, 5) == "   0";
+        },
+        "the first page of the list");
+    // The newest frame's number, from the last line of the last page.
+    tmux.SendKeys({"End"});
+    PaneScreen screen = WaitForScreen([](const PaneScreen& s) { return s.Row(6, 2, 5) != "   0"; }, "the last page");
+    long newest = -1;
+    for (int row = 6; row <= 20 && screen.Row(row, 2, 5) != "    "; ++row) newest = std::stol(screen.Row(row, 2, 5));
+    ASSERT_GE(newest, 15) << screen.Dump();
+    // Every line of the list, page by page from the first: each frame once, each from DSAP 04.
+    tmux.SendKeys({"Home"});
+    screen = WaitForScreen([](const PaneScreen& s) { return s.Row(6, 2, 5) == "   0"; }, "the first page again");
+    long next = 0;
+    while (next <= newest) {
+        for (int row = 6; row <= 20 && next <= newest; ++row, ++next) {
+            ASSERT_EQ(screen.Row(row, 2, 5), NumberColumn(next)) << screen.Dump();
             EXPECT_EQ(screen.Row(row, 20, 21), "04") << screen.Dump();
         }
-        if (std::string(page) == "first") EXPECT_EQ(lines, 15) << screen.Dump();
-        else EXPECT_GE(lines, 1) << screen.Dump();
+        if (next > newest) break;
+        tmux.SendKeys({"PageDown"});
+        std::string top = NumberColumn(next);
+        screen = WaitForScreen([top](const PaneScreen& s) { return s.Row(6, 2, 5) == top; }, "the page from " + top);
     }
 }
 }  // namespace

@@ -122,6 +122,13 @@ void DestinationAndCommandThenHexKind() {
     NoteFilterTableChanged(traceFilters);
 }
 
+void CommandOnlyThenDsap() {
+    traceFilters.entry[0].criteria = CRIT_COMMAND;
+    traceFilters.entry[0].command = 'b';
+    Define(traceFilters, 1, CRIT_DSAP, 0x22);
+    NoteFilterTableChanged(traceFilters);
+}
+
 const FilterEntry& Entry(int i) { return traceFilters.entry[i]; }
 
 const KeyCase kKeyCases[] = {
@@ -164,6 +171,11 @@ const KeyCase kKeyCases[] = {
      [] { EXPECT_EQ(Entry(0).criteria, CRIT_DEST); }},
     {"UpperHSetsTest", nullptr, "t{Right}{Right}{Right}{Right}H", 6, 39, "H  <TEST> ", 0, 7,
      [] { EXPECT_EQ(Entry(0).command, 'h'); }},
+    {"OOnTheOnlyCriterionClosesTheGap", CommandOnlyThenDsap, "t{Right}{Right}{Right}{Right}o", 6, 20, "22", 0, 15,
+     [] {
+         EXPECT_EQ(Entry(0).criteria, CRIT_DSAP) << "the entry below moved up";
+         EXPECT_EQ(Entry(1).criteria, 0);
+     }},
     {"QChangesNothing", nullptr, "t{Right}{Right}{Right}{Right}q", 6, 39, "X  <nodef>", 0, 0x30,
      [] {
          EXPECT_EQ(Entry(0).criteria, 0);
@@ -211,6 +223,12 @@ const KeyCase kKeyCases[] = {
     {"EqualsInTheColourColumnIsQ", nullptr, "h{Right}{Right}{Right}{Right}{Right}{Right}{Right}=", 6, 68, "[ Q ]", 0,
      0x7F, [] { EXPECT_EQ(highlightFilters.entry[0].colour, 16); }},
     {"UpperPPurgesInTheCommandColumn", DestinationOnlyThenDsap, "t{Right}{Right}{Right}{Right}P", 6, 20, "22", 0, 15,
+     [] {
+         EXPECT_EQ(Entry(0).criteria, CRIT_DSAP);
+         EXPECT_EQ(Entry(1).criteria, 0);
+     }},
+    {"UpperPPurgesInTheKindColumn", DestinationOnlyThenDsap, "t{Right}{Right}{Right}{Right}{Right}P", 6, 20, "22", 0,
+     15,
      [] {
          EXPECT_EQ(Entry(0).criteria, CRIT_DSAP);
          EXPECT_EQ(Entry(1).criteria, 0);
@@ -299,6 +317,20 @@ TEST_F(FilterEditorTest, EscEscRestoresAll520Bytes) {
     EXPECT_EQ(std::memcmp(&original, &traceFilters, sizeof original), 0);
     EXPECT_NE(FilterTableChangeCount(traceFilters), before) << "the restore is a change too";
     EXPECT_EQ(Line(2), Centred("Configuration Mode")) << "the editor has ended";
+}
+
+// The question reads an extended key whole: neither its scan code (80, the
+// letter P) nor the key itself (Down, F3) acts in the editor.
+TEST_F(FilterEditorTest, AnExtendedKeyAtTheEscQuestionOnlyReturnsToTheEditor) {
+    afterStartUp = [] { DestinationOnlyThenDsap(); };
+    ASSERT_FALSE(Run("t{Esc}{Down}"));
+    EXPECT_EQ(Line(20), Padded(kControlLine));
+    EXPECT_EQ(Cursor(), std::make_pair(6, 7)) << "Down did not move";
+    EXPECT_EQ(Entry(0).criteria, CRIT_DEST) << "nothing purged";
+    EXPECT_EQ(Entry(1).criteria, CRIT_DSAP);
+    ASSERT_FALSE(Continue("{Esc}{F3}"));
+    EXPECT_EQ(Line(2), Centred("Work with Trace Filters")) << "F3 did not leave";
+    EXPECT_EQ(Line(20), Padded(kControlLine));
 }
 
 TEST_F(FilterEditorTest, F3WhileTypingAPatternStoresItAndLeaves) {
@@ -488,6 +520,9 @@ TEST_F(FilterEditorTest, TheModePickerSetsTheDecodeModeAndTheOutputTitle) {
     EXPECT_EQ(DecodeMode(), DECODE_TCPIP);
     ASSERT_FALSE(Continue("o"));
     EXPECT_EQ(Line(2), Centred("TCP Frame Display Mode"));
+    ASSERT_FALSE(Continue("cmlo"));
+    EXPECT_EQ(DecodeMode(), DECODE_LLC);
+    EXPECT_EQ(Line(2), Centred("LLC Frame Display Mode"));
 }
 
 // A frame from SAP 04 or F0 with four bytes of payload from frame byte 20.

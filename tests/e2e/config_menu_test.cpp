@@ -60,15 +60,19 @@ TEST_F(ConfigMenuTest, ATraceFilterOnDsap04StoresOnlyItsFrames) {
     tmux.SendKeys({"Home"});
     screen = WaitForScreen([](const PaneScreen& s) { return s.Row(6, 2, 5) == "   0"; }, "the first page again");
     long next = 0;
+    int dixFrames = 0;  // 0x80D5 frames, whose DSAP lies 3 bytes later
     while (next <= newest) {
         for (int row = 6; row <= 20 && next <= newest; ++row, ++next) {
             ASSERT_EQ(screen.Row(row, 2, 5), NumberColumn(next)) << screen.Dump();
             EXPECT_EQ(screen.Row(row, 20, 21), "04") << screen.Dump();
+            EXPECT_NE(screen.Row(row, 44, 51), "Ethernet") << "a typed frame has no DSAP\n" << screen.Dump();
+            if (screen.Row(row, 39, 41) == "DIX") ++dixFrames;
         }
         if (next > newest) break;
         tmux.SendKeys({"PageDown"});
         std::string top = NumberColumn(next);
         screen = WaitForScreen([top](const PaneScreen& s) { return s.Row(6, 2, 5) == top; }, "the page from " + top);
     }
+    EXPECT_GT(dixFrames, 0) << "the segment's 0x80D5 frames on SAP 04 are kept too";
 }
 }  // namespace

@@ -14,6 +14,7 @@
 #include "capture/xecute_menu.h"
 #include "display/detail_view.h"
 #include "display/frame_list.h"
+#include "filters/config_menu.h"
 #include "help/help_file.h"
 #include "help/help_viewer.h"
 #include "platform/console.h"
@@ -41,6 +42,7 @@ void FillTables() {
     frameList = {};
     HandlerTable[TOP_OUTPUT] = FrameListKey;
     HandlerTable[TOP_XECUTE] = XecuteMenuHandler;
+    HandlerTable[TOP_CONFIG] = ConfigMenuHandler;
     HandlerTable[TOP_RESET] = ResetMenuHandler;
     HandlerTable[TOP_HELP] = HelpMenuHandler;
     receiveSide = {ReceiveFramesLost, RingHasRoom};

@@ -5,6 +5,7 @@
 
 #include "display/detail_view.h"
 #include "display/frame_number.h"
+#include "display/highlight_colours.h"
 #include "display/summary_line.h"
 #include "filters/filter_table.h"
 #include "filters/match.h"
@@ -21,16 +22,6 @@ constexpr uint8_t SCAN_HOME = 71, SCAN_UP = 72, SCAN_PGUP = 73, SCAN_END = 79, S
 constexpr uint8_t SCAN_CTRL_END = 117, SCAN_CTRL_PGDN = 118, SCAN_CTRL_HOME = 119, SCAN_CTRL_PGUP = 132;
 constexpr uint8_t SCAN_ALT_HOME = 151, SCAN_ALT_PGUP = 153, SCAN_ALT_END = 159, SCAN_ALT_PGDN = 161;
 constexpr int kHeaderRow = 5;
-
-// The highlight colours by the entry's colour index: foreground, background.
-struct HighlightColour {
-    uint8_t foreground, background;
-};
-constexpr HighlightColour kHighlightColours[] = {
-    {7, 0},  {15, 0}, {0, 3},  {0, 2},  {15, 1}, {15, 4}, {15, 5}, {14, 1}, {0, 7},
-    {1, 7},  {14, 7}, {4, 7},  {5, 7},  {9, 7},  {10, 7}, {11, 7}, {15, 7},
-};
-constexpr uint8_t kHighlightCount = sizeof kHighlightColours / sizeof kHighlightColours[0];
 
 // Where each line of the page shows a frame, for cursor moves that redraw
 // only the arrows; and how many frames the page shows.
@@ -402,12 +393,7 @@ void DrawListLine(uint16_t index, uint16_t line) {
     SetColour(COLOUR_TEXT);
     if (TableInUse(highlightFilters)) {
         uint16_t entry = MatchRecord(highlightFilters, index, {});
-        if (entry != 0) {
-            uint8_t colour = highlightFilters.entry[entry - 1].colour;
-            if (colour >= kHighlightCount) colour = 0;  // a damaged filter set
-            SetColour(static_cast<uint8_t>(kHighlightColours[colour].background << 4 |
-                                           kHighlightColours[colour].foreground));
-        }
+        if (entry != 0) SetColour(HighlightAttribute(highlightFilters.entry[entry - 1].colour));
     }
     WriteText(text);
 }

@@ -211,7 +211,7 @@ TEST_F(MenuScreenTest, SubmenuLettersWinOverTopLetters) {
     EXPECT_EQ(TopBar.current, TOP_CONFIG) << "h in the Config menu is Hi-lite";
     EXPECT_EQ(FocusBar, &ConfigBar);
     EXPECT_EQ(ConfigBar.current, 1);
-    EXPECT_FALSE(Continue("ff"));
+    EXPECT_FALSE(Continue("{F3}ff")) << "F3 leaves the highlight table's editor";
     EXPECT_EQ(TopBar.current, TOP_FILES);
     EXPECT_EQ(FocusBar, &FilesBar);
     EXPECT_EQ(FilesBar.current, 2) << "f in the Files menu is Fetch";

@@ -59,7 +59,7 @@ mode_t NewFileMode() {
 
 // The target of a written name: the file a link points to, so the link
 // stays a link; a name that does not exist yet is its own target.
-int ResolveTarget(const char* disk, char* target, mode_t* mode, bool* existed) {
+int ResolveTarget(const char* disk, char* target, mode_t* mode, uid_t* owner, gid_t* group, bool* existed) {
     struct stat status{};
     if (stat(disk, &status) != 0) {
         if (errno != ENOENT) return errno;
@@ -72,6 +72,8 @@ int ResolveTarget(const char* disk, char* target, mode_t* mode, bool* existed) {
     if (access(disk, W_OK) != 0) return errno;
     if (realpath(disk, target) == nullptr) return errno;
     *mode = static_cast<mode_t>(status.st_mode & 07777);
+    *owner = status.st_uid;
+    *group = status.st_gid;
     *existed = true;
     return 0;
 }
@@ -108,10 +110,20 @@ int DataFileOpenWrite(DataFile* file, const char* name) {
     char disk[PATH_MAX];
     if (!OsNameToDisk(name, disk, sizeof disk)) return ENAMETOOLONG;
     mode_t mode = 0;
-    if (int error = ResolveTarget(disk, file->target, &mode, &file->targetExisted); error != 0) return error;
+    uid_t owner = static_cast<uid_t>(-1);
+    gid_t group = static_cast<gid_t>(-1);
+    if (int error = ResolveTarget(disk, file->target, &mode, &owner, &group, &file->targetExisted); error != 0)
+        return error;
     if (!TemporaryName(file->target, file->temporary)) return ENAMETOOLONG;
     int fd = mkostemp(file->temporary, O_CLOEXEC);
     if (fd < 0) return errno;
+    // A replaced file keeps its owner where the program may give it (root
+    // writing a user's file); elsewhere the writer owns it, as the
+    // system would have it. The mode comes after, since a change of owner
+    // clears the set-id bits.
+    if (file->targetExisted && fchown(fd, owner, group) != 0) {
+        // not ours to give: the replacement belongs to the writer
+    }
     if (fchmod(fd, mode) != 0) {
         int error = errno;
         close(fd);

@@ -43,8 +43,9 @@ void Refuse(const char* message) {
 void SavePoolFile() {
     if (!OpenFilePrompt(" Specify Database.save DOS file Name to put :  ", FileMode::Write, "*.log", &poolFile)) return;
     commandItem = FilesBar.current;
-    bool fresh = bufferPool.notWrapped || bufferPool.nextIndex >= bufferPool.allocatedCount;
-    ShowFramesReceivedAs(fresh ? 0 : bufferPool.nextIndex);
+    // Before the first record the line shows where the pool stands, as it
+    // would with the passes put aside: the index of the next frame.
+    ShowFramesReceivedAs(bufferPool.nextIndex);
     DrawStatusScreen();
     PoolSaveStatus status = SavePoolRecords(&poolFile, PutProgress);
     // A stop by key keeps what was written, as a whole file.

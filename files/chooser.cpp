@@ -67,7 +67,7 @@ void DrawHeading(const char* pattern) {
 
 // The information line of the highlighted file and its name; false when
 // it cannot be opened or read, and then it is not drawn.
-bool DrawChosen(const char* name) {
+bool DrawChosen(const char* name, bool* openFailureShown) {
     uint8_t head[sizeof(PoolHeader)];
     OsFileInfo info{};
     HeadRead read = ReadHead(name, head, &info);
@@ -82,6 +82,7 @@ bool DrawChosen(const char* name) {
         ClearToEndOfLine();
         SetColour(COLOUR_NAME);
         GotoRowColumn(row, column);
+        *openFailureShown = true;
         return false;
     }
     if (read == HeadRead::Failed) return false;
@@ -116,6 +117,7 @@ struct Listing {
     bool fullScan;
     int entries;  // directory entries seen
     int listed;   // names drawn or skipped in the grid
+    bool openFailureShown;  // row 17 tells of the highlighted file
 };
 
 void DrawName(const char* name, int index, uint8_t colour) {
@@ -137,7 +139,7 @@ bool ListEntry(const char* name, void* context) {
         return true;
     }
     std::snprintf(ChooserSelection, sizeof ChooserSelection, "%s", name);
-    if (DrawChosen(name)) DrawName(name, index, COLOUR_CHOSEN);
+    if (DrawChosen(name, &listing.openFailureShown)) DrawName(name, index, COLOUR_CHOSEN);
     SetColour(COLOUR_NAME);
     return true;
 }
@@ -150,7 +152,7 @@ int16_t ChooseFile(const char* pattern, int16_t selection) {
     // Nothing highlighted names nothing: an earlier prompt's choice must
     // not answer this one.
     ChooserSelection[0] = '\0';
-    Listing listing{selection, selection == 0, 0, 0};
+    Listing listing{selection, selection == 0, 0, 0, false};
     if (listing.fullScan) std::memset(accepted, 0, sizeof accepted);
     OsFindFiles(pattern, ListEntry, &listing);
     int lastRow = kFirstRow - 1;
@@ -159,7 +161,10 @@ int16_t ChooseFile(const char* pattern, int16_t selection) {
         lastRow = kFirstRow + (listing.listed - 1) / kNamesPerRow;
     }
     SetColour(COLOUR_TEXT);
-    for (int clear = lastRow + 1; clear <= kLastGridRow; ++clear) ClearLine(clear);
+    // The blank rows below the grid end above a message about the
+    // highlighted file, which would otherwise go as soon as it was written.
+    int lastCleared = listing.openFailureShown ? kLastGridRow - 1 : kLastGridRow;
+    for (int clear = lastRow + 1; clear <= lastCleared; ++clear) ClearLine(clear);
     GotoRowColumn(row, column);
     SetCursorVisible(true);
     SetColour(COLOUR_HEADING);

@@ -125,9 +125,14 @@ PoolLoadStatus LoadPoolRecords(DataFile* file, const PoolFileLayout& layout, Pro
             status = PoolLoadStatus::ReadError;
             break;
         }
-        if ((pool.nextIndex & mask) == 0 && !progress(pool.nextIndex)) {
-            status = PoolLoadStatus::Stopped;
-            break;
+        if ((pool.nextIndex & mask) == 0) {
+            // A frame list entered through the key poll shows the frames
+            // loaded so far, not the count from before the load.
+            UpdateHeldFrames();
+            if (!progress(pool.nextIndex)) {
+                status = PoolLoadStatus::Stopped;
+                break;
+            }
         }
         if (pool.nextIndex == 0 && pool.notWrapped) SaveBaseTime();
         if (++pool.nextIndex == pool.allocatedCount) {

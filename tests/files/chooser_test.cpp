@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "files/chooser.h"
+#include "files/data_file.h"
 #include "platform/os.h"
 #include "platform/virtual_console.h"
 #include "shell/line_input.h"
@@ -187,6 +188,9 @@ TEST_F(ChooserTest, AnEntryOutsideCodePage437IsNotListedAndOthersAreShownInIt) {
     ASSERT_EQ(Choose("*.log", 0), 0);
     EXPECT_STREQ(ChooserSelection, "caf\x82.log");
     EXPECT_EQ(VirtualRowText(5, 4, 7), "caf\x82");
+    static DataFile opened;  // the name as the program has it opens the file on the disk
+    EXPECT_EQ(DataFileOpenRead(&opened, ChooserSelection), 0);
+    DataFileClose(&opened);
 }
 
 TEST_F(ChooserTest, ADirectoryLongerThan39CharactersIsShownAsItsLast36) {

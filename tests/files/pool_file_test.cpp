@@ -25,11 +25,13 @@ namespace {
 // counter at that moment.
 std::vector<uint16_t> progressIndices;
 std::vector<uint16_t> nextIndexSeen;
+std::vector<uint16_t> heldSeen;
 int stopAtIndex = -1;
 
 bool Record(uint16_t index) {
     progressIndices.push_back(index);
     nextIndexSeen.push_back(bufferPool.nextIndex);
+    heldSeen.push_back(bufferPool.heldCount);
     return index != stopAtIndex;
 }
 
@@ -38,6 +40,7 @@ protected:
     void SetUp() override {
         progressIndices.clear();
         nextIndexSeen.clear();
+        heldSeen.clear();
         stopAtIndex = -1;
         StampPoolHeader();
     }
@@ -461,4 +464,65 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteErrorCase{"SmallPoolFailsAtTheFlush", 100, 32, PoolSaveStatus::Written},
                       WriteErrorCase{"LargePoolFailsOnTheWay", 100, 1514, PoolSaveStatus::WriteError}),
     [](const auto& test) { return std::string(test.param.name); });
+TEST_F(PoolFileTest, GetStoppedByAKeyHoldsTheRecordsLoadedBeforeTheStop) {
+    WriteBytes("many.log", PoolFileBytes(32, 1000, 7));
+    PatternPool pool(1000, 32);
+    bufferPool.nextIndex = 1000;
+    UpdateHeldFrames();
+    stopAtIndex = 512;
+    ASSERT_EQ(Load("many.log"), PoolLoadStatus::Stopped);
+    EXPECT_EQ(progressIndices, (std::vector<uint16_t>{0, 256, 512}));
+    // At each stop test the held frames are the ones loaded so far, which
+    // a frame list entered through the key poll then shows.
+    EXPECT_EQ(heldSeen, (std::vector<uint16_t>{0, 256, 512}));
+    EXPECT_EQ(bufferPool.heldCount, 512);
+    EXPECT_TRUE(pool.Record(511) == RecordPattern(7 + 511, 40));
+}
+
+// Put writes through a temporary beside the file it replaces: the old file
+// stays whole until the new one is, and what it was (a link, its mode, its
+// owner) stays as it was.
+TEST_F(PoolFileTest, PutReplacesTheFileALinkPointsToAndKeepsTheLink) {
+    std::filesystem::create_directory("store");
+    WriteBytes("store/real.log", Bytes(8, 0x5A));
+    std::filesystem::create_symlink("store/real.log", "link.log");
+    PatternPool pool(10, 32);
+    bufferPool.nextIndex = 2;
+    ASSERT_EQ(Save("link.log"), PoolSaveStatus::Written);
+    EXPECT_TRUE(std::filesystem::is_symlink("link.log"));
+    EXPECT_EQ(ReadBytes("store/real.log").size(), 16u + 2 * 40);
+    EXPECT_EQ(DirectoryNames("store"), std::vector<std::string>{"real.log"});
+}
+
+TEST_F(PoolFileTest, PutKeepsTheModeAndTheOwnerOfTheFileItReplaces) {
+    WriteBytes("mine.log", Bytes(8, 0x5A));
+    ASSERT_EQ(chmod("mine.log", 0640), 0);
+    bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(chown("mine.log", kNobody, kNobody), 0);
+    }
+    PatternPool pool(10, 32);
+    bufferPool.nextIndex = 1;
+    ASSERT_EQ(Save("mine.log"), PoolSaveStatus::Written);
+    struct stat status{};
+    ASSERT_EQ(stat("mine.log", &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    if (root) {
+        EXPECT_EQ(status.st_uid, kNobody) << "root's Put took the file from its owner";
+    }
+    EXPECT_EQ(status.st_size, 16 + 40);
+}
+
+TEST_F(PoolFileTest, AnAbandonedWriteLeavesTheOldFileAndANewNameUnmade) {
+    WriteBytes("old.log", Bytes(8, 0x5A));
+    PatternPool pool(10, 32);
+    bufferPool.nextIndex = 3;
+    ASSERT_EQ(DataFileOpenWrite(&file, "old.log"), 0);
+    ASSERT_EQ(SavePoolRecords(&file, Record), PoolSaveStatus::Written);
+    EXPECT_FALSE(DataFileFinish(&file, false));
+    ASSERT_EQ(DataFileOpenWrite(&file, "new.log"), 0);
+    EXPECT_FALSE(DataFileFinish(&file, false));
+    EXPECT_TRUE(ReadBytes("old.log") == Bytes(8, 0x5A));
+    EXPECT_EQ(DirectoryNames(scratch.path()), std::vector<std::string>{"old.log"});
+}
 }  // namespace

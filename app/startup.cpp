@@ -14,6 +14,8 @@
 #include "capture/xecute_menu.h"
 #include "display/detail_view.h"
 #include "display/frame_list.h"
+#include "files/chooser.h"
+#include "files/files_menu.h"
 #include "filters/config_menu.h"
 #include "help/help_file.h"
 #include "help/help_viewer.h"
@@ -38,12 +40,14 @@ void FillTables() {
     shellUpcalls.showDetail = ShowDetail;
     shellUpcalls.detailOpen = [] { return frameList.detailOpen; };
     shellUpcalls.cursorLine = [] { return frameList.cursorLine; };
+    shellUpcalls.chooseFile = ChooseFile;
     poolClearedHook = [] { frameList.pageLines = 0; };
     frameList = {};
     HandlerTable[TOP_OUTPUT] = FrameListKey;
     HandlerTable[TOP_XECUTE] = XecuteMenuHandler;
     HandlerTable[TOP_CONFIG] = ConfigMenuHandler;
     HandlerTable[TOP_RESET] = ResetMenuHandler;
+    HandlerTable[TOP_FILES] = FilesMenuHandler;
     HandlerTable[TOP_HELP] = HelpMenuHandler;
     receiveSide = {ReceiveFramesLost, RingHasRoom};
     if (adapterDriver == nullptr) SelectAdapterDriver(&simulatedSegmentDriver);

@@ -61,7 +61,6 @@ void MarkAppearingFrames() {
         ++frameList.lastPageLines;
         ++appearing;
     }
-    frameList.topIndex = frameList.homeIndex;
 }
 
 bool Searching() { return frameList.gotoTarget != 0 || frameList.locating; }
@@ -308,16 +307,21 @@ void DrawPiece(const HeaderPiece& piece) {
 
 SummaryContext FrameListContext() { return {DecodeMode(), TimeMode(), frameList.markTime, frameList.homeIndex}; }
 
-void EnterFrameList() {
-    frameList.cursorLine = 0;
-    frameList.detailOpen = false;
-    frameList.gotoTarget = 0;
-    frameList.homeIndex = frameList.topIndex = bufferPool.oldestIndex;
+void SetAppearMarks() {
+    frameList.homeIndex = bufferPool.oldestIndex;
     frameList.lastPageIndex = bufferPool.oldestIndex;
     frameList.lastPageLines = 0;
     if (PoolEmpty()) return;
     lastAppearingIndex = NewestIndex();
     MarkAppearingFrames();
+}
+
+void EnterFrameList() {
+    frameList.cursorLine = 0;
+    frameList.detailOpen = false;
+    frameList.gotoTarget = 0;
+    SetAppearMarks();
+    frameList.topIndex = frameList.homeIndex;
 }
 
 void DrawColumnHeader(char* buffer) {

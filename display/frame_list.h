@@ -33,6 +33,10 @@ extern FrameListState frameList;
 SummaryContext FrameListContext();
 
 void EnterFrameList();
+// The appear marks of every held frame and the list's first frame, as
+// entering the Output menu sets them, for a reader of the marks outside
+// the list (the report's Relative time); the list's page is left alone.
+void SetAppearMarks();
 // An empty text: draws the header on row 5. Any other text: the header's
 // words are written into the buffer instead, for a report.
 void DrawColumnHeader(char* buffer);

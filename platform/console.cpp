@@ -113,3 +113,5 @@ bool ConKeyWaiting() {
 }
 
 void ConWriteStandardOutput(const char* text) { driver->writeStandardOutput(text); }
+
+void ConBell() { driver->ringBell(); }

@@ -59,6 +59,8 @@ struct ConsoleDriver {
     // Whether the screen can be taken at all, asked before anything is
     // written; when not, why, in a few words without a line end.
     bool (*usable)(char* reason, size_t size);
+    // Sound the bell.
+    void (*ringBell)();
 };
 
 // Choose the implementation; the virtual console until told otherwise.
@@ -94,6 +96,8 @@ bool ConKeyWaiting();
 
 // Standard output, for what the program prints before or beside the screen.
 void ConWriteStandardOutput(const char* text);
+// The terminal bell: the BEL character, which the screen does not show.
+void ConBell();
 
 // The implementations.
 extern const ConsoleDriver virtualConsoleDriver;

@@ -34,3 +34,42 @@ bool OsChangeDirectory(const char* path);
 // Directory that holds the running executable, with a trailing '/', or an
 // empty string when it cannot be found.
 bool OsExecutableDirectory(char* buffer, size_t size);
+
+// Files and directories. Names inside the program are code page 437 bytes;
+// on the disk they are the same bytes, or UTF-8 when the locale is UTF-8.
+
+// A name of the program's into the disk's form; false when it does not fit.
+bool OsNameToDisk(const char* name, char* disk, size_t size);
+// A name of the disk's into the program's form; false when it holds a
+// character that code page 437 lacks, or does not fit.
+bool OsNameFromDisk(const char* disk, char* name, size_t size);
+
+// Case-blind match with `*` (any run) and `?` (any one character); a
+// pattern ending in ".*" also takes a name without a dot.
+bool OsPatternMatches(const char* pattern, const char* name);
+
+// Calls `each` with every ordinary file of the working directory whose name
+// matches the pattern, in the directory's order: no directories, no hidden
+// files (dot files); a link counts as the file it points to. The name is in
+// the program's form; names without one are left out. Stops when `each`
+// returns false. Returns false when the directory cannot be read.
+bool OsFindFiles(const char* pattern, bool (*each)(const char* name, void* context), void* context);
+
+struct OsFileInfo {
+    int64_t size;
+    int64_t modified;  // seconds since the epoch
+};
+// Size and modification time of an open file; false (errno set) on failure.
+bool OsFileInformation(int fd, OsFileInfo* info);
+
+// Deletes a file named in the program's form; false (errno set) on failure.
+bool OsDeleteFile(const char* name);
+
+// The system's text for an error number.
+const char* OsErrorText(int error);
+
+// The local date and time of a moment.
+void OsLocalDateTime(int64_t moment, OsDate* date, OsTime* time);
+// "Www Mmm dd hh:mm:ss yyyy": the 24-character calendar form, without a
+// line end. Writes 24 characters and a terminator.
+void OsCalendarText(const OsDate& date, const OsTime& time, char text[25]);

@@ -408,4 +408,5 @@ const ConsoleDriver terminalConsoleDriver = {
     "terminal",           TerminalOpen,          TerminalClose, TerminalIsMonochrome,
     TerminalCellsChanged, TerminalCursorChanged, TerminalFlush, TerminalReadKey,
     TerminalKeyWaiting,   TerminalWriteStandardOutput, TerminalUsable,
+    [] { beep(); },
 };

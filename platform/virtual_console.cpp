@@ -8,6 +8,7 @@
 void (*virtualKeysExhausted)() = nullptr;
 void (*virtualIdleHook)() = nullptr;
 bool virtualMonochrome = false;
+unsigned virtualBells = 0;
 std::string virtualStandardOutput;
 
 namespace {
@@ -42,6 +43,7 @@ const ConsoleDriver virtualConsoleDriver = {
     "virtual",           VirtualOpen,          VirtualClose,      VirtualIsMonochrome,
     VirtualCellsChanged, VirtualCursorChanged, VirtualFlush,      VirtualReadKey,
     VirtualKeyWaiting,   VirtualWriteStandardOutput, VirtualUsable,
+    [] { ++virtualBells; },
 };
 
 void VirtualPushBytes(const std::string& bytes) {

@@ -29,6 +29,8 @@ extern bool virtualMonochrome;
 // Everything the program wrote to standard output while the virtual console
 // was selected.
 extern std::string virtualStandardOutput;
+// Times the bell sounded.
+extern unsigned virtualBells;
 
 // Screen contents for tests: the characters of a row (1-based), columns
 // first..last inclusive, and the attribute of one cell.

@@ -166,6 +166,7 @@ const ConsoleDriver scriptedDriver = {
     },
     [](const char*) {},
     [](char*, size_t) { return true; },
+    [] {},
 };
 
 class ScriptedConsoleTest : public ConsoleTest {

@@ -1,0 +1,55 @@
+// The data files of the Files menu, screen-free: a file opened for reading
+// only when it is an ordinary file, and a written file that replaces its
+// target only once it is whole. The headless commands save through the
+// same calls.
+#pragma once
+
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+
+// A written file goes into a hidden temporary beside its target and is
+// renamed over the target when the command keeps it, so a command that is
+// abandoned or fails leaves the target as it was.
+constexpr size_t kDataFileBuffer = 1 << 16;
+
+struct DataFile {
+    int fd = -1;
+    bool writing = false;
+    bool targetExisted = false;  // a written file's target was there before
+    bool failed = false;  // a read or a write failed: `error` says why
+    int error = 0;        // the error number of the call that failed
+    int64_t position = 0;
+    char target[PATH_MAX];     // the written file's target, its links resolved
+    char temporary[PATH_MAX];  // where it is written until it is kept
+    size_t buffered = 0;
+    uint8_t buffer[kDataFileBuffer];
+};
+
+// Opens an existing ordinary file named in the program's form for reading,
+// without blocking on a FIFO or a device. 0, or the error number.
+int DataFileOpenRead(DataFile* file, const char* name);
+// Starts writing a file: a target that exists must be an ordinary file the
+// program may write. The temporary takes the target's mode, or the mode a
+// new file would get. 0, or the error number.
+int DataFileOpenWrite(DataFile* file, const char* name);
+
+// Reads up to `size` bytes; fewer at the end of the file or after a read
+// error (then `failed` is set).
+size_t DataFileRead(DataFile* file, void* bytes, size_t size);
+// Moves the read position forward, or back to the start.
+bool DataFileSkip(DataFile* file, int64_t bytes);
+bool DataFileRewind(DataFile* file);
+// The file's size; -1 when it cannot be told.
+int64_t DataFileSize(const DataFile* file);
+void DataFileClose(DataFile* file);
+
+// Writes bytes, buffered; false once a write has failed.
+bool DataFileWrite(DataFile* file, const void* bytes, size_t size);
+// Writes bytes again over the start of a written file (a header whose
+// count is known only at the end); false once a write has failed.
+bool DataFileRewriteStart(DataFile* file, const void* bytes, size_t size);
+// Ends a written file. keep: flush, close and rename it over the target,
+// true when all of that worked (else `failed` and `error` tell why and the
+// target is untouched); not keep: remove the temporary, leave the target.
+bool DataFileFinish(DataFile* file, bool keep);

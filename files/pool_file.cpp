@@ -1,0 +1,163 @@
+#include "files/pool_file.h"
+
+#include <cstring>
+
+#include "capture/buffer_pool.h"
+#include "capture/pool_header.h"
+#include "filters/filter_table.h"
+
+namespace {
+constexpr uint8_t kPadByte = 0xFF;
+
+bool PoolIsEmpty() { return bufferPool.notWrapped && bufferPool.nextIndex == 0; }
+
+// The held records in display order: from 0 before the first wrap, else a
+// whole lap from nextIndex.
+uint16_t FirstHeld() {
+    if (bufferPool.notWrapped || bufferPool.nextIndex >= bufferPool.allocatedCount) return 0;
+    return bufferPool.nextIndex;
+}
+
+uint16_t HeldRecords() {
+    if (PoolIsEmpty()) return 0;
+    return bufferPool.notWrapped ? bufferPool.nextIndex : bufferPool.allocatedCount;
+}
+
+bool WriteHeader(DataFile* file, uint16_t count) {
+    poolHeader.frameSize = bufferPool.frameSize;
+    poolHeader.recordSize = bufferPool.recordSize;
+    poolHeader.heldCount = count;
+    return DataFileWrite(file, &poolHeader, sizeof poolHeader);
+}
+
+// The 40 bytes of a version 1.0 record in the record's own order: the
+// stamp, length and marks first, then the 32 frame bytes; offset 7 keeps
+// the byte read there.
+void RearrangeOldRecord(uint8_t* record) {
+    uint8_t old[kOldRecordSize];
+    std::memcpy(old, record, sizeof old);
+    std::memcpy(record, old + 32, 7);
+    std::memcpy(record + REC_DATA, old, kOldFrameSize);
+}
+
+uint16_t LittleWord(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }
+}  // namespace
+
+uint16_t PutProgressMask(uint16_t frameSize) {
+    unsigned d = frameSize / 32u, mask = 255;
+    while (d > 1 && mask > 1) {
+        d /= 16;
+        mask /= 2;
+    }
+    return static_cast<uint16_t>(mask);
+}
+
+uint16_t GetProgressMask(uint16_t frameSize) {
+    unsigned d = frameSize / 32u, mask = 255;
+    while (d > 1 && mask > 2) {
+        d /= 16;
+        mask /= 4;
+    }
+    return static_cast<uint16_t>(mask);
+}
+
+PoolSaveStatus SavePoolRecords(DataFile* file, ProgressTest progress) {
+    uint16_t count = HeldRecords();
+    uint16_t mask = PutProgressMask(bufferPool.frameSize);
+    WriteHeader(file, count);
+    uint16_t index = FirstHeld();
+    uint16_t written = 0;
+    for (; written < count; ++written, index = PoolFollowing(index)) {
+        if (written != 0 && (index & mask) == 0 && !progress(index)) break;
+        if (!DataFileWrite(file, FrameTable[index], bufferPool.recordSize)) return PoolSaveStatus::WriteError;
+    }
+    if (file->failed) return PoolSaveStatus::WriteError;
+    if (written == count) return PoolSaveStatus::Written;
+    // The file ends after the last record written: its header says so.
+    poolHeader.heldCount = written;
+    if (!DataFileRewriteStart(file, &poolHeader, sizeof poolHeader)) return PoolSaveStatus::WriteError;
+    return PoolSaveStatus::Stopped;
+}
+
+PoolLoadStatus ReadPoolFileLayout(DataFile* file, PoolFileLayout* layout) {
+    uint8_t header[sizeof(PoolHeader)] = {};
+    size_t got = DataFileRead(file, header, sizeof header);
+    if (file->failed) return PoolLoadStatus::HeaderError;
+    if (got < sizeof header) return PoolLoadStatus::Damaged;
+    if (header[0] != POOL_MARKER) {
+        if (bufferPool.frameSize < kOldFrameSize) return PoolLoadStatus::OldFileSmallPool;
+        *layout = {true, kOldFrameSize, kOldRecordSize};
+        return DataFileRewind(file) ? PoolLoadStatus::Loaded : PoolLoadStatus::HeaderError;
+    }
+    uint16_t frameSize = LittleWord(header + 4), recordSize = LittleWord(header + 6);
+    if (recordSize < kRecordHeaderSize || recordSize > kLargestRecord || recordSize != frameSize + kRecordHeaderSize)
+        return PoolLoadStatus::Damaged;
+    *layout = {false, frameSize, recordSize};
+    return PoolLoadStatus::Loaded;
+}
+
+PoolLoadStatus LoadPoolRecords(DataFile* file, const PoolFileLayout& layout, ProgressTest progress) {
+    BufferPool& pool = bufferPool;
+    pool.nextIndex = 0;
+    if (poolClearedHook) poolClearedHook();
+    pool.earlierPasses = 0;
+    pool.notWrapped = true;
+    ClearLocateMemory();  // the pool's contents change
+
+    uint16_t n = pool.recordSize < layout.recordSize ? pool.recordSize : layout.recordSize;
+    uint16_t pad = static_cast<uint16_t>(pool.recordSize - n);
+    uint16_t skip = static_cast<uint16_t>(layout.recordSize - n);
+    uint16_t mask = GetProgressMask(layout.frameSize);
+    int64_t size = DataFileSize(file);
+    PoolLoadStatus status = PoolLoadStatus::Loaded;
+    for (;;) {
+        // Once wrapped, the record read into is the oldest held frame: a
+        // partial last record must not spoil it.
+        if (!pool.notWrapped && size >= 0 && size - file->position < n) break;
+        uint8_t* record = RecordBytes(FrameTable[pool.nextIndex]);
+        if (DataFileRead(file, record, n) < n) {
+            if (file->failed) status = PoolLoadStatus::ReadError;
+            break;
+        }
+        if (layout.oldVersion) RearrangeOldRecord(record);
+        if (pad > 0) std::memset(record + n, kPadByte, pad);
+        if (skip > 0 && !DataFileSkip(file, skip)) {
+            status = PoolLoadStatus::ReadError;
+            break;
+        }
+        if ((pool.nextIndex & mask) == 0) {
+            // A frame list entered through the key poll shows the frames
+            // loaded so far, not the count from before the load.
+            UpdateHeldFrames();
+            if (!progress(pool.nextIndex)) {
+                status = PoolLoadStatus::Stopped;
+                break;
+            }
+        }
+        if (pool.nextIndex == 0 && pool.notWrapped) SaveBaseTime();
+        if (++pool.nextIndex == pool.allocatedCount) {
+            if (pool.wrapEnabled == 0) break;
+            pool.earlierPasses += pool.allocatedCount;
+            pool.notWrapped = false;
+            pool.nextIndex = 0;
+        }
+    }
+    UpdateHeldFrames();
+    return status;
+}
+
+int ReadFileDate(const char* name, OsDate* date) {
+    static DataFile file;
+    if (DataFileOpenRead(&file, name) != 0) return -1;
+    OsFileInfo info{};
+    bool known = OsFileInformation(file.fd, &info);
+    DataFileClose(&file);
+    if (!known) return -1;
+    OsDate local{};
+    OsTime time{};
+    OsLocalDateTime(info.modified, &local, &time);
+    date->day = local.day;
+    date->month = local.month;
+    date->year = local.year;
+    return 0;
+}

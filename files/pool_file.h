@@ -1,0 +1,59 @@
+// Buffer-pool files: a 16-byte header and the held records, oldest first,
+// byte for byte; version 1.0 files have no header and 40-byte records in
+// another order. Screen-free: the commands give a stop test that runs at
+// the progress interval.
+#pragma once
+
+#include <cstdint>
+
+#include "files/data_file.h"
+#include "platform/os.h"
+
+constexpr uint16_t kOldFrameSize = 32;
+constexpr uint16_t kOldRecordSize = 40;
+constexpr uint16_t kLargestRecord = 1522;
+
+// The stop test of a long command at pool index `index`: false stops it.
+using ProgressTest = bool (*)(uint16_t index);
+
+// The progress masks: the work at index i happens when i & mask is 0.
+uint16_t PutProgressMask(uint16_t frameSize);
+uint16_t GetProgressMask(uint16_t frameSize);
+
+enum class PoolSaveStatus { Written, Stopped, WriteError };
+
+// Writes poolHeader (its sizes from the pool, heldCount the records the
+// file holds) and every held record, oldest first; `progress` runs before
+// every record but the first at the interval. After a stop the header is
+// rewritten with the count written. The pool is not changed.
+PoolSaveStatus SavePoolRecords(DataFile* file, ProgressTest progress);
+
+// What a buffer-pool file's first 16 bytes say about its records.
+struct PoolFileLayout {
+    bool oldVersion;  // no header: 40-byte records of 32 frame bytes
+    uint16_t frameSize;
+    uint16_t recordSize;
+};
+
+enum class PoolLoadStatus {
+    Loaded,
+    Stopped,
+    ReadError,      // after the header: the records read so far are held
+    HeaderError,    // reading the header failed: the pool is as it was
+    OldFileSmallPool,  // a version 1.0 file into frames below 32 bytes
+    Damaged,        // impossible sizes in the header, or under 16 bytes
+};
+
+// Reads the header and decides whether the file can be loaded; leaves the
+// file at its first record. Changes nothing of the pool.
+PoolLoadStatus ReadPoolFileLayout(DataFile* file, PoolFileLayout* layout);
+
+// Replaces the pool's contents with the file's records, fitted to the
+// pool's record size; the pool wraps or stops when full as a trace does.
+// Ends with UpdateHeldFrames. Loaded, Stopped or ReadError.
+PoolLoadStatus LoadPoolRecords(DataFile* file, const PoolFileLayout& layout, ProgressTest progress);
+
+// The day, month and year of the file's modification date, in local time;
+// the weekday is left alone. 0, or -1 when the file cannot be opened
+// (the date is then unchanged).
+int ReadFileDate(const char* name, OsDate* date);

@@ -1,0 +1,123 @@
+#include "files/report.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "capture/buffer_pool.h"
+#include "display/hex_dump.h"
+#include "display/summary_line.h"
+#include "filters/filter_table.h"
+#include "filters/match.h"
+
+ExportSettings exportSettings = {0, EXPORT_EBCDIC};
+
+namespace {
+constexpr char kLineEnd[] = "\r\n";
+constexpr int kDashes = 100;
+constexpr uint32_t kProgressStep = 8;
+constexpr uint32_t kRowsPerBlock = 128;  // an empty line before every 128 bytes
+
+// A report line is at most the hex part and two columns.
+constexpr size_t kLineBuffer = 256;
+
+bool WriteLine(DataFile* file, const char* text, size_t length) {
+    DataFileWrite(file, text, length);
+    return DataFileWrite(file, kLineEnd, 2);
+}
+
+bool WriteText(DataFile* file, const char* text) { return WriteLine(file, text, std::strlen(text)); }
+
+bool WriteDashes(DataFile* file) {
+    char dashes[kDashes];
+    std::memset(dashes, '-', sizeof dashes);
+    return WriteLine(file, dashes, sizeof dashes);
+}
+
+bool Dumping() { return exportSettings.dumpLimit != 0; }
+
+// "Frame Size [D:%4d] [X:%4X] Mmm dd yyyy hh:mm:ss.hh " and the labels of
+// the columns shown.
+bool WriteDumpHeader(DataFile* file, const FrameRecord* record, const ReportPage& page) {
+    char line[kLineBuffer];
+    unsigned length = RecordLength(record);
+    char* at = line + std::snprintf(line, sizeof line, "Frame Size [D:%4u] [X:%4X] ", length, length);
+    at = PutDumpDate(at, page.captureDate);
+    *at++ = ' ';
+    FrameTime stamp{record->hour, record->minute, record->second, record->hundredths};
+    at = PutDumpClock(at, stamp);
+    *at++ = ' ';
+    if (exportSettings.columns & EXPORT_EBCDIC) at += std::sprintf(at, " EBCDIC          ");
+    if (exportSettings.columns & EXPORT_ASCII) at += std::sprintf(at, " ASCII           ");
+    return WriteLine(file, line, static_cast<size_t>(at - line));
+}
+
+bool WriteDumpRow(DataFile* file, const DumpSource& source, uint32_t offset) {
+    char line[kLineBuffer];
+    char* at = line + std::sprintf(line, "%.3X  ", offset);
+    at = PutDumpHex(at, source, offset);
+    if (exportSettings.columns & EXPORT_EBCDIC) {
+        *at++ = ' ';
+        at = PutDumpCharacters(at, source, offset, DumpCharset::Ebcdic);
+    }
+    if (exportSettings.columns & EXPORT_ASCII) {
+        *at++ = ' ';
+        at = PutDumpCharacters(at, source, offset, DumpCharset::Ascii);
+    }
+    return WriteLine(file, line, static_cast<size_t>(at - line));
+}
+
+bool DumpFrame(DataFile* file, uint16_t index, const ReportPage& page) {
+    const FrameRecord* record = FrameTable[index];
+    uint16_t shown = RecordLength(record);
+    if (shown > exportSettings.dumpLimit) shown = exportSettings.dumpLimit;
+    if (shown > bufferPool.frameSize) shown = bufferPool.frameSize;  // never beyond the record
+    DumpSource source{RecordBytes(record) + REC_DATA, shown};
+    WriteLine(file, "", 0);
+    if (!WriteDumpHeader(file, record, page)) return false;
+    for (uint32_t offset = 0; offset < shown; offset += kDumpRowBytes) {
+        if (offset % kRowsPerBlock == 0) WriteLine(file, "", 0);
+        if (!WriteDumpRow(file, source, offset)) return false;
+    }
+    return WriteDashes(file);
+}
+
+bool PoolIsEmpty() { return bufferPool.notWrapped && bufferPool.nextIndex == 0; }
+}  // namespace
+
+bool WriteReportHead(DataFile* file, const ReportPage& page) {
+    char calendar[25];
+    OsCalendarText(page.date, page.time, calendar);
+    char title[kLineBuffer];
+    int length = std::snprintf(title, sizeof title, "Ethernet FXV Lens Log   %s\n", calendar);
+    DataFileWrite(file, title, static_cast<size_t>(length));
+    char rule[kLineBuffer];
+    std::memset(rule, '=', static_cast<size_t>(length));  // the line feed counts
+    WriteLine(file, rule, static_cast<size_t>(length));
+    if (Dumping()) return WriteDashes(file);
+    WriteLine(file, "", 0);
+    return WriteText(file, page.columnHeader);
+}
+
+bool WriteReportFrame(DataFile* file, uint16_t index, const ReportPage& page) {
+    if (Dumping()) WriteText(file, page.columnHeader);
+    char line[kSummaryLineBuffer];
+    char* end = BuildSummaryLine(line, index, page.context);
+    if (!WriteLine(file, line, static_cast<size_t>(end - line))) return false;
+    return !Dumping() || DumpFrame(file, index, page);
+}
+
+ReportStatus WriteReportFrames(DataFile* file, const ReportPage& page, ReportProgress progress) {
+    if (PoolIsEmpty()) return file->failed ? ReportStatus::WriteError : ReportStatus::Written;
+    uint16_t index = bufferPool.notWrapped || bufferPool.nextIndex >= bufferPool.allocatedCount ? 0 : bufferPool.nextIndex;
+    uint32_t count = bufferPool.notWrapped ? bufferPool.nextIndex : bufferPool.allocatedCount;
+    bool inUse = TableInUse(appearFilters);
+    for (uint32_t visited = 0; visited < count; index = PoolFollowing(index)) {
+        const FrameRecord* record = FrameTable[index];
+        bool passes = !inUse || MatchTable(appearFilters, RecordBytes(record), HeldBytes(record, bufferPool.frameSize),
+                                           index, {}) != 0;
+        if (passes && !WriteReportFrame(file, index, page)) return ReportStatus::WriteError;
+        ++visited;
+        if (visited % kProgressStep == 0 && !progress(visited)) return ReportStatus::Stopped;
+    }
+    return file->failed ? ReportStatus::WriteError : ReportStatus::Written;
+}

@@ -6,7 +6,7 @@ BUILD := build/$(PRESET)
 
 # Debian packages the build and the tests need.
 PACKAGES := cmake ninja-build g++ pkg-config libncurses-dev libgtest-dev libgmock-dev \
-            libbenchmark-dev tmux libpcap-dev iproute2 tshark
+            libbenchmark-dev tmux libpcap-dev iproute2 tshark tcpdump
 
 .PHONY: run test build deps configure bench clean
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,8 @@ struct SizeCase {
     size_t size;
     size_t replaced;  // how many of the tables' bytes the file gives
 };
+
+void PrintTo(const SizeCase& c, std::ostream* out) { *out << c.size << " bytes"; }
 
 class FilterSetSizeTest : public FilterSetTest, public ::testing::WithParamInterface<SizeCase> {};
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,8 @@ const SizeCase kSizeCases[] = {
     {"BackspaceOverEveryDigit", "9{BS}{BS}4{Enter}", 4},
     {"AnExtendedKeyTakesTheValue", "7{Down}", 7},
 };
+
+void PrintTo(const SizeCase& c, std::ostream* out) { *out << c.name << " (" << c.keys << ")"; }
 
 class ReportSizeTest : public ReportCommandTest, public ::testing::WithParamInterface<SizeCase> {};
 

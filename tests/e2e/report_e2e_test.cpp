@@ -114,7 +114,7 @@ TEST_F(LensTest, AReportOfATraceOfTheSimulatedSegmentHoldsEveryFrameWithItsDump)
         long rows = (std::min(length, 64L) + 15) / 16;
         for (long r = 0; r < rows; ++r) {
             const std::string& row = lines[at + 5 + static_cast<size_t>(r)];
-            char offset[8];
+            char offset[24];
             std::snprintf(offset, sizeof offset, "%03lX  ", r * 16);
             EXPECT_EQ(row.substr(0, 5), offset);
             EXPECT_EQ(row.size(), 53u + 17u + 17u);

@@ -12,8 +12,6 @@ constexpr const char* kMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun
 
 constexpr int kOffsetEnd = 6;  // the offset's colour covers the blanks before it and its digits
 
-bool Shown(const DumpSource& source, uint32_t position) { return position < source.shown; }
-
 void MarkByte(DetailRow* row, int k, uint8_t attribute, bool characterToo) {
     std::memset(row->attributes + kDetailHexColumn + 3 * k, attribute, 3);
     if (characterToo) row->attributes[kDetailCharsColumn + k] = attribute;
@@ -38,18 +36,55 @@ uint8_t DumpChar(uint8_t byte, DumpCharset charset) {
     return charset == DumpCharset::Ebcdic ? EbcdicDisplayChar(byte) : AsciiDisplayChar(byte);
 }
 
-char* PutDumpHex(char* at, const DumpSource& source, uint32_t first) {
-    for (uint32_t position = first; position < first + kDumpRowBytes; ++position) {
-        at = Shown(source, position) ? PutHex(at, source.data[position], 2) : PutRepeated(at, ' ', 2);
-        *at++ = ' ';
+namespace {
+// A report with dumps is nearly all rows, so the pieces of a row are built
+// from tables: two hex digits and a blank for each byte, and the character
+// each column shows for it. (The EBCDIC table is constant-initialised, so
+// it is ready before these are built.)
+struct DumpTables {
+    char hexPiece[256][3];
+    char column[2][256];  // by DumpCharset
+};
+
+DumpTables BuildTables() {
+    DumpTables built{};
+    static const char kHexDigits[] = "0123456789ABCDEF";
+    for (int byte = 0; byte < 256; ++byte) {
+        built.hexPiece[byte][0] = kHexDigits[byte >> 4];
+        built.hexPiece[byte][1] = kHexDigits[byte & 0x0F];
+        built.hexPiece[byte][2] = ' ';
+        for (DumpCharset charset : {DumpCharset::Ascii, DumpCharset::Ebcdic})
+            built.column[static_cast<int>(charset)][byte] = static_cast<char>(DumpChar(static_cast<uint8_t>(byte), charset));
     }
+    return built;
+}
+
+const DumpTables dumpTables = BuildTables();
+
+// How many of the 16 positions from `first` the dump shows.
+uint32_t ShownInRow(const DumpSource& source, uint32_t first) {
+    if (first >= source.shown) return 0;
+    uint32_t left = source.shown - first;
+    return left < kDumpRowBytes ? left : kDumpRowBytes;
+}
+
+}  // namespace
+
+char* PutDumpHex(char* at, const DumpSource& source, uint32_t first) {
+    const uint32_t shown = ShownInRow(source, first);
+    const uint8_t* bytes = source.data + first;
+    for (uint32_t k = 0; k < shown; ++k, at += 3) std::memcpy(at, dumpTables.hexPiece[bytes[k]], 3);
+    for (uint32_t k = shown; k < kDumpRowBytes; ++k, at += 3) std::memset(at, ' ', 3);
     return at;
 }
 
 char* PutDumpCharacters(char* at, const DumpSource& source, uint32_t first, DumpCharset charset) {
-    for (uint32_t position = first; position < first + kDumpRowBytes; ++position)
-        *at++ = Shown(source, position) ? static_cast<char>(DumpChar(source.data[position], charset)) : ' ';
-    return at;
+    const char* column = dumpTables.column[static_cast<int>(charset)];
+    const uint32_t shown = ShownInRow(source, first);
+    const uint8_t* bytes = source.data + first;
+    for (uint32_t k = 0; k < shown; ++k) at[k] = column[bytes[k]];
+    for (uint32_t k = shown; k < kDumpRowBytes; ++k) at[k] = ' ';
+    return at + kDumpRowBytes;
 }
 
 char* PutDumpDate(char* at, const OsDate& date) {

@@ -32,7 +32,7 @@ void FetchFilterSet() {
                       static_cast<long>(size));
         SetColour(COLOUR_WARNING);
         ClearLine(20);
-        WriteText(message);
+        WriteWithinFrame(message);  // a size of many digits would pass the border
         ReadWholeKey();
     }
     DataFileClose(&setFile);

@@ -5,6 +5,7 @@
 
 #include "capture/buffer_pool.h"
 #include "display/hex_dump.h"
+#include "display/line_text.h"
 #include "display/summary_line.h"
 #include "filters/filter_table.h"
 #include "filters/match.h"
@@ -51,9 +52,12 @@ bool WriteDumpHeader(DataFile* file, const FrameRecord* record, const ReportPage
     return WriteLine(file, line, static_cast<size_t>(at - line));
 }
 
+// The rows are nearly all of a report with dumps: each is built with its
+// line end and written in one piece.
 bool WriteDumpRow(DataFile* file, const DumpSource& source, uint32_t offset) {
     char line[kLineBuffer];
-    char* at = line + std::sprintf(line, "%.3X  ", offset);
+    char* at = PutHex(line, offset, 3);  // "%.3X": a frame's offsets stay below 0x1000
+    at = PutRepeated(at, ' ', 2);
     at = PutDumpHex(at, source, offset);
     if (exportSettings.columns & EXPORT_EBCDIC) {
         *at++ = ' ';
@@ -63,7 +67,9 @@ bool WriteDumpRow(DataFile* file, const DumpSource& source, uint32_t offset) {
         *at++ = ' ';
         at = PutDumpCharacters(at, source, offset, DumpCharset::Ascii);
     }
-    return WriteLine(file, line, static_cast<size_t>(at - line));
+    *at++ = '\r';
+    *at++ = '\n';
+    return DataFileWrite(file, line, static_cast<size_t>(at - line));
 }
 
 bool DumpFrame(DataFile* file, uint16_t index, const ReportPage& page) {

@@ -28,8 +28,10 @@ bool InPlan(const FilterEntry& entry) {
     return HasPatternKind(entry.criteria) && length >= kPlanShortest && length <= kMaxPatternLength;
 }
 
-void BuildPlan(SearchPlan& plan, const FilterTable& table) {
+void BuildPlan(SearchPlan& plan, const FilterTable& table, uint32_t changeCount) {
     std::memcpy(&plan.builtFrom, &table, sizeof table);
+    plan.builtFor = &table;
+    plan.builtAtChange = changeCount;
     plan.built = true;
     plan.entries = 0;
     int window = kMaxPatternLength;
@@ -41,13 +43,17 @@ void BuildPlan(SearchPlan& plan, const FilterTable& table) {
     plan.window = static_cast<uint8_t>(window);
     // A block seen nowhere in a window lets the window move past it whole.
     std::fill(std::begin(plan.step), std::end(plan.step), static_cast<uint16_t>(window - 1));
+    std::fill(std::begin(plan.shiftAfterCompare), std::end(plan.shiftAfterCompare), static_cast<uint8_t>(window - 1));
     for (int i = 0; i < kTableEntries; ++i) {
         if ((plan.entries >> i & 1) == 0) continue;
         const uint8_t* pattern = plan.builtFrom.entry[i].pattern;
         for (int j = 0; j + 2 < window; ++j) {
-            uint16_t& step = plan.step[BlockHash(pattern[j], pattern[j + 1])];
+            const uint16_t hash = BlockHash(pattern[j], pattern[j + 1]);
+            uint16_t& step = plan.step[hash];
             const auto distance = static_cast<uint16_t>(window - 2 - j);
             if ((step & kEndsHere) == 0 && distance < step) step = distance;
+            uint8_t& after = plan.shiftAfterCompare[hash];
+            if (distance < after) after = static_cast<uint8_t>(distance);
         }
         uint16_t& last = plan.step[BlockHash(pattern[window - 2], pattern[window - 1])];
         last = static_cast<uint16_t>(((last & kEndsHere) ? last : kEndsHere) | 1u << i);
@@ -101,7 +107,9 @@ inline uint16_t StepAt(const SearchPlan& plan, const uint8_t* record, size_t pos
 inline bool Live(const Lane& lane) { return lane.pos < lane.stop && lane.open != 0; }
 
 // The window ending at lane.pos ends like the first window of the entries
-// in `ending`: compare those, then move on one byte.
+// in `ending`: compare those, then move on as far as the window's last
+// block allows: a pattern can end sooner only where it holds that block
+// short of its window's end.
 void CheckWindow(const SearchPlan& plan, const uint8_t* record, size_t end, Lane& lane, uint16_t ending) {
     const size_t start = lane.pos + 1 - plan.window;
     for (auto bits = static_cast<uint16_t>(ending & lane.open); bits != 0; bits = static_cast<uint16_t>(bits & (bits - 1))) {
@@ -113,7 +121,7 @@ void CheckWindow(const SearchPlan& plan, const uint8_t* record, size_t end, Lane
         lane.positions[i] = static_cast<uint16_t>(start);
     }
     lane.open = StillOpen(lane.open, lane.found);
-    lane.pos += 1;
+    lane.pos += plan.shiftAfterCompare[BlockHash(record[lane.pos - 1], record[lane.pos])];
 }
 
 void RunLane(const SearchPlan& plan, const uint8_t* record, size_t end, Lane& lane) {
@@ -159,7 +167,8 @@ void RunFourLanes(const SearchPlan& plan, const uint8_t* record, size_t end, Lan
 
 const SearchPlan& PlanFor(const FilterTable& table) {
     SearchPlan& plan = plans[SlotFor(table)];
-    if (!plan.built || std::memcmp(&plan.builtFrom, &table, sizeof table) != 0) BuildPlan(plan, table);
+    const uint32_t changeCount = FilterTableChangeCount(table);
+    if (!plan.built || plan.builtAtChange != changeCount || plan.builtFor != &table) BuildPlan(plan, table, changeCount);
     return plan;
 }
 

@@ -17,19 +17,28 @@ constexpr size_t kPlanHashSize = size_t{1} << kPlanHashBits;
 
 // A step table entry: how far the window may move when its last two bytes
 // hash there, or, with kEndsHere set, the entries whose first window ends
-// with such a block (the window must be compared, then moves one byte).
+// with such a block (the window must be compared, then moves by the
+// block's shift after a compare).
 constexpr uint16_t kEndsHere = 0x8000;
 
 struct SearchPlan {
-    FilterTable builtFrom;  // the table bytes the plan was compiled from
+    FilterTable builtFrom;         // the table bytes the plan was compiled from
+    const FilterTable* builtFor;   // the table it was compiled for
+    uint32_t builtAtChange;        // that table's change count then
     bool built;
     uint16_t entries;       // bit i: entry i's pattern is searched through the plan
     uint8_t window;         // the shortest pattern in the plan
     uint16_t step[kPlanHashSize];
+    // Once a window ending in a block has been compared, the next window
+    // that can hold a pattern ends this far on: the nearest place other
+    // than a window's end where a pattern has a block of the same hash.
+    uint8_t shiftAfterCompare[kPlanHashSize];
 };
 
-// The plan for a table, compiled again whenever the table's bytes differ
-// from the ones it was built from, so a plan is never stale. Each thread
+// The plan for a table, compiled again whenever the table's change count
+// has moved since (its writers raise it) or the table is another one than
+// it was built for, so a plan is never stale and an unchanged table costs
+// no compare of its bytes. Each thread
 // keeps its own plans: the receive side matches the trace and trigger
 // tables while the main thread may match others, and they share no
 // mutable plan state.

@@ -1,6 +1,7 @@
 #include "filters/search_plan.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <iterator>
 
@@ -28,6 +29,38 @@ bool InPlan(const FilterEntry& entry) {
     return HasPatternKind(entry.criteria) && length >= kPlanShortest && length <= kMaxPatternLength;
 }
 
+// Could the first window of pattern q start d bytes after the start of a
+// window whose bytes after position `miss` are pattern p's and whose byte
+// at `miss` (if any) is not p's? Only the bytes both windows share and
+// that are known decide it.
+bool CouldFollow(const uint8_t* p, const uint8_t* q, int window, int miss, int d) {
+    for (int k = std::max(d, miss + 1); k < window; ++k)
+        if (q[k - d] != p[k]) return false;
+    return miss < d || q[miss - d] != p[miss];
+}
+
+// The shift after a compare, for every entry and every last differing
+// position: the nearest window on that some entry could begin, else a
+// whole window.
+void BuildMissShifts(SearchPlan& plan) {
+    const int window = plan.window;
+    for (int i = 0; i < kTableEntries; ++i) {
+        if ((plan.entries >> i & 1) == 0) continue;
+        const uint8_t* p = plan.builtFrom.entry[i].pattern;
+        for (int miss = -1; miss < window; ++miss) {
+            int shift = 1;
+            for (; shift < window; ++shift) {
+                bool possible = false;
+                for (int q = 0; q < kTableEntries && !possible; ++q)
+                    possible = (plan.entries >> q & 1) != 0 &&
+                               CouldFollow(p, plan.builtFrom.entry[q].pattern, window, miss, shift);
+                if (possible) break;
+            }
+            plan.shiftAfterMiss[i][miss + 1] = static_cast<uint8_t>(shift);
+        }
+    }
+}
+
 void BuildPlan(SearchPlan& plan, const FilterTable& table, uint32_t changeCount) {
     std::memcpy(&plan.builtFrom, &table, sizeof table);
     plan.builtFor = &table;
@@ -43,21 +76,18 @@ void BuildPlan(SearchPlan& plan, const FilterTable& table, uint32_t changeCount)
     plan.window = static_cast<uint8_t>(window);
     // A block seen nowhere in a window lets the window move past it whole.
     std::fill(std::begin(plan.step), std::end(plan.step), static_cast<uint16_t>(window - 1));
-    std::fill(std::begin(plan.shiftAfterCompare), std::end(plan.shiftAfterCompare), static_cast<uint8_t>(window - 1));
     for (int i = 0; i < kTableEntries; ++i) {
         if ((plan.entries >> i & 1) == 0) continue;
         const uint8_t* pattern = plan.builtFrom.entry[i].pattern;
         for (int j = 0; j + 2 < window; ++j) {
-            const uint16_t hash = BlockHash(pattern[j], pattern[j + 1]);
-            uint16_t& step = plan.step[hash];
+            uint16_t& step = plan.step[BlockHash(pattern[j], pattern[j + 1])];
             const auto distance = static_cast<uint16_t>(window - 2 - j);
             if ((step & kEndsHere) == 0 && distance < step) step = distance;
-            uint8_t& after = plan.shiftAfterCompare[hash];
-            if (distance < after) after = static_cast<uint8_t>(distance);
         }
         uint16_t& last = plan.step[BlockHash(pattern[window - 2], pattern[window - 1])];
         last = static_cast<uint16_t>(((last & kEndsHere) ? last : kEndsHere) | 1u << i);
     }
+    BuildMissShifts(plan);
 }
 
 // Equal bytes, for 4..13 of them: two overlapping loads from each side
@@ -77,6 +107,34 @@ inline bool SameBytes(const uint8_t* a, const uint8_t* b, size_t length) {
     std::memcpy(&a1, a + length - 4, 4);
     std::memcpy(&b1, b + length - 4, 4);
     return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+}
+
+// The last of the first `window` (4..13) positions where a and b differ,
+// or -1: two overlapping loads from each side, the higher one first, and
+// the highest differing byte of the first that differs.
+inline int LastDifference(const uint8_t* a, const uint8_t* b, size_t window) {
+    if constexpr (std::endian::native != std::endian::little) {
+        for (auto k = static_cast<int>(window) - 1; k >= 0; --k)
+            if (a[k] != b[k]) return k;
+        return -1;
+    }
+    const auto top = static_cast<int>(window);
+    if (window >= 8) {
+        uint64_t a0, a1, b0, b1;
+        std::memcpy(&a1, a + window - 8, 8);
+        std::memcpy(&b1, b + window - 8, 8);
+        if (a1 != b1) return top - 8 + (63 - std::countl_zero(a1 ^ b1)) / 8;
+        std::memcpy(&a0, a, 8);
+        std::memcpy(&b0, b, 8);
+        return a0 == b0 ? -1 : (63 - std::countl_zero(a0 ^ b0)) / 8;
+    }
+    uint32_t a0, a1, b0, b1;
+    std::memcpy(&a1, a + window - 4, 4);
+    std::memcpy(&b1, b + window - 4, 4);
+    if (a1 != b1) return top - 4 + (31 - std::countl_zero(a1 ^ b1)) / 8;
+    std::memcpy(&a0, a, 4);
+    std::memcpy(&b0, b, 4);
+    return a0 == b0 ? -1 : (31 - std::countl_zero(a0 ^ b0)) / 8;
 }
 
 // Wanted entries that could still beat the lowest one found so far.
@@ -106,60 +164,86 @@ inline uint16_t StepAt(const SearchPlan& plan, const uint8_t* record, size_t pos
 
 inline bool Live(const Lane& lane) { return lane.pos < lane.stop && lane.open != 0; }
 
-// The window ending at lane.pos ends like the first window of the entries
-// in `ending`: compare those, then move on as far as the window's last
-// block allows: a pattern can end sooner only where it holds that block
-// short of its window's end.
-void CheckWindow(const SearchPlan& plan, const uint8_t* record, size_t end, Lane& lane, uint16_t ending) {
-    const size_t start = lane.pos + 1 - plan.window;
-    for (auto bits = static_cast<uint16_t>(ending & lane.open); bits != 0; bits = static_cast<uint16_t>(bits & (bits - 1))) {
+// The window ending at `pos` ends like the first window of the entries in
+// `ending`: compare it with each of them, those the lane still looks for
+// for a hit, the others only for the shift they allow. Returns the largest
+// of those shifts: how far the window moves on. Out of line: on most
+// windows QuickShift decides.
+[[gnu::noinline]] size_t CheckWindow(const SearchPlan& plan, const uint8_t* record, size_t end, Lane& lane,
+                                     size_t pos, uint16_t ending) {
+    const size_t start = pos + 1 - plan.window;
+    size_t shift = 1;
+    for (auto bits = static_cast<uint16_t>(ending & ~kEndsHere); bits != 0; bits = static_cast<uint16_t>(bits & (bits - 1))) {
         const int i = __builtin_ctz(bits);
         const FilterEntry& entry = plan.builtFrom.entry[i];
+        const int miss = LastDifference(record + start, entry.pattern, plan.window);
+        shift = std::max<size_t>(shift, plan.shiftAfterMiss[i][miss + 1]);
+        if (miss >= 0 || (lane.open >> i & 1) == 0) continue;
         const auto length = static_cast<size_t>(PatternLength(entry));
-        if (start + length > end || !SameBytes(record + start, entry.pattern, length)) continue;
+        if (start + length > end) continue;
+        if (length > plan.window && !SameBytes(record + start, entry.pattern, length)) continue;
         lane.found = static_cast<uint16_t>(lane.found | 1u << i);
         lane.positions[i] = static_cast<uint16_t>(start);
+        lane.open = StillOpen(lane.open, lane.found);
     }
-    lane.open = StillOpen(lane.open, lane.found);
-    lane.pos += plan.shiftAfterCompare[BlockHash(record[lane.pos - 1], record[lane.pos])];
+    return shift;
+}
+
+// The usual outcome of a compare, without the bookkeeping: the window ends
+// like one entry's first window only and differs from it, and moves on by
+// what the differing position allows. 0 when CheckWindow must decide (a
+// possible hit, or several entries to compare).
+inline size_t QuickShift(const SearchPlan& plan, const uint8_t* record, size_t pos, uint16_t ending) {
+    const auto bits = static_cast<uint16_t>(ending & ~kEndsHere);
+    if ((bits & (bits - 1)) != 0) return 0;
+    const int i = __builtin_ctz(bits);
+    const int miss = LastDifference(record + pos + 1 - plan.window, plan.builtFrom.entry[i].pattern, plan.window);
+    return miss < 0 ? 0 : plan.shiftAfterMiss[i][miss + 1];
+}
+
+// One step of a lane whose position is held in `pos`: a move by the step
+// table, or the compare of a window and the move after it. False once the
+// lane has nothing left to do.
+inline bool Advance(const SearchPlan& plan, const uint8_t* record, size_t end, Lane& lane, size_t& pos) {
+    const uint16_t step = StepAt(plan, record, pos);
+    if ((step & kEndsHere) == 0) {
+        pos += step;
+        return pos < lane.stop;
+    }
+    if (const size_t shift = QuickShift(plan, record, pos, step); shift != 0) {
+        pos += shift;
+        return pos < lane.stop;
+    }
+    pos += CheckWindow(plan, record, end, lane, pos, step);
+    return pos < lane.stop && lane.open != 0;
 }
 
 void RunLane(const SearchPlan& plan, const uint8_t* record, size_t end, Lane& lane) {
-    while (Live(lane)) {
-        const uint16_t step = StepAt(plan, record, lane.pos);
-        if ((step & kEndsHere) == 0)
-            lane.pos += step;
-        else
-            CheckWindow(plan, record, end, lane, step);
-    }
+    size_t pos = lane.pos;
+    if (Live(lane))
+        while (Advance(plan, record, end, lane, pos)) {
+        }
+    lane.pos = pos;
 }
 
-// Four lanes in step while no window needs comparing, which is nearly
-// always so on frames that hold none of the patterns.
+// Four lanes in step, every lane moving in every round whether its window
+// needs comparing or not, so that on frames full of near misses the lanes'
+// waits overlap too: a round that stopped at a lane's compare would hold
+// the other lanes still.
 void RunFourLanes(const SearchPlan& plan, const uint8_t* record, size_t end, Lane (&lanes)[kLanes]) {
-    while (Live(lanes[0]) && Live(lanes[1]) && Live(lanes[2]) && Live(lanes[3])) {
-        size_t p0 = lanes[0].pos, p1 = lanes[1].pos, p2 = lanes[2].pos, p3 = lanes[3].pos;
-        const size_t e0 = lanes[0].stop, e1 = lanes[1].stop, e2 = lanes[2].stop, e3 = lanes[3].stop;
-        for (;;) {
-            const uint16_t s0 = StepAt(plan, record, p0), s1 = StepAt(plan, record, p1);
-            const uint16_t s2 = StepAt(plan, record, p2), s3 = StepAt(plan, record, p3);
-            if ((s0 | s1 | s2 | s3) & kEndsHere) break;
-            p0 += s0;
-            p1 += s1;
-            p2 += s2;
-            p3 += s3;
-            if ((p0 >= e0) | (p1 >= e1) | (p2 >= e2) | (p3 >= e3)) break;
-        }
-        lanes[0].pos = p0;
-        lanes[1].pos = p1;
-        lanes[2].pos = p2;
-        lanes[3].pos = p3;
-        for (Lane& lane : lanes) {
-            if (!Live(lane)) continue;
-            const uint16_t step = StepAt(plan, record, lane.pos);
-            if (step & kEndsHere) CheckWindow(plan, record, end, lane, step);
-        }
+    size_t p0 = lanes[0].pos, p1 = lanes[1].pos, p2 = lanes[2].pos, p3 = lanes[3].pos;
+    for (;;) {
+        // Not short-circuited: each lane takes its step in this round.
+        const bool live0 = Advance(plan, record, end, lanes[0], p0);
+        const bool live1 = Advance(plan, record, end, lanes[1], p1);
+        const bool live2 = Advance(plan, record, end, lanes[2], p2);
+        const bool live3 = Advance(plan, record, end, lanes[3], p3);
+        if (!(live0 & live1 & live2 & live3)) break;
     }
+    lanes[0].pos = p0;
+    lanes[1].pos = p1;
+    lanes[2].pos = p2;
+    lanes[3].pos = p3;
     for (Lane& lane : lanes) RunLane(plan, record, end, lane);
 }
 

@@ -29,10 +29,12 @@ struct SearchPlan {
     uint16_t entries;       // bit i: entry i's pattern is searched through the plan
     uint8_t window;         // the shortest pattern in the plan
     uint16_t step[kPlanHashSize];
-    // Once a window ending in a block has been compared, the next window
-    // that can hold a pattern ends this far on: the nearest place other
-    // than a window's end where a pattern has a block of the same hash.
-    uint8_t shiftAfterCompare[kPlanHashSize];
+    // Once a window has been compared with entry i's first `window` bytes,
+    // and the last window position where they differ is m (or none, m =
+    // -1), the next window that can hold a pattern ends
+    // shiftAfterMiss[i][m + 1] on: the bytes after m are entry i's, the byte
+    // at m is not, and no nearer window agrees with that for any entry.
+    uint8_t shiftAfterMiss[kTableEntries][kMaxPatternLength + 1];
 };
 
 // The plan for a table, compiled again whenever the table's change count

@@ -58,6 +58,10 @@ void BuildMissShifts(SearchPlan& plan) {
             }
             plan.shiftAfterMiss[i][miss + 1] = static_cast<uint8_t>(shift);
         }
+        const size_t word = window >= 8 ? 8 : 4;
+        plan.head[i] = plan.tail[i] = 0;
+        std::memcpy(&plan.head[i], p, word);
+        std::memcpy(&plan.tail[i], p + window - word, word);
     }
 }
 
@@ -189,39 +193,63 @@ inline bool Live(const Lane& lane) { return lane.pos < lane.stop && lane.open !=
     return shift;
 }
 
+template <typename Word>
+inline Word LoadWord(const uint8_t* at) {
+    Word word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+// LastDifference of the window ending at `pos` and entry i's first window,
+// from the plan's words for the entry: Word is uint64_t for windows of 8
+// bytes or more, uint32_t below.
+template <typename Word>
+inline int QuickDifference(const SearchPlan& plan, int i, const uint8_t* record, size_t pos) {
+    constexpr int kTopBit = 8 * sizeof(Word) - 1;
+    if constexpr (std::endian::native != std::endian::little)
+        return LastDifference(record + pos + 1 - plan.window, plan.builtFrom.entry[i].pattern, plan.window);
+    const auto tail = static_cast<Word>(LoadWord<Word>(record + pos + 1 - sizeof(Word)) ^ plan.tail[i]);
+    if (tail != 0) return plan.window - static_cast<int>(sizeof(Word)) + (kTopBit - std::countl_zero(tail)) / 8;
+    const auto head = static_cast<Word>(LoadWord<Word>(record + pos + 1 - plan.window) ^ plan.head[i]);
+    return head == 0 ? -1 : (kTopBit - std::countl_zero(head)) / 8;
+}
+
 // The usual outcome of a compare, without the bookkeeping: the window ends
 // like one entry's first window only and differs from it, and moves on by
 // what the differing position allows. 0 when CheckWindow must decide (a
 // possible hit, or several entries to compare).
+template <typename Word>
 inline size_t QuickShift(const SearchPlan& plan, const uint8_t* record, size_t pos, uint16_t ending) {
     const auto bits = static_cast<uint16_t>(ending & ~kEndsHere);
     if ((bits & (bits - 1)) != 0) return 0;
     const int i = __builtin_ctz(bits);
-    const int miss = LastDifference(record + pos + 1 - plan.window, plan.builtFrom.entry[i].pattern, plan.window);
+    const int miss = QuickDifference<Word>(plan, i, record, pos);
     return miss < 0 ? 0 : plan.shiftAfterMiss[i][miss + 1];
 }
 
 // One step of a lane whose position is held in `pos`: a move by the step
 // table, or the compare of a window and the move after it. False once the
 // lane has nothing left to do.
-inline bool Advance(const SearchPlan& plan, const uint8_t* record, size_t end, Lane& lane, size_t& pos) {
+template <typename Word>
+inline bool Advance(const SearchPlan& plan, const uint8_t* record, size_t end, Lane& lane, size_t& pos, size_t stop) {
     const uint16_t step = StepAt(plan, record, pos);
     if ((step & kEndsHere) == 0) {
         pos += step;
-        return pos < lane.stop;
+        return pos < stop;
     }
-    if (const size_t shift = QuickShift(plan, record, pos, step); shift != 0) {
+    if (const size_t shift = QuickShift<Word>(plan, record, pos, step); shift != 0) {
         pos += shift;
-        return pos < lane.stop;
+        return pos < stop;
     }
     pos += CheckWindow(plan, record, end, lane, pos, step);
-    return pos < lane.stop && lane.open != 0;
+    return pos < stop && lane.open != 0;
 }
 
+template <typename Word>
 void RunLane(const SearchPlan& plan, const uint8_t* record, size_t end, Lane& lane) {
     size_t pos = lane.pos;
     if (Live(lane))
-        while (Advance(plan, record, end, lane, pos)) {
+        while (Advance<Word>(plan, record, end, lane, pos, lane.stop)) {
         }
     lane.pos = pos;
 }
@@ -230,21 +258,31 @@ void RunLane(const SearchPlan& plan, const uint8_t* record, size_t end, Lane& la
 // needs comparing or not, so that on frames full of near misses the lanes'
 // waits overlap too: a round that stopped at a lane's compare would hold
 // the other lanes still.
+template <typename Word>
 void RunFourLanes(const SearchPlan& plan, const uint8_t* record, size_t end, Lane (&lanes)[kLanes]) {
     size_t p0 = lanes[0].pos, p1 = lanes[1].pos, p2 = lanes[2].pos, p3 = lanes[3].pos;
+    const size_t e0 = lanes[0].stop, e1 = lanes[1].stop, e2 = lanes[2].stop, e3 = lanes[3].stop;
     for (;;) {
         // Not short-circuited: each lane takes its step in this round.
-        const bool live0 = Advance(plan, record, end, lanes[0], p0);
-        const bool live1 = Advance(plan, record, end, lanes[1], p1);
-        const bool live2 = Advance(plan, record, end, lanes[2], p2);
-        const bool live3 = Advance(plan, record, end, lanes[3], p3);
+        const bool live0 = Advance<Word>(plan, record, end, lanes[0], p0, e0);
+        const bool live1 = Advance<Word>(plan, record, end, lanes[1], p1, e1);
+        const bool live2 = Advance<Word>(plan, record, end, lanes[2], p2, e2);
+        const bool live3 = Advance<Word>(plan, record, end, lanes[3], p3, e3);
         if (!(live0 & live1 & live2 & live3)) break;
     }
     lanes[0].pos = p0;
     lanes[1].pos = p1;
     lanes[2].pos = p2;
     lanes[3].pos = p3;
-    for (Lane& lane : lanes) RunLane(plan, record, end, lane);
+    for (Lane& lane : lanes) RunLane<Word>(plan, record, end, lane);
+}
+
+template <typename Word>
+void RunLanes(const SearchPlan& plan, const uint8_t* record, size_t end, Lane (&lanes)[kLanes], size_t laneCount) {
+    if (laneCount == kLanes)
+        RunFourLanes<Word>(plan, record, end, lanes);
+    else
+        RunLane<Word>(plan, record, end, lanes[0]);
 }
 
 }  // namespace
@@ -274,10 +312,10 @@ uint16_t ScanWithPlan(const SearchPlan& plan, const uint8_t* record, size_t from
         lanes[k].open = open;
         lanes[k].found = 0;
     }
-    if (laneCount == kLanes)
-        RunFourLanes(plan, record, end, lanes);
+    if (window >= 8)
+        RunLanes<uint64_t>(plan, record, end, lanes, laneCount);
     else
-        RunLane(plan, record, end, lanes[0]);
+        RunLanes<uint32_t>(plan, record, end, lanes, laneCount);
     // An entry's first occurrence is in the first lane that found it.
     uint16_t found = 0;
     for (size_t k = 0; k < laneCount; ++k) {

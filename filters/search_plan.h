@@ -34,7 +34,12 @@ struct SearchPlan {
     // -1), the next window that can hold a pattern ends
     // shiftAfterMiss[i][m + 1] on: the bytes after m are entry i's, the byte
     // at m is not, and no nearer window agrees with that for any entry.
-    uint8_t shiftAfterMiss[kTableEntries][kMaxPatternLength + 1];
+    uint8_t shiftAfterMiss[kTableEntries][16];
+    // Entry i's first window as two words that may overlap: its first and
+    // its last 8 bytes (4 when the window is shorter than 8), in memory
+    // order, for the compare of a window on the quick path.
+    uint64_t head[kTableEntries];
+    uint64_t tail[kTableEntries];
 };
 
 // The plan for a table, compiled again whenever the table's change count

@@ -58,10 +58,14 @@ void BuildMissShifts(SearchPlan& plan) {
             }
             plan.shiftAfterMiss[i][miss + 1] = static_cast<uint8_t>(shift);
         }
-        const size_t word = window >= 8 ? 8 : 4;
+        const int word = window >= 8 ? 8 : 4;
         plan.head[i] = plan.tail[i] = 0;
-        std::memcpy(&plan.head[i], p, word);
-        std::memcpy(&plan.tail[i], p + window - word, word);
+        std::memcpy(&plan.head[i], p, size_t(word));
+        std::memcpy(&plan.tail[i], p + window - word, size_t(word));
+        for (int byte = 0; byte < 8; ++byte) {
+            plan.shiftAfterHeadMiss[i][byte] = plan.shiftAfterMiss[i][std::min(byte, window - 1) + 1];
+            plan.shiftAfterTailMiss[i][byte] = plan.shiftAfterMiss[i][std::min(window - word + byte, window - 1) + 1];
+        }
     }
 }
 
@@ -200,18 +204,22 @@ inline Word LoadWord(const uint8_t* at) {
     return word;
 }
 
-// LastDifference of the window ending at `pos` and entry i's first window,
-// from the plan's words for the entry: Word is uint64_t for windows of 8
-// bytes or more, uint32_t below.
+// The shift after comparing the window ending at `pos` with entry i's
+// first window, from the plan's words for the entry (Word is uint64_t for
+// windows of 8 bytes or more, uint32_t below), or 0 when they are equal.
 template <typename Word>
-inline int QuickDifference(const SearchPlan& plan, int i, const uint8_t* record, size_t pos) {
+inline size_t ShiftAfterWords(const SearchPlan& plan, int i, const uint8_t* record, size_t pos) {
     constexpr int kTopBit = 8 * sizeof(Word) - 1;
-    if constexpr (std::endian::native != std::endian::little)
-        return LastDifference(record + pos + 1 - plan.window, plan.builtFrom.entry[i].pattern, plan.window);
+    if constexpr (std::endian::native != std::endian::little) {
+        const int miss = LastDifference(record + pos + 1 - plan.window, plan.builtFrom.entry[i].pattern, plan.window);
+        return miss < 0 ? 0 : plan.shiftAfterMiss[i][miss + 1];
+    }
+    // The highest differing byte is the one the top set bit of the
+    // difference falls in.
     const auto tail = static_cast<Word>(LoadWord<Word>(record + pos + 1 - sizeof(Word)) ^ plan.tail[i]);
-    if (tail != 0) return plan.window - static_cast<int>(sizeof(Word)) + (kTopBit - std::countl_zero(tail)) / 8;
+    if (tail != 0) return plan.shiftAfterTailMiss[i][(kTopBit ^ std::countl_zero(tail)) >> 3];
     const auto head = static_cast<Word>(LoadWord<Word>(record + pos + 1 - plan.window) ^ plan.head[i]);
-    return head == 0 ? -1 : (kTopBit - std::countl_zero(head)) / 8;
+    return head == 0 ? 0 : plan.shiftAfterHeadMiss[i][(kTopBit ^ std::countl_zero(head)) >> 3];
 }
 
 // The usual outcome of a compare, without the bookkeeping: the window ends
@@ -222,9 +230,7 @@ template <typename Word>
 inline size_t QuickShift(const SearchPlan& plan, const uint8_t* record, size_t pos, uint16_t ending) {
     const auto bits = static_cast<uint16_t>(ending & ~kEndsHere);
     if ((bits & (bits - 1)) != 0) return 0;
-    const int i = __builtin_ctz(bits);
-    const int miss = QuickDifference<Word>(plan, i, record, pos);
-    return miss < 0 ? 0 : plan.shiftAfterMiss[i][miss + 1];
+    return ShiftAfterWords<Word>(plan, __builtin_ctz(bits), record, pos);
 }
 
 // One step of a lane whose position is held in `pos`: a move by the step

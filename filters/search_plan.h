@@ -34,12 +34,15 @@ struct SearchPlan {
     // -1), the next window that can hold a pattern ends
     // shiftAfterMiss[i][m + 1] on: the bytes after m are entry i's, the byte
     // at m is not, and no nearer window agrees with that for any entry.
-    uint8_t shiftAfterMiss[kTableEntries][16];
-    // Entry i's first window as two words that may overlap: its first and
-    // its last 8 bytes (4 when the window is shorter than 8), in memory
-    // order, for the compare of a window on the quick path.
+    uint8_t shiftAfterMiss[kTableEntries][kMaxPatternLength + 1];
+    // The quick compare reads entry i's first window as two words that may
+    // overlap: its first and its last 8 bytes (4 when the window is shorter
+    // than 8), in memory order. The same shifts, by the differing byte of
+    // the word that differs: the tail's if it does, else the head's.
     uint64_t head[kTableEntries];
     uint64_t tail[kTableEntries];
+    uint8_t shiftAfterHeadMiss[kTableEntries][8];
+    uint8_t shiftAfterTailMiss[kTableEntries][8];
 };
 
 // The plan for a table, compiled again whenever the table's change count

@@ -113,6 +113,21 @@ inline void FillWithNearMisses(std::mt19937& rng, const FilterTable& table, int 
     }
 }
 
+// Entries [0, count) made pattern-only, all of one length, as a table
+// built to find any of several strings: the plan's window is then every
+// pattern's whole length. A small alphabet sometimes, so that the end of one
+// pattern often begins another and the shifts after a compare are short.
+inline void OneLengthPatterns(std::mt19937& rng, FilterTable& table, int count) {
+    const auto length = static_cast<int16_t>(4 + Below(rng, 10));
+    const uint32_t alphabet = Chance(rng, 30) ? 2 + Below(rng, 2) : 256;
+    for (int i = 0; i < count; ++i) {
+        FilterEntry& entry = table.entry[i];
+        entry.criteria = static_cast<uint8_t>(PATTERN_HEX << Below(rng, 3));
+        SetPatternLength(entry, length);
+        for (uint8_t& b : entry.pattern) b = static_cast<uint8_t>(alphabet == 256 ? rng() : 'A' + Below(rng, alphabet));
+    }
+}
+
 inline DifferentialCase RandomCase(std::mt19937& rng) {
     DifferentialCase c;
     const uint16_t held = RandomHeld(rng);
@@ -124,6 +139,7 @@ inline DifferentialCase RandomCase(std::mt19937& rng) {
     for (int i = 0; i < count; ++i) c.table.entry[i] = RandomEntry(rng, full, held);
     if (count > 1 && Chance(rng, 10)) c.table.entry[Below(rng, static_cast<uint32_t>(count))].criteria = 0;
     if (count > 0 && Chance(rng, 15)) {
+        if (Chance(rng, 40)) OneLengthPatterns(rng, c.table, count);
         FillWithNearMisses(rng, c.table, count, full);
         c.record.assign(full.begin(), full.begin() + 8 + held);
     }

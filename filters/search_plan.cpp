@@ -234,47 +234,48 @@ inline size_t QuickShift(const SearchPlan& plan, const uint8_t* record, size_t p
 }
 
 // One step of a lane whose position is held in `pos`: a move by the step
-// table, or the compare of a window and the move after it. False once the
-// lane has nothing left to do.
+// table, or the compare of a window and the move after it. Neither goes
+// further than the window's length.
 template <typename Word>
-inline bool Advance(const SearchPlan& plan, const uint8_t* record, size_t end, Lane& lane, size_t& pos, size_t stop) {
+inline void Move(const SearchPlan& plan, const uint8_t* record, size_t end, Lane& lane, size_t& pos) {
     const uint16_t step = StepAt(plan, record, pos);
     if ((step & kEndsHere) == 0) {
         pos += step;
-        return pos < stop;
+        return;
     }
     if (const size_t shift = QuickShift<Word>(plan, record, pos, step); shift != 0) {
         pos += shift;
-        return pos < stop;
+        return;
     }
     pos += CheckWindow(plan, record, end, lane, pos, step);
-    return pos < stop && lane.open != 0;
 }
 
 template <typename Word>
 void RunLane(const SearchPlan& plan, const uint8_t* record, size_t end, Lane& lane) {
-    size_t pos = lane.pos;
-    if (Live(lane))
-        while (Advance<Word>(plan, record, end, lane, pos, lane.stop)) {
-        }
-    lane.pos = pos;
+    while (Live(lane)) Move<Word>(plan, record, end, lane, lane.pos);
 }
 
 // Four lanes in step, every lane moving in every round whether its window
 // needs comparing or not, so that on frames full of near misses the lanes'
 // waits overlap too: a round that stopped at a lane's compare would hold
-// the other lanes still.
+// the other lanes still. No lane moves further than a window in a round,
+// so the rounds run in batches that no lane's stop can end early, without
+// a test of the stops in each. A lane that has found all it can still
+// moves to the end of its batch, finding nothing more.
 template <typename Word>
 void RunFourLanes(const SearchPlan& plan, const uint8_t* record, size_t end, Lane (&lanes)[kLanes]) {
     size_t p0 = lanes[0].pos, p1 = lanes[1].pos, p2 = lanes[2].pos, p3 = lanes[3].pos;
     const size_t e0 = lanes[0].stop, e1 = lanes[1].stop, e2 = lanes[2].stop, e3 = lanes[3].stop;
-    for (;;) {
-        // Not short-circuited: each lane takes its step in this round.
-        const bool live0 = Advance<Word>(plan, record, end, lanes[0], p0, e0);
-        const bool live1 = Advance<Word>(plan, record, end, lanes[1], p1, e1);
-        const bool live2 = Advance<Word>(plan, record, end, lanes[2], p2, e2);
-        const bool live3 = Advance<Word>(plan, record, end, lanes[3], p3, e3);
-        if (!(live0 & live1 & live2 & live3)) break;
+    const size_t window = plan.window;
+    while (p0 < e0 && p1 < e1 && p2 < e2 && p3 < e3 &&
+           (lanes[0].open != 0 && lanes[1].open != 0 && lanes[2].open != 0 && lanes[3].open != 0)) {
+        const size_t room = std::min(std::min(e0 - p0, e1 - p1), std::min(e2 - p2, e3 - p3));
+        for (size_t rounds = (room - 1) / window + 1; rounds != 0; --rounds) {
+            Move<Word>(plan, record, end, lanes[0], p0);
+            Move<Word>(plan, record, end, lanes[1], p1);
+            Move<Word>(plan, record, end, lanes[2], p2);
+            Move<Word>(plan, record, end, lanes[3], p3);
+        }
     }
     lanes[0].pos = p0;
     lanes[1].pos = p1;

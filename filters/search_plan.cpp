@@ -29,31 +29,43 @@ bool InPlan(const FilterEntry& entry) {
     return HasPatternKind(entry.criteria) && length >= kPlanShortest && length <= kMaxPatternLength;
 }
 
-// Could the first window of pattern q start d bytes after the start of a
-// window whose bytes after position `miss` are pattern p's and whose byte
-// at `miss` (if any) is not p's? Only the bytes both windows share and
-// that are known decide it.
-bool CouldFollow(const uint8_t* p, const uint8_t* q, int window, int miss, int d) {
-    for (int k = std::max(d, miss + 1); k < window; ++k)
-        if (q[k - d] != p[k]) return false;
-    return miss < d || q[miss - d] != p[miss];
+// The lowest position k >= d from which the window of pattern p agrees
+// with the window of pattern q begun d bytes later: p[k..window) equals
+// q[k-d..window-d).
+int AgreesFrom(const uint8_t* p, const uint8_t* q, int window, int d) {
+    int k = window;
+    while (k > d && p[k - 1] == q[k - 1 - d]) --k;
+    return k;
 }
 
 // The shift after a compare, for every entry and every last differing
-// position: the nearest window on that some entry could begin, else a
-// whole window.
+// position: the nearest window on that some entry's first window could
+// fill, else a whole window. A window d bytes on shares positions d and
+// up with the compared one; of those, the ones after the differing
+// position hold p's bytes and the one at it holds a byte other than p's.
 void BuildMissShifts(SearchPlan& plan) {
     const int window = plan.window;
     for (int i = 0; i < kTableEntries; ++i) {
         if ((plan.entries >> i & 1) == 0) continue;
         const uint8_t* p = plan.builtFrom.entry[i].pattern;
+        // agrees[q][d] for every entry q, and the least of them for each d.
+        uint8_t agrees[kTableEntries][kMaxPatternLength];
+        uint8_t least[kMaxPatternLength];
+        std::fill(std::begin(least), std::end(least), static_cast<uint8_t>(window));
+        for (int q = 0; q < kTableEntries; ++q)
+            if ((plan.entries >> q & 1) != 0)
+                for (int d = 1; d < window; ++d) {
+                    agrees[q][d] = static_cast<uint8_t>(AgreesFrom(p, plan.builtFrom.entry[q].pattern, window, d));
+                    least[d] = std::min(least[d], agrees[q][d]);
+                }
         for (int miss = -1; miss < window; ++miss) {
             int shift = 1;
             for (; shift < window; ++shift) {
+                if (least[shift] > std::max(shift, miss + 1)) continue;
                 bool possible = false;
                 for (int q = 0; q < kTableEntries && !possible; ++q)
-                    possible = (plan.entries >> q & 1) != 0 &&
-                               CouldFollow(p, plan.builtFrom.entry[q].pattern, window, miss, shift);
+                    possible = (plan.entries >> q & 1) != 0 && agrees[q][shift] <= std::max(shift, miss + 1) &&
+                               (miss < shift || plan.builtFrom.entry[q].pattern[miss - shift] != p[miss]);
                 if (possible) break;
             }
             plan.shiftAfterMiss[i][miss + 1] = static_cast<uint8_t>(shift);

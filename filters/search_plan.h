@@ -1,7 +1,10 @@
 // A table's patterns compiled for a single pass over a frame: a shift table
 // on hashed 2-byte blocks over the shortest pattern's length, so that a
 // frame without any of the patterns is crossed in steps of up to that
-// length minus one instead of byte by byte for every entry.
+// length minus one instead of byte by byte for every entry; and, for a
+// window that ends like a pattern and is compared, a second shift by the
+// last position where it differs, so that a frame full of near misses is
+// crossed about a window per compare.
 #pragma once
 
 #include <cstddef>
@@ -17,8 +20,8 @@ constexpr size_t kPlanHashSize = size_t{1} << kPlanHashBits;
 
 // A step table entry: how far the window may move when its last two bytes
 // hash there, or, with kEndsHere set, the entries whose first window ends
-// with such a block (the window must be compared, then moves by the
-// block's shift after a compare).
+// with such a block (the window must be compared, then moves as far as
+// the compare allows).
 constexpr uint16_t kEndsHere = 0x8000;
 
 struct SearchPlan {
@@ -48,10 +51,9 @@ struct SearchPlan {
 // The plan for a table, compiled again whenever the table's change count
 // has moved since (its writers raise it) or the table is another one than
 // it was built for, so a plan is never stale and an unchanged table costs
-// no compare of its bytes. Each thread
-// keeps its own plans: the receive side matches the trace and trigger
-// tables while the main thread may match others, and they share no
-// mutable plan state.
+// no compare of its bytes. Each thread keeps its own plans: the receive
+// side matches the trace and trigger tables while the main thread may
+// match others, and they share no mutable plan state.
 const SearchPlan& PlanFor(const FilterTable& table);
 
 // Searches record bytes [from, end) once for the wanted entries (a subset

@@ -48,6 +48,7 @@ void LoadAbsentPatterns(std::mt19937& rng, const std::vector<Record>& frames) {
         entry.criteria = PATTERN_HEX;
         SetPatternLength(entry, kMaxPatternLength);
     }
+    NoteFilterTableChanged(traceFilters);
     ArmTriggers();
 }
 
@@ -116,6 +117,7 @@ void TraceDestination(benchmark::State& state) {
     traceFilters.entry[0].criteria = CRIT_DEST;
     const uint8_t address[kAddressLength] = {0x02, 0x60, 0x8C, 0x01, 0x02, 0x03};
     std::memcpy(traceFilters.entry[0].destination, address, kAddressLength);
+    NoteFilterTableChanged(traceFilters);
     ArmTriggers();
     RunAccept(state, frames, kMinFrame);
 }

@@ -47,8 +47,10 @@ bool ReadFilterSet(const char* path) {
 }
 
 void FillTables() {
-    for (size_t i = 0; i < sizeof kFileOrder / sizeof kFileOrder[0]; ++i)
+    for (size_t i = 0; i < sizeof kFileOrder / sizeof kFileOrder[0]; ++i) {
         std::memcpy(kFileOrder[i], filterSet + i * sizeof(FilterTable), sizeof(FilterTable));
+        NoteFilterTableChanged(*kFileOrder[i]);
+    }
 }
 }  // namespace
 

@@ -31,7 +31,7 @@ std::string& Cell(PtyScreen* screen, int row, int column) {
 
 void BlankRows(PtyScreen* screen, int from, int to) {
     for (int row = from; row <= to; ++row)
-        for (int column = 0; column < screen->columns; ++column) Cell(screen, row, column) = " ";
+        for (int column = 0; column < screen->columns; ++column) Cell(screen, row, column).assign(1, ' ');
 }
 
 // Rows [top, bottom] move up by `count`; blank rows come in below.
@@ -96,7 +96,7 @@ int Parameter(const std::vector<int>& values, size_t index, int fallback) {
 void EraseInLine(PtyScreen* screen, int mode) {
     int from = mode == 0 ? screen->column : 0;
     int to = mode == 1 || mode == 2 ? (mode == 1 ? screen->column : screen->columns - 1) : screen->columns - 1;
-    for (int column = from; column <= to; ++column) Cell(screen, screen->row, column) = " ";
+    for (int column = from; column <= to; ++column) Cell(screen, screen->row, column).assign(1, ' ');
 }
 
 void EraseInDisplay(PtyScreen* screen, int mode) {
@@ -115,11 +115,11 @@ void ShiftCharacters(PtyScreen* screen, int count, bool insert) {
     if (insert) {
         for (int column = screen->columns - 1; column - count >= screen->column; --column)
             Cell(screen, row, column) = Cell(screen, row, column - count);
-        for (int column = screen->column; column < screen->column + count; ++column) Cell(screen, row, column) = " ";
+        for (int column = screen->column; column < screen->column + count; ++column) Cell(screen, row, column).assign(1, ' ');
     } else {
         for (int column = screen->column; column + count < screen->columns; ++column)
             Cell(screen, row, column) = Cell(screen, row, column + count);
-        for (int column = screen->columns - count; column < screen->columns; ++column) Cell(screen, row, column) = " ";
+        for (int column = screen->columns - count; column < screen->columns; ++column) Cell(screen, row, column).assign(1, ' ');
     }
 }
 
@@ -142,7 +142,7 @@ void ControlSequence(PtyScreen* screen, const std::vector<int>& values, bool pri
     case 'J': EraseInDisplay(screen, values.empty() ? 0 : values[0]); break;
     case 'X':
         for (int column = screen->column; column < std::min(screen->columns, screen->column + count); ++column)
-            Cell(screen, screen->row, column) = " ";
+            Cell(screen, screen->row, column).assign(1, ' ');
         break;
     case 'b':
         for (int i = 0; i < count && !screen->last.empty(); ++i) Put(screen, screen->last);

@@ -46,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memset(&table, 0, sizeof table);
     auto* tableBytes = reinterpret_cast<uint8_t*>(&table);
     for (size_t i = 0; i < sizeof table; ++i) tableBytes[i] = At(data, size, kTableAt + i);
+    NoteFilterTableChanged(table);
 
     ReferenceState before{0x5A, static_cast<uint16_t>(At(data, size, 3) | At(data, size, 4) << 8),
                           static_cast<uint16_t>(At(data, size, 5) & 3), 7};

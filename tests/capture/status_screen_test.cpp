@@ -114,6 +114,8 @@ TEST_F(StatusScreenTest, FiredTriggersAreFlagged) {
     afterStartUp = [] {
         startTriggers.entry[0].criteria = CRIT_DEST;
         endTriggers.entry[0].criteria = CRIT_SOURCE;
+        NoteFilterTableChanged(startTriggers);
+        NoteFilterTableChanged(endTriggers);
     };
     EXPECT_FALSE(Run(""));
     ExpectLine(16, VALUE, " Start     Triggers ", "  ACTIVE   ");
@@ -160,6 +162,9 @@ TEST_F(StatusScreenTest, FilterTablesInUseShowActive) {
         traceFilters.entry[0].criteria = CRIT_DSAP;
         highlightFilters.entry[0].criteria = CRIT_DEST;
         appearFilters.entry[1].criteria = CRIT_DEST;  // entry 0 empty: the table is not in use
+        NoteFilterTableChanged(traceFilters);
+        NoteFilterTableChanged(highlightFilters);
+        NoteFilterTableChanged(appearFilters);
     };
     EXPECT_FALSE(Run(""));
     ExpectActive(12);
@@ -181,6 +186,7 @@ TEST_P(ResetItemTest, ClearsItsTable) {
                                    &endTriggers}) {
             table->entry[0].criteria = CRIT_DEST;
             table->entry[0].colour = 5;
+            NoteFilterTableChanged(*table);
         }
         startFired.store(1);
         endFired.store(1);
@@ -206,6 +212,8 @@ TEST_F(StatusScreenTest, GlobalResetClearsEveryTableAndThePool) {
     afterStartUp = [] {
         traceFilters.entry[0].criteria = CRIT_DEST;
         endTriggers.entry[0].criteria = CRIT_DEST;
+        NoteFilterTableChanged(traceFilters);
+        NoteFilterTableChanged(endTriggers);
         bufferPool.nextIndex = 9;
         bufferPool.wrapEnabled = 1;
     };

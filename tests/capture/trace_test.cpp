@@ -129,6 +129,7 @@ TEST_F(TraceTest, FramesTheTraceFilterRejectsAreNeitherStoredNorMissed) {
     afterStartUp = [] {
         traceFilters.entry[0].criteria = CRIT_DSAP;
         traceFilters.entry[0].dsap = 0xF0;
+        NoteFilterTableChanged(traceFilters);
     };
     StartTracing();
     Deliver(40, 0x04);
@@ -194,6 +195,7 @@ TEST_F(TraceTest, TheStartTriggerStoresNothingBeforeItsFrame) {
     afterStartUp = [] {
         startTriggers.entry[0].criteria = CRIT_DSAP;
         startTriggers.entry[0].dsap = 0xE0;
+        NoteFilterTableChanged(startTriggers);
     };
     StartTracing();
     Deliver(5, 0x04);
@@ -209,6 +211,7 @@ TEST_F(TraceTest, TheEndTriggerStopsTheTraceWithoutStoringWhatWaits) {
     afterStartUp = [] {
         endTriggers.entry[0].criteria = CRIT_DSAP;
         endTriggers.entry[0].dsap = 0xE0;
+        NoteFilterTableChanged(endTriggers);
     };
     StartTracing();
     Deliver(2, 0x04);

@@ -398,6 +398,7 @@ void SetLocatePattern(uint8_t kind) {
     entry.criteria = kind;
     SetPatternLength(entry, kPatternLength);
     std::memcpy(entry.pattern, kPattern, kPatternLength);
+    NoteFilterTableChanged(locateFilters);
 }
 
 // Three frames; the middle one holds the pattern at frame position 300
@@ -449,6 +450,7 @@ TEST_P(DetailLocateKindTest, OpensAtThePatternsPageInItsCharacterSet) {
         entry.criteria = CRIT_DEST;
         std::memcpy(entry.destination, "\x40\x00\x00\x00\x00\x01", 6);
         entry.colour = 7;
+        NoteFilterTableChanged(highlightFilters);
     }
     CharsetIsEbcdic = c.startEbcdic;
     OpenThroughTheList();
@@ -566,7 +568,7 @@ TEST_P(DetailNoticeTest, ShowsTheSummaryLineAndTheNoticeOnly) {
         if (row == 13) continue;
         EXPECT_TRUE(RowIsBlank(row, 7)) << "row " << row;
     }
-    EXPECT_EQ(VirtualRowText(13, 2, 79), " " + std::string(before, ' ') + text + std::string(77 - before - text.size(), ' '));
+    EXPECT_EQ(VirtualRowText(13, 2, 79), std::string(1 + before, ' ').append(text).append(77 - before - text.size(), ' '));
     EXPECT_EQ(VirtualAttribute(13, 2), 7);
     EXPECT_EQ(RowColours(13, 3, 79), std::vector<uint8_t>(77, 12));
 }

@@ -139,6 +139,7 @@ TEST_F(FrameListTest, AppearFiltersLeaveOtherFramesOut) {
         FillPool(50, [](uint16_t i) -> uint8_t { return i == 3 || i == 10 || i == 40 ? 0x04 : 0xF0; });
         appearFilters.entry[0].criteria = CRIT_DSAP;
         appearFilters.entry[0].dsap = 0x04;
+        NoteFilterTableChanged(appearFilters);
     };
     EXPECT_FALSE(Run("o"));
     std::vector<int> expected = {3, 10, 40};
@@ -155,6 +156,7 @@ TEST_F(FrameListTest, HighlightEntriesColourTheirFrames) {
         highlightFilters.entry[1].criteria = CRIT_DSAP;
         highlightFilters.entry[1].dsap = 0x04;
         highlightFilters.entry[1].colour = 7;
+        NoteFilterTableChanged(highlightFilters);
     };
     EXPECT_FALSE(Run("o"));
     EXPECT_TRUE(RowAttr(8, 2, 79, 0x1E)) << "colour index 7: yellow on blue";
@@ -187,6 +189,7 @@ TEST_F(FrameListTest, NumberSkipsFramesThatDoNotAppear) {
         FillPool(14, [](uint16_t i) -> uint8_t { return i == 12 ? 0xF0 : 0x04; });
         appearFilters.entry[0].criteria = CRIT_DSAP;
         appearFilters.entry[0].dsap = 0x04;
+        NoteFilterTableChanged(appearFilters);
     };
     EXPECT_FALSE(Run("on12{Enter}"));
     EXPECT_EQ(Row(ArrowRow(), 2, 5), "  13");
@@ -220,6 +223,7 @@ TEST_F(FrameListTest, LocateFindsTheNextMatchAfterTheCursorLine) {
         FillPool(40, [](uint16_t i) -> uint8_t { return i == 2 || i == 3 || i == 33 ? 0x04 : 0xF0; });
         locateFilters.entry[0].criteria = CRIT_DSAP;
         locateFilters.entry[0].dsap = 0x04;
+        NoteFilterTableChanged(locateFilters);
     };
     EXPECT_FALSE(Run("ol"));
     EXPECT_EQ(Row(ArrowRow(), 2, 5), "   2");
@@ -254,6 +258,7 @@ TEST_F(FrameListTest, WhenNoFramePassesTheAppearFiltersSearchesEndAndNothingOpen
         FillPool(30);
         appearFilters.entry[0].criteria = CRIT_DSAP;
         appearFilters.entry[0].dsap = 0x04;
+        NoteFilterTableChanged(appearFilters);
     };
     EXPECT_FALSE(Run("on5{Enter}"));
     EXPECT_EQ(ShownNumbers(), Range(0, -1));
@@ -310,9 +315,11 @@ TEST_P(WrappedPoolTest, EveryWalkEndsAtTheNewestFrame) {
         if (pool.appearInUse) {
             appearFilters.entry[0].criteria = CRIT_DSAP;
             appearFilters.entry[0].dsap = 0xF0;
+            NoteFilterTableChanged(appearFilters);
         }
         locateFilters.entry[0].criteria = CRIT_DSAP;
         locateFilters.entry[0].dsap = 0x04;  // no frame has it
+        NoteFilterTableChanged(locateFilters);
     };
     StartOnly(pool.frameSize);
     ASSERT_EQ(bufferPool.allocatedCount, pool.records);

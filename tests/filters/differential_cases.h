@@ -86,6 +86,48 @@ inline FilterEntry RandomEntry(std::mt19937& rng, const std::vector<uint8_t>& fu
     return entry;
 }
 
+// Frame bytes from offset 20 on made of copies of the table's patterns,
+// each with one byte changed (mostly the first), and sometimes one true
+// copy among them: every copy ends like a pattern, so the search stops and
+// compares at each, and what it skips after a failed compare decides
+// whether the true copy is still found.
+inline void FillWithNearMisses(std::mt19937& rng, const FilterTable& table, int count, std::vector<uint8_t>& full) {
+    size_t at = 20;
+    const bool plantTrue = Chance(rng, 50);
+    const size_t trueAt = 20 + Below(rng, 1400);
+    while (at + kMaxPatternLength < full.size()) {
+        const FilterEntry& entry = table.entry[Below(rng, static_cast<uint32_t>(count))];
+        const int16_t length = PatternLength(entry);
+        if (length < 1 || length > kMaxPatternLength) {
+            full[at++] = static_cast<uint8_t>(rng());
+            continue;
+        }
+        std::memcpy(full.data() + at, entry.pattern, size_t(length));
+        const bool keep = plantTrue && at >= trueAt && at < trueAt + kMaxPatternLength;
+        if (!keep) {
+            const size_t changed = Chance(rng, 70) ? 0 : Below(rng, static_cast<uint32_t>(length));
+            full[at + changed] = static_cast<uint8_t>(full[at + changed] ^ (1 + Below(rng, 255)));
+        }
+        // Copies that touch or overlap by a byte or two, as well as apart.
+        at += size_t(length) - std::min<size_t>(size_t(length) - 1, Below(rng, 3)) + (Chance(rng, 20) ? Below(rng, 4) : 0);
+    }
+}
+
+// Entries [0, count) made pattern-only, all of one length, as a table
+// built to find any of several strings: the plan's window is then every
+// pattern's whole length. A small alphabet sometimes, so that the end of one
+// pattern often begins another and the shifts after a compare are short.
+inline void OneLengthPatterns(std::mt19937& rng, FilterTable& table, int count) {
+    const auto length = static_cast<int16_t>(4 + Below(rng, 10));
+    const uint32_t alphabet = Chance(rng, 30) ? 2 + Below(rng, 2) : 256;
+    for (int i = 0; i < count; ++i) {
+        FilterEntry& entry = table.entry[i];
+        entry.criteria = static_cast<uint8_t>(PATTERN_HEX << Below(rng, 3));
+        SetPatternLength(entry, length);
+        for (uint8_t& b : entry.pattern) b = static_cast<uint8_t>(alphabet == 256 ? rng() : 'A' + Below(rng, alphabet));
+    }
+}
+
 inline DifferentialCase RandomCase(std::mt19937& rng) {
     DifferentialCase c;
     const uint16_t held = RandomHeld(rng);
@@ -96,6 +138,11 @@ inline DifferentialCase RandomCase(std::mt19937& rng) {
     const int count = static_cast<int>(Below(rng, 14));
     for (int i = 0; i < count; ++i) c.table.entry[i] = RandomEntry(rng, full, held);
     if (count > 1 && Chance(rng, 10)) c.table.entry[Below(rng, static_cast<uint32_t>(count))].criteria = 0;
+    if (count > 0 && Chance(rng, 15)) {
+        if (Chance(rng, 40)) OneLengthPatterns(rng, c.table, count);
+        FillWithNearMisses(rng, c.table, count, full);
+        c.record.assign(full.begin(), full.begin() + 8 + held);
+    }
     c.target = static_cast<int>(Below(rng, 3));
     c.frameIndex = static_cast<uint16_t>(Below(rng, 3));
     c.options = {Chance(rng, 25), Chance(rng, 50)};

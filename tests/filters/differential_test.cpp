@@ -1,9 +1,10 @@
 // The matcher against the plain entry-by-entry reference, on seeded random
 // tables and frames built to hit the interesting cases often: fields and
 // patterns copied from the frame, patterns near the end of the held bytes,
-// small alphabets full of near misses, damaged lengths, empty entries in
-// the middle, the locate table with and without resuming, pattern-only
-// searches, and tables edited in place between calls.
+// small alphabets full of near misses, frames made of the patterns with a
+// byte changed, damaged lengths, empty entries in the middle, the locate
+// table with and without resuming, pattern-only searches, and tables
+// edited in place between calls.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -55,6 +56,7 @@ TEST_P(Differential, MatcherAgreesWithTheReference) {
         DifferentialCase c = RandomCase(rng);
         FilterTable& table = c.target == 0 ? locateFilters : c.target == 1 ? traceFilters : local;
         std::memcpy(&table, &c.table, sizeof table);
+        NoteFilterTableChanged(table);
         for (int edit = 0; edit < 3; ++edit) {
             Outcome fast = RunFast(table, c.record, c.frameIndex, c.options, c.before);
             Outcome slow = RunReference(table, c.record, c.frameIndex, c.options, c.before);
@@ -63,6 +65,7 @@ TEST_P(Differential, MatcherAgreesWithTheReference) {
             matched += fast.result != 0 && TableInUse(table);
             // The same table edited in place, as the editor does between calls.
             EditInPlace(table, rng);
+            NoteFilterTableChanged(table);
         }
         // One entry searched on its own gives the reference's answer too.
         int index = static_cast<int>(rng() % kTableEntries);
@@ -75,6 +78,8 @@ TEST_P(Differential, MatcherAgreesWithTheReference) {
     EXPECT_GT(matched, kCases / 4);
     std::memset(&locateFilters, 0, sizeof locateFilters);
     std::memset(&traceFilters, 0, sizeof traceFilters);
+    NoteFilterTableChanged(locateFilters);
+    NoteFilterTableChanged(traceFilters);
     ClearLocateMemory();
 }
 

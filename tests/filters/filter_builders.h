@@ -116,10 +116,13 @@ inline void FillTable(FilterTable& table, std::initializer_list<FilterEntry> ent
     std::memset(&table, 0, sizeof table);
     int i = 0;
     for (const FilterEntry& entry : entries) table.entry[i++] = entry;
+    NoteFilterTableChanged(table);
 }
 
 inline void ZeroAllTables() {
     for (FilterTable* table : {&traceFilters, &appearFilters, &startTriggers, &endTriggers, &highlightFilters,
-                               &locateFilters})
+                               &locateFilters}) {
         std::memset(table, 0, sizeof *table);
+        NoteFilterTableChanged(*table);
+    }
 }

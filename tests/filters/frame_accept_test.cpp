@@ -71,6 +71,7 @@ protected:
 void Load(FilterTable& table, const std::vector<FilterEntry>& entries) {
     FillTable(table, {});
     for (size_t i = 0; i < entries.size(); ++i) table.entry[i] = entries[i];
+    NoteFilterTableChanged(table);
 }
 
 TEST_P(Stream, KeepsAndFiresFrameByFrame) {

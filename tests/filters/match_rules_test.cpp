@@ -113,6 +113,7 @@ TEST_P(MatchRules, GivesTheFirstMatchingEntry) {
     FilterTable table;
     FillTable(table, {});
     for (size_t i = 0; i < c.entries.size(); ++i) table.entry[i] = c.entries[i];
+    NoteFilterTableChanged(table);
     EXPECT_EQ(MatchTable(table, c.record.Data(), c.record.Held(), 0, {}), c.expected);
 }
 

@@ -76,12 +76,14 @@ TEST_P(DamagedLength, NeverMatchesAndReadsNothingOutside) {
     auto table = std::make_unique<FilterTable>();  // a heap block of exactly 520 bytes
     FillTable(*table, {PatternEntry(pattern, PATTERN_HEX)});
     SetPatternLength(table->entry[0], GetParam());
+    NoteFilterTableChanged(*table);
     TestRecord record = TestRecord(40).Text(18, pattern);
     EXPECT_EQ(MatchTable(*table, record.Data(), record.Held(), 0, {}), 0);
     EXPECT_FALSE(FindPattern(*table, 0, record.Data(), record.Held(), 0, {}));
 
     // A damaged entry is just an entry that fails; the next one still counts.
     table->entry[1] = PatternEntry(pattern.substr(0, 5));
+    NoteFilterTableChanged(*table);
     EXPECT_EQ(MatchTable(*table, record.Data(), record.Held(), 0, {}), 2);
 }
 
@@ -95,6 +97,7 @@ TEST(DamagedLength, LastEntryOfATableReadsNoFurther) {
     for (FilterEntry& entry : table->entry) entry = PatternEntry("XXXX");
     table->entry[12] = PatternEntry("QWERTYUIOPASD");
     SetPatternLength(table->entry[12], 32767);
+    NoteFilterTableChanged(*table);
     TestRecord record = TestRecord(1514).Text(100, "QWERTYUIOPASD");
     EXPECT_EQ(MatchTable(*table, record.Data(), record.Held(), 0, {}), 0);
 }
@@ -136,6 +139,7 @@ TEST_P(PatternOnly, SkipsEntriesWithoutAPattern) {
     FilterTable table;
     FillTable(table, {});
     for (size_t i = 0; i < c.entries.size(); ++i) table.entry[i] = c.entries[i];
+    NoteFilterTableChanged(table);
     EXPECT_EQ(MatchTable(table, record.Data(), record.Held(), 0, {false, false}), c.plain);
     EXPECT_EQ(MatchTable(table, record.Data(), record.Held(), 0, {true, false}), c.patternOnly);
 }
@@ -162,6 +166,7 @@ TEST_P(SeveralPatterns, TheFirstEntryWinsNotTheEarliestHit) {
                                            "GOLF", "HOTEL88888", "IN", "JULIETT", "KILO", "LIMA12", "MIKE123456789"};
     ZeroAllTables();
     for (int i = 0; i < kTableEntries; ++i) locateFilters.entry[i] = PatternEntry(patterns[i]);
+    NoteFilterTableChanged(locateFilters);
     const size_t earlier = 20;
     const size_t later = held - 20u;
     for (int winner = 0; winner < kTableEntries; ++winner) {
@@ -213,18 +218,24 @@ TEST(TableChanges, MatchingFollowsEditsInPlace) {
         FillTable(*table, {PatternEntry("ABSENT!"), PatternEntry("CHANGING")});
         EXPECT_EQ(MatchTable(*table, record.Data(), record.Held(), 0, {}), 2);
         table->entry[1].pattern[7] = 'X';
+        NoteFilterTableChanged(*table);
         EXPECT_EQ(MatchTable(*table, record.Data(), record.Held(), 0, {}), 0);
         std::memcpy(table->entry[0].pattern, "CHANGEM", 7);
+        NoteFilterTableChanged(*table);
         EXPECT_EQ(MatchTable(*table, record.Data(), record.Held(), 0, {}), 1);
         table->entry[0].pattern[2] = 'X';  // "CHXNGEM"
+        NoteFilterTableChanged(*table);
         EXPECT_EQ(MatchTable(*table, record.Data(), record.Held(), 0, {}), 0);
         SetPatternLength(table->entry[0], 2);  // "CH", now searched on its own
+        NoteFilterTableChanged(*table);
         EXPECT_EQ(MatchTable(*table, record.Data(), record.Held(), 0, {}), 1);
         table->entry[1].pattern[7] = 'G';
         table->entry[0].criteria = CRIT_DSAP;
         table->entry[0].dsap = 0x42;
+        NoteFilterTableChanged(*table);
         EXPECT_EQ(MatchTable(*table, record.Data(), record.Held(), 0, {}), 2);
         table->entry[0].criteria = 0;
+        NoteFilterTableChanged(*table);
         EXPECT_EQ(MatchTable(*table, record.Data(), record.Held(), 0, {}), 1);  // empty again
     }
     ZeroAllTables();

@@ -158,7 +158,7 @@ TEST_F(HelpViewerTest, LongLinesAreShownInPiecesWithoutLosingACharacter) {
     std::string longLine = std::string(98, 'a') + "XY" + std::string(10, 'b');
     ShowHelpMenuTopic(":h. Long\n" + longLine + "\n");
     EXPECT_EQ(Row(5, 2, 80), longLine.substr(0, 79));
-    EXPECT_EQ(Row(6, 2, 12), "Y" + std::string(10, 'b')) << "the 100th character opens the next line";
+    EXPECT_EQ(Row(6, 2, 12), std::string("Y").append(10, 'b')) << "the 100th character opens the next line";
 }
 
 TEST_F(HelpViewerTest, LinesEndingInCarriageReturnReadAsPlainLines) {

@@ -81,7 +81,7 @@ TEST_F(PrimitivesTest, ClearWorkAreaBlanksFromItsFirstLineToRowTwenty) {
 TEST_F(PrimitivesTest, ShowCentredPlacesTextBetweenTheBorders) {
     ConSetCursor(2, 2);
     ShowCentred("");
-    EXPECT_EQ(VirtualRowText(2), "x" + std::string(78, ' ') + "x");
+    EXPECT_EQ(VirtualRowText(2), std::string("x").append(78, ' ').append("x"));
 
     ConSetCursor(2, 2);
     ShowCentred("0123456789");
@@ -148,8 +148,8 @@ TEST_P(MarkerRowTest, WorkFrameCarriesTheArrowsOnlyOnTheMarkerRow) {
     shellUpcalls.cursorLine = [] { return cursorLineState; };
     SetColour(3);
     WorkFrame();
-    EXPECT_EQ(VirtualRowText(4), "\xC9" + std::string(78, '\xCD') + "\xBB");
-    EXPECT_EQ(VirtualRowText(21), "\xC8" + std::string(78, '\xCD') + "\xBC");
+    EXPECT_EQ(VirtualRowText(4), std::string("\xC9").append(78, '\xCD').append("\xBB"));
+    EXPECT_EQ(VirtualRowText(21), std::string("\xC8").append(78, '\xCD').append("\xBC"));
     for (int row = 5; row <= 20; ++row) {
         bool marked = row == c.markerRow;
         EXPECT_EQ(VirtualRowText(row, 1, 1), marked ? "\x10" : "\xBA") << c.what << " row " << row;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <ctime>
@@ -26,6 +27,14 @@
 
 namespace {
 constexpr uint8_t kName = 0x0F, kChosen = 0x3F, kHeading = 0x30, kPanel = 0x4F;
+
+// stem + i + ".log", built without std::string's operator+, which gcc 12
+// at -O3 warns about in this file.
+std::string NumberedLog(const char* stem, int i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%s%d.log", stem, i);
+    return name;
+}
 
 // Friday 14 December 1990, 10:20:30 local time.
 void SetModified(const std::string& name) {
@@ -65,7 +74,7 @@ protected:
 };
 
 TEST_F(ChooserTest, TwentyFilesFillRowsFiveToSevenInThePlatformsOrderAndTheRowsBelowAreBlanked) {
-    for (int i = 0; i < 20; ++i) WriteBytes("file" + std::to_string(i) + ".log", Bytes(80, 0x41));
+    for (int i = 0; i < 20; ++i) WriteBytes(NumberedLog("file", i), Bytes(80, 0x41));
     WriteBytes("other.fil", Bytes(80, 0x41));
     std::vector<std::string> order = PlatformOrder("*.log");
     ASSERT_EQ(order.size(), 20u);
@@ -204,7 +213,7 @@ TEST_F(ChooserTest, ADirectoryLongerThan39CharactersIsShownAsItsLast36) {
 }
 
 TEST_F(ChooserTest, ARedrawTakesTheDecisionsOfTheLastFullScanWithoutOpeningTheFilesAgain) {
-    for (int i = 0; i < 3; ++i) WriteBytes("f" + std::to_string(i) + ".log", Bytes(40, 0x41));
+    for (int i = 0; i < 3; ++i) WriteBytes(NumberedLog("f", i), Bytes(40, 0x41));
     std::vector<std::string> order = PlatformOrder("*.log");
     ASSERT_EQ(Choose("*.log", 0), 2);
     // The last entry turns into a pool file of another kind: a redraw still
@@ -233,7 +242,7 @@ TEST_F(ChooserTest, TheAcceptanceListDecidesOn4096EntriesAndListsNoneAfterThem) 
     // Entries of the platform's order: the first 4095 are refused, then two
     // that can be listed; only the first of them is within the list.
     Bytes refused = PoolHead(2, 32, 0);
-    for (int i = 0; i < 4097; ++i) WriteBytes("n" + std::to_string(i) + ".log", refused);
+    for (int i = 0; i < 4097; ++i) WriteBytes(NumberedLog("n", i), refused);
     std::vector<std::string> order = PlatformOrder("*.log");
     ASSERT_EQ(order.size(), 4097u);
     WriteBytes(order[4095], {});
@@ -254,7 +263,7 @@ class ChooserKeysTest : public ChooserTest, public ::testing::WithParamInterface
 
 TEST_P(ChooserKeysTest, MoveTheHighlight) {
     const KeysCase& c = GetParam();
-    for (int i = 0; i < 20; ++i) WriteBytes("k" + std::to_string(i) + ".log", Bytes(40, 0x41));
+    for (int i = 0; i < 20; ++i) WriteBytes(NumberedLog("k", i), Bytes(40, 0x41));
     std::vector<std::string> order = PlatformOrder("*.log");
     int16_t result = 1;
     Drive([&] { result = LineInput("*.log"); }, {c.script});

@@ -9,6 +9,7 @@
 #include "adapter/pcap/interface_list.h"
 #include "adapter/pcap/live_source.h"
 #include "adapter/pcap/replay_source.h"
+#include "app/subcommands.h"
 #include "capture/pool_header.h"
 #include "platform/far_heap.h"
 
@@ -114,6 +115,7 @@ const CommandOption kOptions[] = {
 
 bool ShowUsage(const char*) {
     std::printf("Usage: lens [OPTION]...\n"
+                "       lens SUBCOMMAND [OPTION]... ARGUMENT...\n"
                 "Full-screen Ethernet LAN protocol analyzer. Without options its frames come\n"
                 "from the built-in simulated segment.\n\nOptions:\n");
     for (const CommandOption& option : kOptions) {
@@ -126,6 +128,7 @@ bool ShowUsage(const char*) {
                           option.valueName ? " " : "", option.valueName ? option.valueName : "");
         std::printf("  %-26s %s\n", names, option.description);
     }
+    PrintSubcommands(stdout);
     return true;
 }
 
@@ -147,13 +150,23 @@ const CommandOption* FindOption(const char* argument, const char** inlineValue) 
     }
     return nullptr;
 }
+int subcommandStatus = 0;
 }  // namespace
+
+int SubcommandStatus() { return subcommandStatus; }
 
 // An option that answers at once is answered only once the whole command
 // line has been read and found good: a mistake anywhere on it is refused.
 CommandLineResult ParseCommandLine(int argc, char** argv) {
     sourceOptions = {};
     SetReplayTopSpeed(false);
+    // A first argument that names a subcommand hands it the rest.
+    if (argc > 1) {
+        if (const Subcommand* command = FindSubcommand(argv[1])) {
+            subcommandStatus = command->run(argc - 2, argv + 2);
+            return COMMAND_LINE_SUBCOMMAND;
+        }
+    }
     const CommandOption* answer = nullptr;
     for (int i = 1; i < argc; ++i) {
         const char* value = nullptr;

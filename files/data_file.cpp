@@ -135,6 +135,14 @@ int DataFileOpenWrite(DataFile* file, const char* name) {
     return 0;
 }
 
+void DataFileAttach(DataFile* file, int fd) {
+    Reset(file);
+    file->fd = fd;
+    file->writing = true;
+}
+
+bool DataFileFlush(DataFile* file) { return Flush(file); }
+
 size_t DataFileRead(DataFile* file, void* bytes, size_t size) {
     size_t done = 0;
     auto* at = static_cast<uint8_t*>(bytes);

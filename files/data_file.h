@@ -34,6 +34,12 @@ int DataFileOpenRead(DataFile* file, const char* name);
 // new file would get. 0, or the error number.
 int DataFileOpenWrite(DataFile* file, const char* name);
 
+// Writes to an open descriptor (standard output) through the same buffer;
+// nothing is renamed and the descriptor stays open. End with DataFileFlush.
+void DataFileAttach(DataFile* file, int fd);
+// Writes out what is buffered; false once a write has failed.
+bool DataFileFlush(DataFile* file);
+
 // Reads up to `size` bytes; fewer at the end of the file or after a read
 // error (then `failed` is set).
 size_t DataFileRead(DataFile* file, void* bytes, size_t size);

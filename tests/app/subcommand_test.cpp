@@ -1,0 +1,153 @@
+// The subcommands' command lines: what each refuses before it starts
+// (status 2, one line on standard error, nothing written), what fails on
+// the way (status 1, no file left behind), and what --help lists.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/app/subcommand_files.h"
+
+namespace {
+struct RefusalCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    std::string mention;  // the one line on standard error mentions it
+};
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
+
+// The inputs every case finds in its directory.
+void MakeInputs() {
+    LogFile log;
+    log.frameSize = 40;
+    log.records.push_back({10, 0, 0, 0, 60, 0, 0, Bytes(40, 0x11)});
+    WriteBytes("good.log", LogBytes(log));
+    PcapFile pcap;
+    pcap.snapshot = 1514;
+    pcap.linkType = 1;
+    pcap.records.push_back({1700000000, 0, 60, 60, Bytes(60, 0x22)});
+    WritePcap("good.pcap", pcap);
+    pcap.linkType = 105;  // 802.11
+    WritePcap("wireless.pcap", pcap);
+    WriteBytes("empty.log", {});
+    WriteBytes("short.log", {0xFF, 3, 1, 0, 40, 0});
+    // A record size that is not the frame size and 8.
+    WriteBytes("sizes.log", {0xFF, 3, 1, 0, 40, 0, 40, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    // A pcap magic number and a header cut short.
+    WriteBytes("cut.pcap", {0xD4, 0xC3, 0xB2, 0xA1, 2, 0, 4, 0});
+    WriteBytes("set.fil", Bytes(3120, 0));
+    std::filesystem::create_directory("folder");
+}
+
+class RefusalTest : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(RefusalTest, OneLineStatusAndNothingWritten) {
+    ScratchDirectory scratch;
+    MakeInputs();
+    std::vector<std::string> before = DirectoryNames(scratch.path());
+    ChildResult result = RunLens(GetParam().arguments);
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.status, GetParam().status);
+    EXPECT_TRUE(IsOneLineMentioning(result.err, GetParam().mention));
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(DirectoryNames(scratch.path()), before) << "no output file, no temporary";
+}
+
+const RefusalCase kRefusals[] = {
+    {"ReportNoInput", {"report"}, 2, "IN"},
+    {"ReportTwoInputs", {"report", "good.log", "good.pcap"}, 2, "'good.pcap'"},
+    {"ReportUnknownOption", {"report", "--bogus", "good.log"}, 2, "'--bogus'"},
+    {"ReportDumpNotANumber", {"report", "--dump", "lots", "good.log"}, 2, "'lots'"},
+    {"ReportDumpBeyond32Bits", {"report", "--dump=4294967296", "good.log"}, 2, "'4294967296'"},
+    {"ReportDumpMissing", {"report", "good.log", "--dump"}, 2, "--dump"},
+    {"ReportBadDecode", {"report", "--decode", "ipx", "good.log"}, 2, "'ipx'"},
+    {"ReportMarkedTime", {"report", "--time", "marked", "good.log"}, 2, "'marked'"},
+    {"ReportFlagWithValue", {"report", "--ascii=yes", "good.log"}, 2, "ascii"},
+    {"ReportMissingInput", {"report", "gone.log"}, 2, "gone.log"},
+    {"ReportDirectory", {"report", "folder", "-o", "out.asc"}, 2, "folder"},
+    {"ReportEmptyFile", {"report", "empty.log", "-o", "out.asc"}, 2, "empty.log"},
+    {"ReportShortHeader", {"report", "short.log", "-o", "out.asc"}, 2, "damaged"},
+    {"ReportImpossibleSizes", {"report", "sizes.log", "-o", "out.asc"}, 2, "damaged"},
+    {"ReportCutPcap", {"report", "cut.pcap", "-o", "out.asc"}, 2, "cut.pcap"},
+    {"ReportNotEthernet", {"report", "wireless.pcap", "-o", "out.asc"}, 2, "not Ethernet"},
+    {"ReportMissingFilterSet", {"report", "good.log", "--filters", "gone.fil", "-o", "out.asc"}, 2, "gone.fil"},
+    {"ReportFilterSetDirectory", {"report", "good.log", "--filters", "folder", "-o", "out.asc"}, 2, "folder"},
+    {"ConvertNoOutput", {"convert", "good.log"}, 2, "IN OUT"},
+    {"ConvertThreeNames", {"convert", "good.log", "a.pcap", "b.pcap"}, 2, "'b.pcap'"},
+    {"ConvertUnknownOption", {"convert", "-x", "good.log", "out.pcap"}, 2, "'-x'"},
+    {"ConvertFrameSizeTooSmall", {"convert", "--frame-size", "19", "good.pcap", "out.log"}, 2, "'19'"},
+    {"ConvertFrameSizeTooLarge", {"convert", "--frame-size", "1515", "good.pcap", "out.log"}, 2, "'1515'"},
+    {"ConvertRecordsZero", {"convert", "--records", "0", "good.pcap", "out.log"}, 2, "'0'"},
+    {"ConvertRecordsTooMany", {"convert", "--records", "10001", "good.pcap", "out.log"}, 2, "'10001'"},
+    {"ConvertRecordsIntoPcap", {"convert", "--records", "5", "good.log", "out.pcap"}, 2, ".log"},
+    {"ConvertMissingInput", {"convert", "gone.pcap", "out.log"}, 2, "gone.pcap"},
+    {"ConvertDirectory", {"convert", "folder", "out.pcap"}, 2, "folder"},
+    {"ConvertEmptyFile", {"convert", "empty.log", "out.pcap"}, 2, "empty.log"},
+    {"ConvertShortHeader", {"convert", "short.log", "out.pcap"}, 2, "damaged"},
+    {"ConvertImpossibleSizes", {"convert", "sizes.log", "out.log"}, 2, "damaged"},
+    {"ConvertCutPcap", {"convert", "cut.pcap", "out.log"}, 2, "cut.pcap"},
+    {"ConvertNotEthernet", {"convert", "wireless.pcap", "out.log"}, 2, "not Ethernet"},
+    // Failed on the way: the output cannot be written.
+    {"ConvertIntoMissingDirectory", {"convert", "good.pcap", "nowhere/out.log"}, 1, "nowhere/out.log"},
+    {"ConvertOverADirectory", {"convert", "good.log", "folder"}, 1, "folder"},
+    {"ReportIntoMissingDirectory", {"report", "good.log", "-o", "nowhere/out.asc"}, 1, "nowhere/out.asc"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Subcommands, RefusalTest, ::testing::ValuesIn(kRefusals),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// A write that fails on the way (the file-size limit): status 1, one line,
+// and neither the output nor its temporary is left.
+struct WriteFailureCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* output;
+};
+void PrintTo(const WriteFailureCase& c, std::ostream* out) { *out << c.name; }
+class WriteFailureTest : public ::testing::TestWithParam<WriteFailureCase> {};
+
+TEST_P(WriteFailureTest, StatusOneAndNoFileLeft) {
+    ScratchDirectory scratch;
+    PcapFile pcap;
+    pcap.snapshot = 1514;
+    pcap.linkType = 1;
+    for (int i = 0; i < 200; ++i) pcap.records.push_back({1700000000 + i, 0, 1514, 1514, Bytes(1514, 0x33)});
+    WritePcap("big.pcap", pcap);
+    std::vector<std::string> before = DirectoryNames(scratch.path());
+    ChildResult result;
+    {
+        FileSizeLimit limit(100000);
+        result = RunLens(GetParam().arguments);
+    }
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(IsOneLineMentioning(result.err, GetParam().output));
+    EXPECT_EQ(DirectoryNames(scratch.path()), before);
+}
+
+const WriteFailureCase kWriteFailures[] = {
+    {"ToPcap", {"convert", "big.pcap", "out.pcap"}, "out.pcap"},
+    {"ToLog", {"convert", "big.pcap", "out.log"}, "out.log"},
+    {"Report", {"report", "big.pcap", "--dump", "1514", "-o", "out.asc"}, "out.asc"},
+};
+INSTANTIATE_TEST_SUITE_P(FileSizeLimit, WriteFailureTest, ::testing::ValuesIn(kWriteFailures),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST(SubcommandHelpTest, LensHelpListsTheSubcommandsAndTheirOptions) {
+    ChildResult result = RunLens({"--help"});
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.status, 0);
+    for (const char* text : {"lens report [OPTION]... IN", "lens convert [OPTION]... IN OUT", "--dump N", "--ebcdic",
+                             "--no-ebcdic", "--ascii", "--decode MODE", "--time MODE", "--filters SET.fil",
+                             "--wrap", "--output OUT.asc", "--frame-size N", "--records N"})
+        EXPECT_NE(result.out.find(text), std::string::npos) << text;
+    EXPECT_EQ(result.out.find("record"), result.out.find("records")) << "no record subcommand before it exists";
+    ChildResult own = RunLens({"convert", "--help"});
+    EXPECT_EQ(own.status, 0);
+    EXPECT_NE(own.out.find("Usage: lens convert"), std::string::npos) << own.out;
+    EXPECT_EQ(own.err, "");
+}
+}  // namespace

@@ -48,9 +48,9 @@ bool SetRecords(const char* value) {
 }
 
 const SubcommandOption kOptions[] = {
-    {"frame-size", 0, "N", "bytes kept of each frame in .log files (20..1514; default the snapshot length up to 1514)",
+    {"frame-size", 0, "N", "frame size of .log files (20..1514)",
      SetFrameSize},
-    {"records", 0, "N", "records in each .log file at most (1..10000, default 10000); further files NAME-2.log...",
+    {"records", 0, "N", "records a .log file (1..10000, default 10000)",
      SetRecords},
 };
 constexpr int kOptionCount = sizeof kOptions / sizeof kOptions[0];
@@ -298,7 +298,8 @@ int ToPoolFiles(InputFile* input, const char* outPath) {
 
 void PrintConvertOptions(std::FILE* out) {
     std::fprintf(out, "    IN by its content: a buffer-pool file (1.0 or 3.01), pcap or pcapng;\n"
-                      "    OUT by its name: NAME.log a buffer-pool file, any other a pcap file.\n");
+                      "    OUT by its name: NAME.log buffer-pool files (NAME-2.log... beyond the\n"
+                      "    records a file), any other name a pcap file.\n");
     PrintSubcommandOptions(out, kOptions, kOptionCount);
 }
 

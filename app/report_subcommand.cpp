@@ -88,15 +88,15 @@ bool SetTime(const char* value) {
 }
 
 const SubcommandOption kOptions[] = {
-    {"output", 'o', "OUT.asc", "write the report to OUT.asc, not to standard output", SetOut},
-    {"dump", 0, "N", "dump up to N bytes of each frame (default 0: summary lines only)", SetDump},
-    {"ebcdic", 0, nullptr, "with dumps, an EBCDIC column (the default)", SetEbcdic},
-    {"no-ebcdic", 0, nullptr, "with dumps, no EBCDIC column", SetNoEbcdic},
-    {"ascii", 0, nullptr, "with dumps, an ASCII column", SetAscii},
-    {"decode", 0, "MODE", "the summary columns: llc (default), tcpip or sna", SetDecode},
-    {"time", 0, "MODE", "the time column: absolute (default) or relative", SetTime},
-    {"filters", 0, "SET.fil", "report only the frames that pass the appear filters of SET.fil", SetFilters},
-    {"wrap", 0, nullptr, "of a file of more than 10000 frames, the last ones (default the first)", SetWrap},
+    {"output", 'o', "OUT.asc", "write to OUT.asc, not to standard output", SetOut},
+    {"dump", 0, "N", "dump N bytes of each frame (0: summary lines)", SetDump},
+    {"ebcdic", 0, nullptr, "dumps with an EBCDIC column (the default)", SetEbcdic},
+    {"no-ebcdic", 0, nullptr, "dumps without the EBCDIC column", SetNoEbcdic},
+    {"ascii", 0, nullptr, "dumps with an ASCII column", SetAscii},
+    {"decode", 0, "MODE", "llc (the default), tcpip or sna columns", SetDecode},
+    {"time", 0, "MODE", "absolute (the default) or relative times", SetTime},
+    {"filters", 0, "SET.fil", "only the frames its appear filters pass", SetFilters},
+    {"wrap", 0, nullptr, "the last 10000 frames, not the first", SetWrap},
 };
 constexpr int kOptionCount = sizeof kOptions / sizeof kOptions[0];
 
@@ -209,7 +209,7 @@ int WriteReport() {
 }  // namespace
 
 void PrintReportOptions(std::FILE* out) {
-    std::fprintf(out, "    IN: a buffer-pool file (1.0 or 3.01), pcap or pcapng; up to 10000 frames.\n");
+    std::fprintf(out, "    IN: a buffer-pool file (1.0 or 3.01), pcap or pcapng; 10000 frames at most.\n");
     PrintSubcommandOptions(out, kOptions, kOptionCount);
 }
 

@@ -10,9 +10,9 @@
 namespace {
 // `lens record` takes its row here once it is built.
 const Subcommand kSubcommands[] = {
-    {"report", "IN", "write the ASCII report of a buffer-pool, pcap or pcapng file", RunReportCommand,
+    {"report", "IN", "the ASCII report of a buffer-pool, pcap or pcapng file", RunReportCommand,
      PrintReportOptions},
-    {"convert", "IN OUT", "convert between buffer-pool files (.log) and pcap files", RunConvertCommand,
+    {"convert", "IN OUT", "convert between buffer-pool files (.log) and pcap; reads pcapng", RunConvertCommand,
      PrintConvertOptions},
 };
 
@@ -44,7 +44,7 @@ const Subcommand* FindSubcommand(const char* name) {
 }
 
 void PrintSubcommands(std::FILE* out) {
-    std::fprintf(out, "\nSubcommands (without the screen; exit status 0 done, 1 failed, 2 refused):\n");
+    std::fprintf(out, "\nSubcommands, without the screen (exit status 0 done, 1 failed, 2 refused):\n");
     for (const Subcommand& command : kSubcommands) {
         std::fprintf(out, "\n  lens %s [OPTION]... %s\n      %s\n", command.name, command.arguments, command.summary);
         command.usage(out);

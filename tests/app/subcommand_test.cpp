@@ -151,3 +151,25 @@ TEST(SubcommandHelpTest, LensHelpListsTheSubcommandsAndTheirOptions) {
     EXPECT_EQ(own.err, "");
 }
 }  // namespace
+
+// Every long option that --help lists, the main ones and the subcommands',
+// is in the manual page too.
+TEST(SubcommandHelpTest, TheManualPageCoversEveryOptionOfTheHelp) {
+    ChildResult result = RunLens({"--help"});
+    ASSERT_EQ(result.status, 0);
+    Bytes page = ReadBytes(LENS_MAN_PAGE);
+    std::string manual(page.begin(), page.end());
+    ASSERT_FALSE(manual.empty()) << LENS_MAN_PAGE;
+    size_t options = 0;
+    for (size_t at = result.out.find("--"); at != std::string::npos; at = result.out.find("--", at + 2)) {
+        size_t end = result.out.find_first_of(" \n=", at);
+        std::string name = result.out.substr(at + 2, end - at - 2);
+        std::string escaped;
+        for (char c : name) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+        EXPECT_NE(manual.find("\\-\\-" + escaped), std::string::npos) << "--" << name;
+        ++options;
+    }
+    EXPECT_GE(options, 18u);
+    for (const char* subcommand : {".SS lens report", ".SS lens convert"})
+        EXPECT_NE(manual.find(subcommand), std::string::npos) << subcommand;
+}

@@ -19,6 +19,7 @@
 
 namespace {
 constexpr const char* kCommand = "convert";
+constexpr size_t kPcapBuffer = 1 << 20;
 
 struct ConvertSettings {
     uint16_t frameSize;  // 0: from the capture's snapshot length
@@ -125,6 +126,10 @@ bool OpenPcapOut(const char* path, int snapshot) {
     int copy = pcapOut.dead != nullptr ? dup(pcapOut.file.fd) : -1;
     std::FILE* stream = copy >= 0 ? fdopen(copy, "wb") : nullptr;
     if (stream == nullptr && copy >= 0) close(copy);
+    // Frames of 1514 bytes fill stdio's default buffer at every other
+    // frame; glibc takes a size only with a buffer.
+    static char buffer[kPcapBuffer];
+    if (stream != nullptr) setvbuf(stream, buffer, _IOFBF, sizeof buffer);
     pcapOut.dumper = stream != nullptr ? pcap_dump_fopen(pcapOut.dead, stream) : nullptr;
     if (pcapOut.dumper == nullptr) {
         if (stream != nullptr) std::fclose(stream);
@@ -172,7 +177,8 @@ int PoolFileToPcap(InputFile* input, const char* outPath) {
     OsDate date{};
     OsGetDate(&date);
     ReadFileDate(input->path, &date);
-    if (!SizeHeadlessPool(kCommand, input->layout.frameSize, kMaxFrames, false)) return SUBCOMMAND_FAILED;
+    if (!SizeHeadlessPool(kCommand, input->layout.frameSize, PoolFileRecords(*input, 0), false))
+        return SUBCOMMAND_FAILED;
     PoolLoadStatus status = LoadPoolRecords(input->poolFile, input->layout, AlwaysGoOn);
     if (status == PoolLoadStatus::ReadError) {
         std::fprintf(stderr, "lens convert: cannot read %s: %s\n", input->path, std::strerror(input->poolFile->error));
@@ -258,7 +264,7 @@ int ToPoolFiles(InputFile* input, const char* outPath) {
         ReadFileDate(input->path, &date);
         struct stat status{};
         time_t moment = fstat(input->poolFile->fd, &status) == 0 ? status.st_mtime : std::time(nullptr);
-        if (!SizeHeadlessPool(kCommand, frameSize, kMaxFrames, false)) return SUBCOMMAND_FAILED;
+        if (!SizeHeadlessPool(kCommand, frameSize, PoolFileRecords(*input, 0), false)) return SUBCOMMAND_FAILED;
         if (LoadPoolRecords(input->poolFile, input->layout, AlwaysGoOn) == PoolLoadStatus::ReadError) {
             std::fprintf(stderr, "lens convert: cannot read %s: %s\n", input->path,
                          std::strerror(input->poolFile->error));

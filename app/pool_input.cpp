@@ -10,6 +10,8 @@
 namespace {
 constexpr uint32_t kLongestLength = 65535;  // what a record's 16-bit length says, as the live source caps it
 
+constexpr size_t kCaptureBuffer = 1 << 20;
+
 DataFile inputPoolFile;
 
 bool IsCaptureMagic(const uint8_t* head, size_t got) {
@@ -20,9 +22,19 @@ bool IsCaptureMagic(const uint8_t* head, size_t got) {
 }
 
 bool OpenCapture(const char* command, const char* path, InputFile* input) {
+    std::FILE* stream = std::fopen(path, "rb");
+    if (stream == nullptr) {
+        std::fprintf(stderr, "lens %s: cannot read %s: %s\n", command, path, std::strerror(errno));
+        return false;
+    }
+    // libpcap reads each record in two calls: a large buffer keeps them
+    // from costing a system call every few frames.
+    static char buffer[kCaptureBuffer];
+    setvbuf(stream, buffer, _IOFBF, sizeof buffer);
     char error[PCAP_ERRBUF_SIZE] = "";
-    pcap_t* capture = pcap_open_offline(path, error);
+    pcap_t* capture = pcap_fopen_offline(stream, error);
     if (capture == nullptr) {
+        std::fclose(stream);
         std::fprintf(stderr, "lens %s: cannot read %s: %s\n", command, path, error);
         return false;
     }
@@ -88,6 +100,13 @@ void CloseInput(InputFile* input) {
     if (input->capture != nullptr) pcap_close(input->capture);
     input->capture = nullptr;
     input->poolFile = nullptr;
+}
+
+uint16_t PoolFileRecords(const InputFile& input, uint16_t extra) {
+    int64_t size = DataFileSize(input.poolFile);
+    int64_t records = (size - (input.layout.oldVersion ? 0 : 16)) / input.layout.recordSize + extra;
+    if (size < 0 || records > kMaxFrames) return kMaxFrames;
+    return records < 1 ? 1 : static_cast<uint16_t>(records);
 }
 
 uint16_t CaptureFrameSize(pcap_t* capture, uint16_t asked) {

@@ -31,6 +31,10 @@ struct InputFile {
 bool OpenInput(const char* command, const char* path, InputFile* input);
 void CloseInput(InputFile* input);
 
+// The records a buffer-pool file holds whole, up to 10000; `extra` more
+// (still up to 10000) for a pool that must not wrap on the last one.
+uint16_t PoolFileRecords(const InputFile& input, uint16_t extra);
+
 // The frame size a capture gives the records: `asked` when not 0, else its
 // snapshot length up to 1514; never below 20.
 uint16_t CaptureFrameSize(pcap_t* capture, uint16_t asked);

@@ -126,7 +126,10 @@ bool ReadFilters() {
 int FillPool(InputFile* input) {
     bool poolFile = input->kind == InputKind::PoolFile;
     uint16_t frameSize = poolFile ? input->layout.frameSize : CaptureFrameSize(input->capture, 0);
-    if (!SizeHeadlessPool(kCommand, frameSize, kMaxFrames, options.wrap)) return SUBCOMMAND_FAILED;
+    // A file's pool is no larger than it needs: one more record than the
+    // file holds never wraps, as 10000 would not.
+    uint16_t records = poolFile ? PoolFileRecords(*input, 1) : kMaxFrames;
+    if (!SizeHeadlessPool(kCommand, frameSize, records, options.wrap)) return SUBCOMMAND_FAILED;
     if (poolFile) {
         OsGetDate(&CaptureDate);
         ReadFileDate(input->path, &CaptureDate);

@@ -27,6 +27,7 @@ void Reset(DataFile* file) {
     file->position = 0;
     file->target[0] = file->temporary[0] = '\0';
     file->buffered = 0;
+    file->readAt = 0;
 }
 
 bool WriteAll(DataFile* file, const uint8_t* bytes, size_t size) {
@@ -143,9 +144,10 @@ void DataFileAttach(DataFile* file, int fd) {
 
 bool DataFileFlush(DataFile* file) { return Flush(file); }
 
-size_t DataFileRead(DataFile* file, void* bytes, size_t size) {
+namespace {
+// Reads straight into `at`, up to `size` bytes, until the end of the file.
+size_t ReadDirect(DataFile* file, uint8_t* at, size_t size) {
     size_t done = 0;
-    auto* at = static_cast<uint8_t*>(bytes);
     while (done < size) {
         ssize_t got = read(file->fd, at + done, size - done);
         if (got < 0) {
@@ -156,12 +158,46 @@ size_t DataFileRead(DataFile* file, void* bytes, size_t size) {
         if (got == 0) break;
         done += static_cast<size_t>(got);
     }
+    return done;
+}
+
+void DropReadAhead(DataFile* file) { file->buffered = file->readAt = 0; }
+}  // namespace
+
+size_t DataFileRead(DataFile* file, void* bytes, size_t size) {
+    auto* at = static_cast<uint8_t*>(bytes);
+    size_t done = 0;
+    while (done < size) {
+        size_t ahead = file->buffered - file->readAt;
+        if (ahead == 0) {
+            if (file->failed) break;
+            if (size - done >= kDataFileBuffer) {
+                done += ReadDirect(file, at + done, size - done);
+                break;
+            }
+            DropReadAhead(file);
+            file->buffered = ReadDirect(file, file->buffer, kDataFileBuffer);
+            if (file->buffered == 0) break;
+            continue;
+        }
+        size_t take = ahead < size - done ? ahead : size - done;
+        std::memcpy(at + done, file->buffer + file->readAt, take);
+        file->readAt += take;
+        done += take;
+    }
     file->position += static_cast<int64_t>(done);
     return done;
 }
 
 bool DataFileSkip(DataFile* file, int64_t bytes) {
-    off_t at = lseek(file->fd, static_cast<off_t>(bytes), SEEK_CUR);
+    int64_t ahead = static_cast<int64_t>(file->buffered - file->readAt);
+    if (bytes >= 0 && bytes <= ahead) {
+        file->readAt += static_cast<size_t>(bytes);
+        file->position += bytes;
+        return true;
+    }
+    DropReadAhead(file);
+    off_t at = lseek(file->fd, static_cast<off_t>(bytes - ahead), SEEK_CUR);
     if (at < 0) {
         Fail(file, errno);
         return false;
@@ -171,6 +207,7 @@ bool DataFileSkip(DataFile* file, int64_t bytes) {
 }
 
 bool DataFileRewind(DataFile* file) {
+    DropReadAhead(file);
     if (lseek(file->fd, 0, SEEK_SET) < 0) {
         Fail(file, errno);
         return false;

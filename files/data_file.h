@@ -22,7 +22,8 @@ struct DataFile {
     int64_t position = 0;
     char target[PATH_MAX];     // the written file's target, its links resolved
     char temporary[PATH_MAX];  // where it is written until it is kept
-    size_t buffered = 0;
+    size_t buffered = 0;  // bytes in the buffer: to be written, or read ahead
+    size_t readAt = 0;    // a read file's next byte in the buffer
     uint8_t buffer[kDataFileBuffer];
 };
 
@@ -41,7 +42,8 @@ void DataFileAttach(DataFile* file, int fd);
 bool DataFileFlush(DataFile* file);
 
 // Reads up to `size` bytes; fewer at the end of the file or after a read
-// error (then `failed` is set).
+// error (then `failed` is set). Small reads come from a buffer read ahead,
+// so that record after record costs few calls.
 size_t DataFileRead(DataFile* file, void* bytes, size_t size);
 // Moves the read position forward, or back to the start.
 bool DataFileSkip(DataFile* file, int64_t bytes);

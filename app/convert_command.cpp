@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "app/pool_input.h"
 #include "app/subcommands.h"
@@ -250,29 +251,62 @@ bool SavePoolAs(const char* name, time_t firstMoment) {
     return true;
 }
 
-int ToPoolFiles(InputFile* input, const char* outPath) {
-    uint16_t frameSize = 0;
-    if (input->kind == InputKind::Capture) frameSize = CaptureFrameSize(input->capture, settings.frameSize);
-    else frameSize = settings.frameSize != 0 ? settings.frameSize : input->layout.frameSize;
-    uint16_t records = settings.records != 0 ? settings.records : kMaxFrames;
+// The frames of IN one after the other, as libpcap gives a capture's. A
+// buffer-pool file's are read by Get's code into a pool of its own frame
+// size first and copied out, with the moments the pcap file would get,
+// since the pool is then sized again for the files written.
+struct FrameFeed {
+    InputFile* input;
+    std::vector<pcap_pkthdr> headers;
+    std::vector<uint8_t> bytes;
+    uint16_t frameSize;
+    size_t next;
+    pcap_pkthdr current;
+};
 
-    if (input->kind == InputKind::PoolFile) {
-        // Get's reading into a pool of the file's frame size, then Put's
-        // writing from a pool of the asked one.
-        OsDate date{};
-        OsGetDate(&date);
-        ReadFileDate(input->path, &date);
-        struct stat status{};
-        time_t moment = fstat(input->poolFile->fd, &status) == 0 ? status.st_mtime : std::time(nullptr);
-        if (!SizeHeadlessPool(kCommand, frameSize, PoolFileRecords(*input, 0), false)) return SUBCOMMAND_FAILED;
-        if (LoadPoolRecords(input->poolFile, input->layout, AlwaysGoOn) == PoolLoadStatus::ReadError) {
-            std::fprintf(stderr, "lens convert: cannot read %s: %s\n", input->path,
-                         std::strerror(input->poolFile->error));
-            return SUBCOMMAND_FAILED;
-        }
-        return SavePoolAs(outPath, moment) ? SUBCOMMAND_DONE : SUBCOMMAND_FAILED;
+bool FeedPoolFile(FrameFeed* feed) {
+    InputFile* input = feed->input;
+    OsDate date{};
+    OsGetDate(&date);
+    ReadFileDate(input->path, &date);
+    if (!SizeHeadlessPool(kCommand, input->layout.frameSize, PoolFileRecords(*input, 0), false)) return false;
+    if (LoadPoolRecords(input->poolFile, input->layout, AlwaysGoOn) == PoolLoadStatus::ReadError) {
+        std::fprintf(stderr, "lens convert: cannot read %s: %s\n", input->path, std::strerror(input->poolFile->error));
+        return false;
     }
+    feed->frameSize = bufferPool.frameSize;
+    RecordClock clock{date, 0, 0, false, 0, 0, -1};
+    feed->headers.resize(bufferPool.heldCount);
+    feed->bytes.resize(size_t{bufferPool.heldCount} * bufferPool.frameSize);
+    for (uint16_t i = 0; i < bufferPool.heldCount; ++i) {
+        const FrameRecord* record = FrameTable[i];
+        pcap_pkthdr& header = feed->headers[i];
+        header.ts = MomentOf(&clock, record);
+        header.caplen = HeldBytes(record, bufferPool.frameSize);
+        header.len = RecordLength(record);
+        std::memcpy(&feed->bytes[size_t{i} * bufferPool.frameSize], RecordBytes(record) + REC_DATA, header.caplen);
+    }
+    return true;
+}
 
+// 1 with a frame, PCAP_ERROR_BREAK at the end, else a read error.
+int NextFrame(FrameFeed* feed, pcap_pkthdr** header, const u_char** bytes) {
+    if (feed->input->kind == InputKind::Capture) return pcap_next_ex(feed->input->capture, header, bytes);
+    if (feed->next == feed->headers.size()) return PCAP_ERROR_BREAK;
+    feed->current = feed->headers[feed->next];
+    *header = &feed->current;
+    *bytes = &feed->bytes[feed->next * feed->frameSize];
+    ++feed->next;
+    return 1;
+}
+
+int ToPoolFiles(InputFile* input, const char* outPath) {
+    FrameFeed feed{input, {}, {}, 0, 0, {}};
+    if (input->kind == InputKind::PoolFile && !FeedPoolFile(&feed)) return SUBCOMMAND_FAILED;
+    uint16_t frameSize = settings.frameSize;
+    if (frameSize == 0)
+        frameSize = input->kind == InputKind::Capture ? CaptureFrameSize(input->capture, 0) : feed.frameSize;
+    uint16_t records = settings.records != 0 ? settings.records : kMaxFrames;
     if (!SizeHeadlessPool(kCommand, frameSize, records, false)) return SUBCOMMAND_FAILED;
     char name[PATH_MAX];
     unsigned fileNumber = 0;
@@ -281,7 +315,7 @@ int ToPoolFiles(InputFile* input, const char* outPath) {
     const u_char* bytes = nullptr;
     int got = 0;
     for (;;) {
-        got = pcap_next_ex(input->capture, &header, &bytes);
+        got = NextFrame(&feed, &header, &bytes);
         bool full = bufferPool.nextIndex == bufferPool.allocatedCount;
         if ((got != 1 || full) && bufferPool.nextIndex != 0) {
             NthName(outPath, ++fileNumber, name, sizeof name);
@@ -296,7 +330,7 @@ int ToPoolFiles(InputFile* input, const char* outPath) {
         std::fprintf(stderr, "lens convert: cannot read %s: %s\n", input->path, pcap_geterr(input->capture));
         return SUBCOMMAND_FAILED;
     }
-    // A capture of no frames still gives one file, empty.
+    // An input of no frames still gives one file, empty.
     if (fileNumber == 0 && !SavePoolAs(outPath, std::time(nullptr))) return SUBCOMMAND_FAILED;
     return SUBCOMMAND_DONE;
 }

@@ -209,3 +209,40 @@ INSTANTIATE_TEST_SUITE_P(
                       FrameSizeCase{"OptionAboveTheSnapshotLength", 16, {"--frame-size=40"}, 40}),
     [](const auto& test) { return std::string(test.param.name); });
 }  // namespace
+
+namespace {
+// A buffer-pool file into buffer-pool files: read by Get's code, written
+// as a capture's frames are, so that a version 1.0 file becomes 3.01 at
+// another frame size with marks and reserved bytes 0, split as asked, each
+// file dated by its first frame (the day stepping on with the times).
+TEST(ConvertTest, ABufferPoolFileIntoBufferPoolFilesOfAnotherFrameSize) {
+    ScratchDirectory scratch;
+    LogFile old = Version10();
+    WriteBytes("old.log", LogBytes(old));
+    SetModified("old.log", ZoneMoment(2026, 3, 10, 9, 0, 0));
+    ChildResult result = RunLens({"convert", "--frame-size", "48", "--records", "2", "old.log", "new.log"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    LogFile first, second;
+    ASSERT_TRUE(ParseLog(ReadBytes("new.log"), &first));
+    ASSERT_TRUE(ParseLog(ReadBytes("new-2.log"), &second));
+    EXPECT_EQ(first.frameSize, 48);
+    EXPECT_EQ(first.versionMinor, 1);
+    ASSERT_EQ(first.records.size(), 2u);
+    ASSERT_EQ(second.records.size(), 1u);
+    std::vector<LogRecord> records = first.records;
+    records.push_back(second.records[0]);
+    for (size_t i = 0; i < 3; ++i) {
+        const LogRecord& r = old.records[i];
+        const LogRecord& b = records[i];
+        EXPECT_EQ(std::vector<int>({b.hour, b.minute, b.second, b.hundredths, b.length, b.marks, b.reserved}),
+                  std::vector<int>({r.hour, r.minute, r.second, r.hundredths, r.length, 0, 0}))
+            << "frame " << i;
+        size_t held = r.length < 32 ? r.length : 32;
+        Bytes want(r.data.begin(), r.data.begin() + held);
+        want.resize(48, 0);
+        EXPECT_EQ(b.data, want) << "frame " << i;
+    }
+    EXPECT_EQ(Modified("new.log"), ZoneMoment(2026, 3, 10, 8, 30, 0));
+    EXPECT_EQ(Modified("new-2.log"), ZoneMoment(2026, 3, 11, 8, 29, 0)) << "the time of day stepped back: a day on";
+}
+}  // namespace

@@ -21,6 +21,7 @@
 namespace {
 constexpr const char* kCommand = "convert";
 constexpr size_t kPcapBuffer = 1 << 20;
+constexpr uint16_t kPoolFileChunk = 256;  // records read at a time into pcap
 
 struct ConvertSettings {
     uint16_t frameSize;  // 0: from the capture's snapshot length
@@ -174,20 +175,25 @@ void DumpRecord(RecordClock* clock, const FrameRecord* record) {
 
 bool AlwaysGoOn(uint16_t) { return true; }
 
+// Get's code reads the file a pool's worth at a time, each read going on
+// where the last stopped; a small pool stays in the processor's caches.
 int PoolFileToPcap(InputFile* input, const char* outPath) {
     OsDate date{};
     OsGetDate(&date);
     ReadFileDate(input->path, &date);
-    if (!SizeHeadlessPool(kCommand, input->layout.frameSize, PoolFileRecords(*input, 0), false))
-        return SUBCOMMAND_FAILED;
-    PoolLoadStatus status = LoadPoolRecords(input->poolFile, input->layout, AlwaysGoOn);
-    if (status == PoolLoadStatus::ReadError) {
-        std::fprintf(stderr, "lens convert: cannot read %s: %s\n", input->path, std::strerror(input->poolFile->error));
-        return SUBCOMMAND_FAILED;
-    }
+    if (!SizeHeadlessPool(kCommand, input->layout.frameSize, kPoolFileChunk, false)) return SUBCOMMAND_FAILED;
     if (!OpenPcapOut(outPath, bufferPool.frameSize)) return SUBCOMMAND_FAILED;
     RecordClock clock{date, 0, 0, false, 0, 0, -1};
-    for (uint16_t i = 0; i < bufferPool.heldCount; ++i) DumpRecord(&clock, FrameTable[i]);
+    for (;;) {
+        if (LoadPoolRecords(input->poolFile, input->layout, AlwaysGoOn) == PoolLoadStatus::ReadError) {
+            std::fprintf(stderr, "lens convert: cannot read %s: %s\n", input->path,
+                         std::strerror(input->poolFile->error));
+            FinishPcapOut(outPath, false);
+            return SUBCOMMAND_FAILED;
+        }
+        for (uint16_t i = 0; i < bufferPool.heldCount; ++i) DumpRecord(&clock, FrameTable[i]);
+        if (bufferPool.heldCount < bufferPool.allocatedCount) break;
+    }
     return FinishPcapOut(outPath, true) ? SUBCOMMAND_DONE : SUBCOMMAND_FAILED;
 }
 

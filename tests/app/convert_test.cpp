@@ -246,3 +246,34 @@ TEST(ConvertTest, ABufferPoolFileIntoBufferPoolFilesOfAnotherFrameSize) {
     EXPECT_EQ(Modified("new-2.log"), ZoneMoment(2026, 3, 11, 8, 29, 0)) << "the time of day stepped back: a day on";
 }
 }  // namespace
+
+namespace {
+// More records than convert reads at a time: every one arrives, in order,
+// the day stepping on once at midnight.
+TEST(ConvertTest, ALongBufferPoolFileIntoPcapKeepsEveryRecordInOrder) {
+    ScratchDirectory scratch;
+    LogFile log;
+    log.frameSize = 20;
+    for (int i = 0; i < 700; ++i) {
+        int second = (23 * 60 + 59) * 60 + i;  // from 23:59:00, one a second
+        log.records.push_back({static_cast<uint8_t>(second / 3600 % 24), static_cast<uint8_t>(second / 60 % 60),
+                               static_cast<uint8_t>(second % 60), static_cast<uint8_t>(i % 100),
+                               static_cast<uint16_t>(60 + i), 0, 0, Pattern(20, static_cast<uint8_t>(i))});
+    }
+    WriteBytes("long.log", LogBytes(log));
+    SetModified("long.log", ZoneMoment(2026, 6, 1, 12, 0, 0));
+    ChildResult result = RunLens({"convert", "long.log", "long.pcap"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    PcapFile pcap;
+    std::string error;
+    ASSERT_TRUE(ReadPcap("long.pcap", &pcap, &error)) << error;
+    ASSERT_EQ(pcap.records.size(), 700u);
+    for (int i = 0; i < 700; ++i) {
+        const PcapRecord& p = pcap.records[static_cast<size_t>(i)];
+        EXPECT_EQ(p.seconds, ZoneMoment(2026, 6, 1, 23, 59, 0) + i) << i;
+        EXPECT_EQ(p.microseconds, i % 100 * 10000) << i;
+        EXPECT_EQ(p.len, 60u + static_cast<uint32_t>(i)) << i;
+        EXPECT_EQ(p.data, Pattern(20, static_cast<uint8_t>(i))) << i;
+    }
+}
+}  // namespace

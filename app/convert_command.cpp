@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <cstddef>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include "app/pool_input.h"
@@ -236,6 +238,31 @@ void NthName(const char* outPath, unsigned n, char* name, size_t size) {
 
 DataFile logOut;
 
+// The files written so far, each still in its temporary: they replace
+// their targets together once the last is whole, so that a convert that
+// fails on the way leaves every target as it was.
+struct WrittenFile {
+    std::string temporary, target, name;
+};
+std::vector<WrittenFile> writtenFiles;
+
+void AbandonWrittenFiles() {
+    for (const WrittenFile& file : writtenFiles) unlink(file.temporary.c_str());
+    writtenFiles.clear();
+}
+
+bool KeepWrittenFiles() {
+    for (size_t i = 0; i < writtenFiles.size(); ++i) {
+        if (rename(writtenFiles[i].temporary.c_str(), writtenFiles[i].target.c_str()) == 0) continue;
+        WriteFailed(writtenFiles[i].name.c_str(), errno);
+        writtenFiles.erase(writtenFiles.begin(), writtenFiles.begin() + static_cast<std::ptrdiff_t>(i));
+        AbandonWrittenFiles();
+        return false;
+    }
+    writtenFiles.clear();
+    return true;
+}
+
 // Put's code writes the pool; the file's modification time is its first
 // frame's moment, so that Get shows the date of its frames.
 bool SavePoolAs(const char* name, time_t firstMoment) {
@@ -244,13 +271,14 @@ bool SavePoolAs(const char* name, time_t firstMoment) {
         return false;
     }
     UpdateHeldFrames();
-    if (SavePoolRecords(&logOut, AlwaysGoOn) != PoolSaveStatus::Written || !DataFileFinish(&logOut, true)) {
-        DataFileFinish(&logOut, false);
+    if (SavePoolRecords(&logOut, AlwaysGoOn) != PoolSaveStatus::Written || !DataFileComplete(&logOut)) {
+        unlink(logOut.temporary);
         WriteFailed(name, logOut.error);
         return false;
     }
+    writtenFiles.push_back({logOut.temporary, logOut.target, name});
     timespec times[2] = {{firstMoment, 0}, {firstMoment, 0}};
-    if (utimensat(AT_FDCWD, logOut.target, times, 0) != 0) {
+    if (utimensat(AT_FDCWD, logOut.temporary, times, 0) != 0) {
         WriteFailed(name, errno);
         return false;
     }
@@ -306,7 +334,7 @@ int NextFrame(FrameFeed* feed, pcap_pkthdr** header, const u_char** bytes) {
     return 1;
 }
 
-int ToPoolFiles(InputFile* input, const char* outPath) {
+int WritePoolFiles(InputFile* input, const char* outPath) {
     FrameFeed feed{input, {}, {}, 0, 0, {}};
     if (input->kind == InputKind::PoolFile && !FeedPoolFile(&feed)) return SUBCOMMAND_FAILED;
     uint16_t frameSize = settings.frameSize;
@@ -339,6 +367,15 @@ int ToPoolFiles(InputFile* input, const char* outPath) {
     // An input of no frames still gives one file, empty.
     if (fileNumber == 0 && !SavePoolAs(outPath, std::time(nullptr))) return SUBCOMMAND_FAILED;
     return SUBCOMMAND_DONE;
+}
+
+int ToPoolFiles(InputFile* input, const char* outPath) {
+    int status = WritePoolFiles(input, outPath);
+    if (status != SUBCOMMAND_DONE) {
+        AbandonWrittenFiles();
+        return status;
+    }
+    return KeepWrittenFiles() ? SUBCOMMAND_DONE : SUBCOMMAND_FAILED;
 }
 }  // namespace
 

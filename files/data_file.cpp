@@ -263,3 +263,14 @@ bool DataFileFinish(DataFile* file, bool keep) {
     if (!whole) unlink(file->temporary);
     return whole;
 }
+
+bool DataFileComplete(DataFile* file) {
+    if (file->fd < 0) return !file->failed;
+    bool whole = Flush(file);
+    if (close(file->fd) != 0 && whole) {
+        Fail(file, errno);
+        whole = false;
+    }
+    file->fd = -1;
+    return whole;
+}

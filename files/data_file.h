@@ -61,3 +61,8 @@ bool DataFileRewriteStart(DataFile* file, const void* bytes, size_t size);
 // true when all of that worked (else `failed` and `error` tell why and the
 // target is untouched); not keep: remove the temporary, leave the target.
 bool DataFileFinish(DataFile* file, bool keep);
+// Ends a written file that is to replace its target only with others (a
+// command that writes several files keeps all of them or none): flushes
+// and closes it, true when all of that worked; the temporary stays, named
+// in `temporary`, for the caller to rename over `target` or remove.
+bool DataFileComplete(DataFile* file);

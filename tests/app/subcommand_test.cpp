@@ -173,3 +173,44 @@ TEST(SubcommandHelpTest, TheManualPageCoversEveryOptionOfTheHelp) {
     for (const char* subcommand : {".SS lens report", ".SS lens convert"})
         EXPECT_NE(manual.find(subcommand), std::string::npos) << subcommand;
 }
+
+namespace {
+// A capture damaged after its first frames fails on the way: status 1,
+// one line, and the files written before the damage was found are gone
+// with it; a file that was there stays as it was.
+struct DamageCase {
+    const char* name;
+    std::vector<std::string> arguments;
+};
+void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.name; }
+class DamagedOnTheWayTest : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(DamagedOnTheWayTest, FailsLeavingEveryTargetAsItWas) {
+    ScratchDirectory scratch;
+    PcapFile pcap;
+    pcap.snapshot = 1514;
+    pcap.linkType = 1;
+    for (int i = 0; i < 5; ++i) pcap.records.push_back({1700000000 + i, 0, 100, 100, Bytes(100, 0x44)});
+    WritePcap("whole.pcap", pcap);
+    Bytes bytes = ReadBytes("whole.pcap");
+    bytes.resize(bytes.size() - 50);  // the last record cut short
+    WriteBytes("cut.pcap", bytes);
+    std::filesystem::remove("whole.pcap");
+    WriteBytes("out.log", {'o', 'l', 'd'});
+    std::vector<std::string> before = DirectoryNames(scratch.path());
+    ChildResult result = RunLens(GetParam().arguments);
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(IsOneLineMentioning(result.err, "cut.pcap"));
+    EXPECT_EQ(DirectoryNames(scratch.path()), before);
+    EXPECT_EQ(ReadBytes("out.log"), Bytes({'o', 'l', 'd'}));
+}
+
+const DamageCase kDamage[] = {
+    {"IntoBufferPoolFiles", {"convert", "--records", "2", "cut.pcap", "out.log"}},
+    {"IntoPcap", {"convert", "cut.pcap", "out.pcap"}},
+    {"Report", {"report", "cut.pcap", "-o", "out.asc"}},
+};
+INSTANTIATE_TEST_SUITE_P(Subcommands, DamagedOnTheWayTest, ::testing::ValuesIn(kDamage),
+                         [](const auto& test) { return std::string(test.param.name); });
+}  // namespace

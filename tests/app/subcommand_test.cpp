@@ -214,3 +214,62 @@ const DamageCase kDamage[] = {
 INSTANTIATE_TEST_SUITE_P(Subcommands, DamagedOnTheWayTest, ::testing::ValuesIn(kDamage),
                          [](const auto& test) { return std::string(test.param.name); });
 }  // namespace
+
+namespace {
+// Of more than 10000 frames the pool keeps the first 10000, or with
+// --wrap the last 10000, from a buffer-pool file as from a capture.
+struct KeptCase {
+    const char* name;
+    const char* input;
+    bool wrap;
+};
+void PrintTo(const KeptCase& c, std::ostream* out) { *out << c.name; }
+class KeptFramesTest : public ::testing::TestWithParam<KeptCase> {};
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+        lines.push_back(text.substr(at, end - at));
+    return lines;
+}
+
+TEST_P(KeptFramesTest, TheFirstOrTheLast10000) {
+    ScratchDirectory scratch;
+    constexpr int kFrames = 10007;
+    LogFile log;
+    log.frameSize = 20;
+    PcapFile pcap;
+    pcap.snapshot = 20;
+    pcap.linkType = 1;
+    for (int i = 0; i < kFrames; ++i) {
+        // Frame i at 10:00:00 plus i seconds, local time.
+        int second = 10 * 3600 + i;
+        log.records.push_back({static_cast<uint8_t>(second / 3600), static_cast<uint8_t>(second / 60 % 60),
+                               static_cast<uint8_t>(second % 60), 0, 60, 0, 0, Bytes(20, 0x55)});
+        pcap.records.push_back({ZoneMoment(2026, 2, 2, 10, 0, 0) + i, 0, 20, 60, Bytes(20, 0x55)});
+    }
+    WriteBytes("many.log", LogBytes(log));
+    WritePcap("many.pcap", pcap);
+    std::vector<std::string> arguments = {"report", GetParam().input};
+    if (GetParam().wrap) arguments.push_back("--wrap");
+    ChildResult result = RunLens(arguments);
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::vector<std::string> lines = Lines(result.out);
+    ASSERT_EQ(lines.size(), 3u + 10000u) << "the rule, an empty line, the column header and 10000 frames";
+    int first = GetParam().wrap ? kFrames - 10000 : 0;
+    // Absolute times count from the first frame stored, frame 0 either way.
+    char time[16];
+    std::snprintf(time, sizeof time, "%2d %02d %02d.00", first / 3600, first / 60 % 60, first % 60);
+    EXPECT_EQ(lines[3].substr(lines[3].size() - 11), time) << lines[3];
+    int last = first + 9999;
+    std::snprintf(time, sizeof time, "%2d %02d %02d.00", last / 3600, last / 60 % 60, last % 60);
+    EXPECT_EQ(lines.back().substr(lines.back().size() - 11), time) << lines.back();
+}
+
+INSTANTIATE_TEST_SUITE_P(Report, KeptFramesTest,
+                         ::testing::Values(KeptCase{"BufferPoolFile", "many.log", false},
+                                           KeptCase{"BufferPoolFileWrapped", "many.log", true},
+                                           KeptCase{"Capture", "many.pcap", false},
+                                           KeptCase{"CaptureWrapped", "many.pcap", true}),
+                         [](const auto& test) { return std::string(test.param.name); });
+}  // namespace

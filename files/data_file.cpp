@@ -227,15 +227,22 @@ void DataFileClose(DataFile* file) {
     file->fd = -1;
 }
 
+// The buffer goes out only when full, so that every write but the last
+// is of whole pages at page boundaries; a piece at least as large as the
+// buffer, arriving when it is empty, is written straight.
 bool DataFileWrite(DataFile* file, const void* bytes, size_t size) {
     if (file->failed) return false;
     const auto* at = static_cast<const uint8_t*>(bytes);
-    if (file->buffered + size > kDataFileBuffer) {
-        if (!Flush(file)) return false;
-        if (size >= kDataFileBuffer) return WriteAll(file, at, size);
+    while (size > 0) {
+        if (file->buffered == 0 && size >= kDataFileBuffer) return WriteAll(file, at, size);
+        size_t take = kDataFileBuffer - file->buffered;
+        if (take > size) take = size;
+        std::memcpy(file->buffer + file->buffered, at, take);
+        file->buffered += take;
+        at += take;
+        size -= take;
+        if (file->buffered == kDataFileBuffer && !Flush(file)) return false;
     }
-    std::memcpy(file->buffer + file->buffered, at, size);
-    file->buffered += size;
     return true;
 }
 

@@ -1,0 +1,221 @@
+#include "platform/machine/wire.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include "platform/exit.h"
+#include "platform/interrupt_gate.h"
+#include "platform/machine/etherlink_card.h"
+#include "platform/machine/pic.h"
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+// Never destroyed: a program that ends in the middle of a trace must not
+// meet a destroyed lock on its way out. Lock order: the interrupt gate
+// before `lock`, never the other way.
+struct Wire {
+    std::mutex lock;
+    std::condition_variable wake;
+    std::thread* thread = nullptr;
+    bool stopRequested = false;  // under lock
+    bool receiverOn = false;     // under lock: the card's receiver as it last said
+    uint64_t starts = 0;         // under lock: how often it started
+    bool interruptWaiting = false;  // under lock
+    const WireFeed* feed = nullptr;
+    double speed = 1.0;
+    bool exitHookSet = false;
+    WireCounts counts{};         // under the gate
+    bool feedEnded = false;      // under the gate
+};
+
+Wire& wire() {
+    static Wire& w = *new Wire;
+    return w;
+}
+
+// The card tells of its receiver with the gate held.
+void ReceiverChanged() {
+    Wire& w = wire();
+    bool on = CardReceiving();
+    std::lock_guard<std::mutex> hold(w.lock);
+    if (on && !w.receiverOn) ++w.starts;
+    w.receiverOn = on;
+    w.wake.notify_all();
+}
+
+void InterruptRequested() {
+    Wire& w = wire();
+    std::lock_guard<std::mutex> hold(w.lock);
+    w.interruptWaiting = true;
+    w.wake.notify_all();
+}
+
+// Gives one frame to the card as the wire does: gate held for the card,
+// let go before the processor takes the interrupt it raised.
+bool Offer(const uint8_t* bytes, uint32_t length, bool crcError) {
+    bool stored;
+    {
+        InterruptsDisabled gate;
+        Wire& w = wire();
+        ++w.counts.offered;
+        stored = CardReceiveFrame(bytes, length, crcError);
+        if (!stored) ++w.counts.refused;
+    }
+    TakeInterrupts();
+    return stored;
+}
+
+enum class Wait { Due, Interrupt, Restart, Stop };
+
+// Sleeps until `due` (or indefinitely while the receiver is off), waking
+// for an interrupt to take, a new start of the receiver, or the stop.
+Wait WaitFor(Clock::time_point due, bool untimed, uint64_t start) {
+    Wire& w = wire();
+    std::unique_lock<std::mutex> hold(w.lock);
+    auto woken = [&] {
+        return w.stopRequested || w.interruptWaiting || w.starts != start || (!untimed && !w.receiverOn);
+    };
+    if (untimed) w.wake.wait(hold, woken);
+    else w.wake.wait_until(hold, due, woken);
+    if (w.stopRequested) return Wait::Stop;
+    if (w.interruptWaiting) {
+        w.interruptWaiting = false;
+        return Wait::Interrupt;
+    }
+    if (w.starts != start || !w.receiverOn) return Wait::Restart;
+    return Wait::Due;
+}
+
+struct Run {
+    uint64_t start = 0;  // which start of the receiver this run belongs to
+    Clock::time_point base;
+    bool running = false;
+    bool ended = false;
+    double speed = 1.0;
+};
+
+// A new run of the feed at the receiver's new start.
+void BeginRun(Run& run) {
+    Wire& w = wire();
+    {
+        std::lock_guard<std::mutex> hold(w.lock);
+        run.start = w.starts;
+        run.running = w.receiverOn;
+        run.speed = w.speed;
+    }
+    run.ended = false;
+    run.base = Clock::now();
+    if (run.running && (w.feed == nullptr || !w.feed->start())) run.ended = true;
+    InterruptsDisabled gate;
+    w.feedEnded = run.ended;
+}
+
+Clock::time_point DueTime(const Run& run, uint64_t microseconds) {
+    if (run.speed <= 0) return run.base;
+    std::chrono::duration<double, std::micro> offset(static_cast<double>(microseconds) / run.speed);
+    return run.base + std::chrono::duration_cast<Clock::duration>(offset);
+}
+
+void WireThread() {
+    Wire& w = wire();
+    static WireFrame frame;  // one thread, one frame: too big for its stack
+    Run run;
+    BeginRun(run);
+    bool holding = false;  // `frame` waits for its time
+    for (;;) {
+        bool idle = !run.running || run.ended;
+        if (idle || holding) {
+            Wait why = WaitFor(holding ? DueTime(run, frame.microseconds) : Clock::time_point{}, idle, run.start);
+            if (why == Wait::Stop) return;
+            if (why == Wait::Interrupt) {
+                TakeInterrupts();
+                continue;
+            }
+            if (why == Wait::Restart) {
+                holding = false;
+                BeginRun(run);
+                continue;
+            }
+            if (holding) {
+                Offer(frame.bytes, frame.length, frame.crcError);
+                holding = false;
+                continue;
+            }
+        }
+        WireNext next = w.feed->next(&frame);
+        if (next == WIRE_END) {
+            run.ended = true;
+            InterruptsDisabled gate;
+            w.feedEnded = true;
+        } else if (next == WIRE_FRAME) {
+            if (DueTime(run, frame.microseconds) <= Clock::now()) Offer(frame.bytes, frame.length, frame.crcError);
+            else holding = true;
+        }
+    }
+}
+
+void StopAtExit() { StopWire(); }
+}  // namespace
+
+void SetWireFeed(const WireFeed* feed) { wire().feed = feed; }
+
+void SetWireSpeed(double factor) {
+    Wire& w = wire();
+    std::lock_guard<std::mutex> hold(w.lock);
+    w.speed = factor;
+}
+
+void StartWire() {
+    Wire& w = wire();
+    if (w.thread != nullptr) return;
+    {
+        InterruptsDisabled gate;
+        cardReceiverChanged = ReceiverChanged;
+        interruptRequested = InterruptRequested;
+    }
+    {
+        std::lock_guard<std::mutex> hold(w.lock);
+        w.stopRequested = false;
+        w.interruptWaiting = false;
+        w.receiverOn = false;
+    }
+    {
+        InterruptsDisabled gate;
+        ReceiverChanged();
+    }
+    // Program end stops the thread through the platform's way out; a user
+    // of the machine that ends with std::exit stops it here, before the
+    // gate it takes goes (the gate exists first, so it is destroyed after).
+    PlatformAddExitHook(StopAtExit);
+    if (!w.exitHookSet) w.exitHookSet = std::atexit(StopAtExit) == 0;
+    w.thread = new std::thread(WireThread);
+}
+
+void StopWire() {
+    Wire& w = wire();
+    if (w.thread == nullptr) return;
+    {
+        std::lock_guard<std::mutex> hold(w.lock);
+        w.stopRequested = true;
+    }
+    w.wake.notify_all();
+    w.thread->join();
+    delete w.thread;
+    w.thread = nullptr;
+}
+
+WireCounts WireCounters() {
+    InterruptsDisabled gate;
+    return wire().counts;
+}
+
+bool WireFeedEnded() {
+    InterruptsDisabled gate;
+    return wire().feedEnded;
+}
+
+bool WirePutFrame(const uint8_t* bytes, uint32_t length, bool crcError) { return Offer(bytes, length, crcError); }

@@ -3,10 +3,30 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 
 #include "adapter/adapter.h"
 #include "adapter/etherlink/etherlink.h"
+#include "platform/interrupt_gate.h"
 #include "platform/machine/vectors.h"
+
+// Status bits of the SCB, command blocks and descriptors, as the driver
+// reads them.
+constexpr uint16_t STATUS_INTERRUPTS = 0xF000;   // CX, FR, CNA, RNR
+constexpr uint16_t STATUS_RECEIVE = 0x5000;      // frame received, receiver not ready
+constexpr uint16_t STATUS_COMMAND = 0xA000;      // command done, command unit inactive
+constexpr uint16_t STATUS_RU_MASK = 0x0070;
+constexpr uint16_t STATUS_RU_READY = 0x0040;
+constexpr uint16_t COMMAND_START_CU = 0x0100;
+constexpr uint16_t COMMAND_START_RU = 0x0010;
+constexpr uint16_t COMMAND_ABORT_RU = 0x0040;
+constexpr uint16_t BLOCK_COMPLETE = 0x8000;
+constexpr uint16_t BLOCK_OK = 0x2000;
+constexpr uint16_t END_OF_LIST = 0x8000;
+constexpr uint16_t END_OF_FRAME = 0x8000;
+constexpr uint16_t COUNT_MASK = 0x3FFF;
+constexpr uint16_t RFD_ERROR_BITS = 0x0DC0;
+constexpr uint16_t NO_LINK = 0xFFFF;
 
 // Shared-memory layout (offsets in the window segment).
 constexpr uint16_t kBufferFirst = 0xC000;
@@ -70,7 +90,37 @@ struct Driver {
     char step[160];            // the step that failed
     char failure[400];
     char diagnostic[80];
+    bool exitHookAdded;
 };
+
+// True on the thread while it runs the driver's interrupt handler: an entry
+// point called from inside the upcall already holds the gate.
+extern thread_local bool onAdapterInterrupt;
+
+// The gate for an entry point: taken, unless the entry point was called
+// from inside the upcall, where the handler already holds it.
+class InterruptsOffUnlessHandler {
+public:
+    InterruptsOffUnlessHandler() : lock_(InterruptGate(), std::defer_lock) {
+        if (!onAdapterInterrupt) lock_.lock();
+    }
+
+private:
+    std::unique_lock<std::mutex> lock_;
+};
+
+// The entry points (etherlink.cpp puts them in the driver's table).
+uint16_t EtherlinkDetectAdapter(const InitRequest* request);
+uint16_t EtherlinkInitParameters(ReceiveGlue glue, uint16_t* count);
+uint16_t EtherlinkDriverOption(uint16_t value);
+uint16_t EtherlinkWhoAmI(const uint8_t** address);
+uint16_t EtherlinkWrRxFilter(uint16_t mode);
+uint16_t EtherlinkCopyReceived(uint16_t count, uint8_t* destination, uint8_t flags);
+const char* EtherlinkLastFailure();
+
+// Whether a notice may go to standard error: not while the screen is the
+// program's (start-up clears it before it takes the screen).
+extern bool etherlinkNoticesToStandardError;
 
 extern Driver driver;
 
@@ -82,6 +132,15 @@ void WriteControl(uint8_t value);
 void ChannelAttention();
 // Polls `ready` up to timeoutCount times with a short delay between.
 bool WaitFor(bool (*ready)());
+bool CommandWordClear();
+// Descriptor and buffer positions the driver laid out; nothing else is
+// followed.
+bool IsRfd(uint16_t offset);
+bool IsRbd(uint16_t offset);  // not the terminator
+bool IsBuffer(uint32_t address);
+uint16_t BufferOf(uint16_t rbd);
+// Lays out the 47 RFDs and 51 RBDs afresh and sets the positions kept.
+void LayOutDescriptors();
 // Notes the step that failed and returns `status`.
 uint16_t Failed(uint16_t status, const char* step);
 void DiagnosticHook(const char* message);
@@ -99,4 +158,12 @@ void ResetAndReprogram();
 
 // The interrupt side.
 void AdapterInterrupt(uint8_t vector);
+// False when the controller had to be reset and could not be made to
+// answer again.
 void ReceiveFrames();
+// Tells the receive side of the frames the chip counted as dropped and
+// those the driver skipped, since it last told.
+void ReportLostFrames();
+// The controller stopped answering for good: held in reset, interrupt off,
+// the delivery failure reported.
+void GiveUp(const char* step);

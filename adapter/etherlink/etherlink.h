@@ -41,3 +41,7 @@ const char* EtherlinkLastDiagnostic();
 // What program end does: the vector the driver took gets back the handler
 // it displaced, and the card's line is masked.
 void EtherlinkShutdown();
+
+// Back to the driver as loaded, before any entry point ran: for tests that
+// power the machine on afresh (the vector it took goes with the table).
+void EtherlinkForgetState();

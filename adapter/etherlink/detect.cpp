@@ -109,6 +109,7 @@ uint16_t EtherlinkInitParameters(ReceiveGlue glue, uint16_t* count) {
         driver.exitHookAdded = true;
     }
     *count = 1;
+    driver.gaveUp = false;
     return ResetAdapter();
 }
 

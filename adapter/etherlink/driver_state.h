@@ -91,6 +91,7 @@ struct Driver {
     char failure[400];
     char diagnostic[80];
     bool exitHookAdded;
+    bool gaveUp;               // the controller is past saving until the next InitParameters
 };
 
 // True on the thread while it runs the driver's interrupt handler: an entry

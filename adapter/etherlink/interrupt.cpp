@@ -150,6 +150,7 @@ void ReportLostFrames() {
 void GiveUp(const char* step) {
     WriteControl(CONTROL_RESET);
     driver.receiveMode = RX_OFF;
+    driver.gaveUp = true;
     Failed(ADAPTER_INIT_FAILED, step);
     ReportDeliveryFailure();
 }
@@ -165,7 +166,7 @@ bool Acknowledge() {
         ChannelAttention();
         if (!WaitFor(CommandWordClear)) {
             ResetAndReprogram();
-            if (driver.control == CONTROL_RESET) return true;  // given up
+            if (driver.gaveUp) return true;
             continue;
         }
         if (status & STATUS_RECEIVE) ReceiveFrames();
@@ -176,7 +177,9 @@ bool Acknowledge() {
 }  // namespace
 
 void AdapterInterrupt(uint8_t vector) {
-    if (driver.window == nullptr || !(Peek(kScbStatus) & STATUS_INTERRUPTS)) {
+    // A card given up on is left alone (its stale status would otherwise
+    // be taken for a new interrupt).
+    if (driver.gaveUp || driver.window == nullptr || !(Peek(kScbStatus) & STATUS_INTERRUPTS)) {
         driver.previousVector(vector);
         return;
     }
@@ -191,10 +194,10 @@ void AdapterInterrupt(uint8_t vector) {
         // Reset once; a status that still will not clear is a controller
         // past saving, and an interrupt it would raise for ever.
         ResetAndReprogram();
-        if (driver.control != CONTROL_RESET && !Acknowledge()) GiveUp("the acknowledgement of the controller's status");
+        if (!driver.gaveUp && !Acknowledge()) GiveUp("the acknowledgement of the controller's status");
     }
     ReportLostFrames();
-    if (driver.control != CONTROL_RESET) WriteControl(static_cast<uint8_t>(driver.control | CONTROL_INTERRUPT));
+    if (!driver.gaveUp) WriteControl(static_cast<uint8_t>(driver.control | CONTROL_INTERRUPT));
     onAdapterInterrupt = false;
     driver.inHandler = false;
 }

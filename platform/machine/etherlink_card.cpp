@@ -129,6 +129,7 @@ void SetCardWindowMissing(bool missing) {
 
 uint8_t CardControlRegister() { return card.control; }
 uint8_t CardPos2() { return card.slot.pos[0]; }
+uint8_t CardPos(int index) { return index >= 0 && index < 6 ? card.slot.pos[index] : 0xFF; }
 
 bool CardReceiving() { return card.receiving; }
 

@@ -36,6 +36,8 @@ void SetCardWindowMissing(bool missing);
 
 uint8_t CardControlRegister();
 uint8_t CardPos2();
+// POS byte 2 + index as the card holds it (index 1 is POS byte 3).
+uint8_t CardPos(int index);
 
 // What the wire sees of the card: whether its receiver takes frames, and
 // the frame itself, given with the interrupt gate held. Returns true when

@@ -1,0 +1,10 @@
+# The EtherLink/MC driver on the emulated machine, tested from the driver's
+# side through the ports and window it uses. Included from this folder's
+# CMakeLists.txt, after pcap.cmake (it shares the tests' receiver).
+add_library(card_test_support STATIC ${CMAKE_CURRENT_LIST_DIR}/card_fixture.cpp)
+target_include_directories(card_test_support PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(card_test_support PUBLIC adapter_etherlink pcap_test_support)
+
+add_executable(etherlink_test ${CMAKE_CURRENT_LIST_DIR}/etherlink_test.cpp)
+target_link_libraries(etherlink_test PRIVATE card_test_support GTest::gtest_main)
+gtest_discover_tests(etherlink_test PROPERTIES TIMEOUT 60)

@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "adapter/adapter.h"
+#include "adapter/etherlink/etherlink.h"
 #include "adapter/simulated/simulated_segment.h"
+#include "adapter/simulated/wire_feed.h"
 #include "capture/buffer_pool.h"
 #include "capture/receive.h"
 #include "capture/pool_header.h"
@@ -17,6 +19,7 @@
 #include "help/help_file.h"
 #include "help/help_viewer.h"
 #include "platform/console.h"
+#include "platform/machine/machine.h"
 #include "platform/os.h"
 #include "app/command_line.h"
 #include "shell/menu_engine.h"
@@ -26,6 +29,18 @@
 #include "shell/upcalls.h"
 
 namespace {
+// The emulated machine with the card, its wire carrying the chosen feed,
+// and the card's driver as the frame source. The screen is about to be
+// the program's, so the driver's notices go only into its failure text.
+void StartEmulatedCard() {
+    const FrameSourceChoice& choice = frameSourceChoice;
+    double speed = choice.wireFeed == &simulatedWireFeed ? simulatedSpeedFactor : choice.wireSpeed;
+    StartEmulatedMachine(choice.wireFeed, speed);
+    EtherlinkForgetState();
+    etherlinkNoticesToStandardError = false;
+    SelectAdapterDriver(&etherlinkDriver);
+}
+
 // Every call the shell makes upward, and every menu's handler.
 void FillTables() {
     ClearShellUpcalls();
@@ -44,7 +59,9 @@ void FillTables() {
     HandlerTable[TOP_RESET] = ResetMenuHandler;
     HandlerTable[TOP_HELP] = HelpMenuHandler;
     receiveSide = {ReceiveFramesLost, RingHasRoom};
-    if (adapterDriver == nullptr) SelectAdapterDriver(&simulatedSegmentDriver);
+    if (adapterDriver != nullptr) return;  // a source the command line or a test chose
+    if (frameSourceChoice.kind == FRAME_SOURCE_CARD) StartEmulatedCard();
+    else SelectAdapterDriver(&simulatedSegmentDriver);
 }
 
 void TakeScreen() {

@@ -119,9 +119,7 @@ uint16_t EtherlinkWrRxFilter(uint16_t mode);
 uint16_t EtherlinkCopyReceived(uint16_t count, uint8_t* destination, uint8_t flags);
 const char* EtherlinkLastFailure();
 
-// Whether a notice may go to standard error: not while the screen is the
-// program's (start-up clears it before it takes the screen).
-extern bool etherlinkNoticesToStandardError;
+
 
 extern Driver driver;
 

@@ -45,3 +45,8 @@ void EtherlinkShutdown();
 // Back to the driver as loaded, before any entry point ran: for tests that
 // power the machine on afresh (the vector it took goes with the table).
 void EtherlinkForgetState();
+
+// Whether the driver's notice about a card that is not enabled may go to
+// standard error as well as into its failure text: not while the screen is
+// the program's (start-up clears it before it takes the screen).
+extern bool etherlinkNoticesToStandardError;

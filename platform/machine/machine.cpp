@@ -7,6 +7,7 @@
 #include "platform/machine/pic.h"
 #include "platform/machine/pos.h"
 #include "platform/machine/vectors.h"
+#include "platform/interrupt_gate.h"
 
 void PowerOnMachine() {
     RemoveEtherlinkCard();
@@ -21,4 +22,16 @@ void MachineDelay() {
     auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(1);
     while (std::chrono::steady_clock::now() < until) {
     }
+}
+
+void StartEmulatedMachine(const WireFeed* feed, double speed) {
+    StopWire();
+    {
+        InterruptsDisabled gate;
+        PowerOnMachine();
+        InsertEtherlinkCard({0, 0xD3, {0x02, 0x00, 0x00, 0x4C, 0x45, 0x4D}, kCardAdapterId});
+    }
+    SetWireFeed(feed);
+    SetWireSpeed(speed);
+    StartWire();
 }

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "platform/machine/wire.h"
+
 // Power-on: every device to its reset state, the vector table to its
 // defaults, no card in any slot, the configuration service answering with
 // model byte 0xFC.
@@ -16,3 +18,10 @@ void PowerOnMachine();
 // The short pause a driver makes between two polls of its hardware (about
 // a microsecond, the time of an I/O cycle on the bus).
 void MachineDelay();
+
+// The machine as the program runs it: powered on, the card in slot 0
+// (POS byte 2 0xD3: enabled, IRQ 9, window at 0xD0000, I/O base 0x1300)
+// with a locally administered station address, its wire carrying `feed`
+// at `speed` times its pace, and the wire's thread started. Program end
+// stops the thread.
+void StartEmulatedMachine(const WireFeed* feed, double speed);

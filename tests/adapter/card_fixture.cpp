@@ -9,7 +9,7 @@
 #include "platform/machine/wire.h"
 #include "tests/adapter/pcap_test_receiver.h"
 
-const uint8_t kTestStation[6] = {0x02, 0x60, 0x8C, 0x12, 0x34, 0x56};
+const uint8_t kTestStation[6] = {0x02, 0x00, 0x00, 0x4C, 0x45, 0x43};
 
 void PowerOnWithCard(uint8_t pos2, int slot) {
     StopWire();

@@ -1,0 +1,94 @@
+#include "adapter/pcap/wire_feeds.h"
+
+#include <pcap/pcap.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+// Only the wire's thread calls a feed once the wire runs.
+struct Capture {
+    std::string source;
+    pcap_t* handle = nullptr;
+    bool live = false;
+    uint64_t firstMicroseconds = 0;
+    bool haveFirst = false;
+    char failure[PCAP_ERRBUF_SIZE + 64] = "";
+};
+
+Capture replay;
+Capture live;
+
+void Close(Capture& capture) {
+    if (capture.handle != nullptr) pcap_close(capture.handle);
+    capture.handle = nullptr;
+}
+
+bool Open(Capture& capture) {
+    Close(capture);
+    char error[PCAP_ERRBUF_SIZE] = "";
+    capture.haveFirst = false;
+    capture.failure[0] = '\0';
+    if (capture.live) {
+        capture.handle = pcap_create(capture.source.c_str(), error);
+        if (capture.handle != nullptr) {
+            pcap_set_promisc(capture.handle, 1);
+            pcap_set_snaplen(capture.handle, 65535);
+            pcap_set_timeout(capture.handle, 10);
+            if (pcap_activate(capture.handle) < 0) {
+                std::snprintf(error, sizeof error, "%s", pcap_geterr(capture.handle));
+                Close(capture);
+            }
+        }
+    } else {
+        capture.handle = pcap_open_offline(capture.source.c_str(), error);
+    }
+    if (capture.handle == nullptr) std::snprintf(capture.failure, sizeof capture.failure, "%s", error);
+    return capture.handle != nullptr;
+}
+
+WireNext Next(Capture& capture, WireFrame* frame) {
+    if (capture.handle == nullptr) return WIRE_END;
+    pcap_pkthdr* header = nullptr;
+    const u_char* bytes = nullptr;
+    int got = pcap_next_ex(capture.handle, &header, &bytes);
+    if (got == 0) return WIRE_QUIET;  // a live interface's read timed out
+    if (got < 0) {
+        if (got == PCAP_ERROR) std::snprintf(capture.failure, sizeof capture.failure, "%s", pcap_geterr(capture.handle));
+        Close(capture);
+        return WIRE_END;
+    }
+    uint64_t at = static_cast<uint64_t>(header->ts.tv_sec) * 1000000 + static_cast<uint64_t>(header->ts.tv_usec);
+    if (!capture.haveFirst) capture.firstMicroseconds = at;
+    capture.haveFirst = true;
+    frame->microseconds = capture.live || at < capture.firstMicroseconds ? 0 : at - capture.firstMicroseconds;
+    // A frame the capture cut short reaches the wire with what it held;
+    // the bytes past it are zero, as the host sources give them.
+    uint32_t length = header->len < kWireMaxFrame ? header->len : kWireMaxFrame;
+    uint32_t held = header->caplen < length ? header->caplen : length;
+    std::memcpy(frame->bytes, bytes, held);
+    std::memset(frame->bytes + held, 0, length - held);
+    frame->length = length;
+    frame->crcError = false;
+    return WIRE_FRAME;
+}
+}  // namespace
+
+void SetReplayWireFile(const char* path) { replay.source = path; }
+void SetLiveWireInterface(const char* name) {
+    live.source = name;
+    live.live = true;
+}
+
+const WireFeed replayWireFeed = {
+    [] { return Open(replay); },
+    [](WireFrame* frame) { return Next(replay, frame); },
+    [] { return static_cast<const char*>(replay.failure); },
+};
+
+const WireFeed liveWireFeed = {
+    [] { return Open(live); },
+    [](WireFrame* frame) { return Next(live, frame); },
+    [] { return static_cast<const char*>(live.failure); },
+};

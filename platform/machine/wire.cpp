@@ -1,5 +1,6 @@
 #include "platform/machine/wire.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -28,6 +29,10 @@ struct Wire {
     const WireFeed* feed = nullptr;
     double speed = 1.0;
     bool exitHookSet = false;
+    // Raised with every change the thread must see (a stop, a start or
+    // stop of the receiver, an interrupt to take), so that a wire that
+    // runs flat out looks at the lock only when something changed.
+    std::atomic<bool> attention{false};
     WireCounts counts{};         // under the gate
     bool feedEnded = false;      // under the gate
 };
@@ -44,6 +49,7 @@ void ReceiverChanged() {
     std::lock_guard<std::mutex> hold(w.lock);
     if (on && !w.receiverOn) ++w.starts;
     w.receiverOn = on;
+    w.attention.store(true, std::memory_order_release);
     w.wake.notify_all();
 }
 
@@ -51,6 +57,7 @@ void InterruptRequested() {
     Wire& w = wire();
     std::lock_guard<std::mutex> hold(w.lock);
     w.interruptWaiting = true;
+    w.attention.store(true, std::memory_order_release);
     w.wake.notify_all();
 }
 
@@ -81,6 +88,7 @@ Wait WaitFor(Clock::time_point due, bool untimed, uint64_t start) {
     };
     if (untimed) w.wake.wait(hold, woken);
     else w.wake.wait_until(hold, due, woken);
+    w.attention.store(false, std::memory_order_relaxed);
     if (w.stopRequested) return Wait::Stop;
     if (w.interruptWaiting) {
         w.interruptWaiting = false;
@@ -128,8 +136,11 @@ void WireThread() {
     bool holding = false;  // `frame` waits for its time
     for (;;) {
         bool idle = !run.running || run.ended;
-        if (idle || holding) {
-            Wait why = WaitFor(holding ? DueTime(run, frame.microseconds) : Clock::time_point{}, idle, run.start);
+        bool changed = w.attention.load(std::memory_order_acquire);
+        if (idle || holding || changed) {
+            // Something changed: look without waiting (a due time now).
+            Clock::time_point due = holding ? DueTime(run, frame.microseconds) : changed ? Clock::now() : Clock::time_point{};
+            Wait why = WaitFor(due, idle && !changed, run.start);
             if (why == Wait::Stop) return;
             if (why == Wait::Interrupt) {
                 TakeInterrupts();
@@ -141,10 +152,12 @@ void WireThread() {
                 continue;
             }
             if (holding) {
+                if (Clock::now() < DueTime(run, frame.microseconds)) continue;  // looked early
                 Offer(frame.bytes, frame.length, frame.crcError);
                 holding = false;
                 continue;
             }
+            if (idle) continue;
         }
         WireNext next = w.feed->next(&frame);
         if (next == WIRE_END) {
@@ -201,6 +214,7 @@ void StopWire() {
     {
         std::lock_guard<std::mutex> hold(w.lock);
         w.stopRequested = true;
+        w.attention.store(true, std::memory_order_release);
     }
     w.wake.notify_all();
     w.thread->join();

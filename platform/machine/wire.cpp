@@ -53,7 +53,12 @@ void ReceiverChanged() {
     w.wake.notify_all();
 }
 
+// Set on the wire's thread, which takes the interrupts it raises itself
+// right after it let go of the gate.
+thread_local bool onWireThread = false;
+
 void InterruptRequested() {
+    if (onWireThread) return;
     Wire& w = wire();
     std::lock_guard<std::mutex> hold(w.lock);
     w.interruptWaiting = true;
@@ -128,7 +133,27 @@ Clock::time_point DueTime(const Run& run, uint64_t microseconds) {
     return run.base + std::chrono::duration_cast<Clock::duration>(offset);
 }
 
+// A frame due within this time is waited for on the processor: a sleep
+// would wake tens of microseconds late, and the frames due meanwhile would
+// then reach the card in one burst, faster than the segment's pace. Only
+// while frames flow; an idle wire sleeps.
+constexpr auto kSpinWindow = std::chrono::microseconds(200);
+
+// True when `due` came; false at once for a frame due later than the
+// window, or when something needs the wire's attention meanwhile.
+bool SpinUntil(Clock::time_point due) {
+    Wire& w = wire();
+    Clock::time_point now = Clock::now();
+    if (due - now > kSpinWindow) return false;
+    while (now < due) {
+        if (w.attention.load(std::memory_order_acquire)) return false;
+        now = Clock::now();
+    }
+    return true;
+}
+
 void WireThread() {
+    onWireThread = true;
     Wire& w = wire();
     static WireFrame frame;  // one thread, one frame: too big for its stack
     Run run;
@@ -137,6 +162,11 @@ void WireThread() {
     for (;;) {
         bool idle = !run.running || run.ended;
         bool changed = w.attention.load(std::memory_order_acquire);
+        if (holding && !changed && SpinUntil(DueTime(run, frame.microseconds))) {
+            Offer(frame.bytes, frame.length, frame.crcError);
+            holding = false;
+            continue;
+        }
         if (idle || holding || changed) {
             // Something changed: look without waiting (a due time now).
             Clock::time_point due = holding ? DueTime(run, frame.microseconds) : changed ? Clock::now() : Clock::time_point{};

@@ -120,6 +120,26 @@ TEST(CardDetection, NoConfigurationServiceNoCardOrADisabledCardIs0x301) {
         << failure.reason;
 }
 
+// The notice about a card that is not enabled never goes to standard
+// output (under the screen it would be written over the screen): it is in
+// the failure text, and on standard error only in a run without a screen.
+TEST(CardDetection, NotEnabledNoticeGoesToStandardErrorOnlyWithoutTheScreen) {
+    for (bool withoutScreen : {true, false}) {
+        PowerOnWithCard(0xD2);
+        etherlinkNoticesToStandardError = withoutScreen;
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        AdapterFailure failure = SetUpCard(false);
+        std::string out = ::testing::internal::GetCapturedStdout();
+        std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(failure.status, 0x301);
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(err, withoutScreen ? "\r\n\tAn EtherLink/MC was found which was not enabled.\r\n" : "");
+        EXPECT_NE(std::string(failure.reason).find("not enabled"), std::string::npos);
+    }
+    etherlinkNoticesToStandardError = true;
+}
+
 TEST(CardDetection, AnotherAdapterIdIsNotTheCard) {
     PowerOnWithCard();
     {

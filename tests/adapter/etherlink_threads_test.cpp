@@ -77,6 +77,7 @@ class WireThreadTest : public ::testing::Test {
 protected:
     void SetUp() override {
         PowerOnWithCard();
+        feedGap = 10;  // the wire's thread reads it only once the receiver started
         feedFrames.clear();
         for (uint32_t i = 0; i < 300; ++i) feedFrames.push_back(TestFrame(20 + (i * 37) % 1495, static_cast<uint8_t>(i)));
         SetWireFeed(&testFeed);
@@ -128,7 +129,6 @@ TEST_F(WireThreadTest, EntryPointsAndTheHandlerTakeTurnsAtTheGate) {
     ASSERT_TRUE(WaitFor(
         [](const std::vector<ReceivedFrame>& frames, uint32_t lost) { return frames.size() + lost >= 1; }, 10s));
     for (const auto& frame : ReceivedFrames()) EXPECT_FALSE(frame.wroteBeyondCount);
-    feedGap = 10;
 }
 
 TEST_F(WireThreadTest, AnIdleWireSleepsAndStoppingJoinsItsThread) {

@@ -127,6 +127,11 @@ void SetCardWindowMissing(bool missing) {
     Decode();
 }
 
+void CardSetPos2ForTests(uint8_t pos2) {
+    card.slot.pos[0] = pos2;
+    Decode();
+}
+
 uint8_t CardControlRegister() { return card.control; }
 uint8_t CardPos2() { return card.slot.pos[0]; }
 uint8_t CardPos(int index) { return index >= 0 && index < 6 ? card.slot.pos[index] : 0xFF; }

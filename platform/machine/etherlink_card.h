@@ -34,6 +34,9 @@ I82586* CardChip();
 // the window reads as the open bus does, all bits high.
 void SetCardWindowMissing(bool missing);
 
+// Writes POS byte 2 as the slot's setup would (tests switch the card off
+// with it).
+void CardSetPos2ForTests(uint8_t pos2);
 uint8_t CardControlRegister();
 uint8_t CardPos2();
 // POS byte 2 + index as the card holds it (index 1 is POS byte 3).

@@ -89,7 +89,8 @@ uint64_t Stored() { return bufferPool.earlierPasses + bufferPool.nextIndex; }
 struct RunResult {
     uint64_t stored;
     uint64_t missed;
-    uint64_t atCard;  // of the missed
+    uint64_t atCard;   // of the missed
+    uint64_t refused;  // offered while the card's receiver was off, or without room
 };
 
 // One trace: the receiver on, the tracing loop's part until the feed has
@@ -105,7 +106,8 @@ RunResult Trace(uint64_t frames, bool paced, double speed) {
     ArmTriggers();
     AdapterFailure failure{};
     uint64_t offeredBefore = WireCounters().offered;
-    if (!AdapterSetUp(false, ReceiveUpcall, &failure)) return {0, frames, 0};
+    uint64_t refusedBefore = WireCounters().refused;
+    if (!AdapterSetUp(false, ReceiveUpcall, &failure)) return {0, frames, 0, 0};
     // The feed has ended for this run once all its frames were offered;
     // the end is noted after the last one's interrupt was taken.
     auto allOffered = [&] { return WireCounters().offered - offeredBefore >= frames && WireFeedEnded(); };
@@ -113,20 +115,30 @@ RunResult Trace(uint64_t frames, bool paced, double speed) {
         uint32_t moved = 0;
         TakeWaitingFrames(&moved);
         if (moved != 0) NoteFramesTaken();
-        if (!RingHoldsFrames() && allOffered()) break;
-        if (moved == 0 && !FramesFlowing()) WaitForFrame(100000);
+        if (moved != 0 || FramesFlowing()) continue;
+        // Quiet for a while: asked only now, since the counts take the
+        // gate the wire's thread takes twice a frame. Once everything was
+        // offered nothing more arrives: what the ring still holds is
+        // taken at the next pass.
+        if (allOffered()) {
+            TakeWaitingFrames(&moved);
+            if (!RingHoldsFrames()) break;
+        }
+        WaitForFrame(100000);
     }
     AdapterSetUp(true, ReceiveUpcall, &failure);
     uint64_t pending = 0;
     for (uint32_t dropped : rxRing.slotDropped) pending += dropped;
+    uint64_t refused = WireCounters().refused - refusedBefore;
     InterruptsDisabled gate;
-    return {Stored(), bufferPool.framesMissed + pending, lostAtCard};
+    return {Stored(), bufferPool.framesMissed + pending, lostAtCard, refused};
 }
 
 void Report(benchmark::State& state, const RunResult& result, uint64_t frames) {
     state.counters["frames"] = static_cast<double>(frames);
     state.counters["missed"] = static_cast<double>(result.missed);
     state.counters["missed_at_card"] = static_cast<double>(result.atCard);
+    state.counters["refused"] = static_cast<double>(result.refused);
     state.counters["unaccounted"] = static_cast<double>(frames - result.stored - result.missed);
     state.counters["cores"] = std::thread::hardware_concurrency();
 }

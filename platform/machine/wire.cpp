@@ -42,20 +42,23 @@ Wire& wire() {
     return w;
 }
 
+// Set on the wire's thread, which takes the interrupts it raises itself
+// right after it let go of the gate.
+thread_local bool onWireThread = false;
+
 // The card tells of its receiver with the gate held.
 void ReceiverChanged() {
     Wire& w = wire();
     bool on = CardReceiving();
     std::lock_guard<std::mutex> hold(w.lock);
-    if (on && !w.receiverOn) ++w.starts;
+    // A receiver the handler restarted (the driver's recovery, on the
+    // wire's own thread) goes on with the traffic where it was; a start
+    // from the program (a trace) starts the feed from its beginning.
+    if (on && !w.receiverOn && !onWireThread) ++w.starts;
     w.receiverOn = on;
     w.attention.store(true, std::memory_order_release);
     w.wake.notify_all();
 }
-
-// Set on the wire's thread, which takes the interrupts it raises itself
-// right after it let go of the gate.
-thread_local bool onWireThread = false;
 
 void InterruptRequested() {
     if (onWireThread) return;

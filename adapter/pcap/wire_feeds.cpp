@@ -1,6 +1,7 @@
 #include "adapter/pcap/wire_feeds.h"
 
 #include <pcap/pcap.h>
+#include <poll.h>
 
 #include <cstdio>
 #include <cstring>
@@ -35,8 +36,10 @@ bool Open(Capture& capture) {
         if (capture.handle != nullptr) {
             pcap_set_promisc(capture.handle, 1);
             pcap_set_snaplen(capture.handle, 65535);
-            pcap_set_timeout(capture.handle, 10);
-            if (pcap_activate(capture.handle) < 0) {
+            pcap_set_immediate_mode(capture.handle, 1);
+            // Non-blocking, so that the wire waits for the interface in
+            // poll with a limit and sees a stop within it.
+            if (pcap_activate(capture.handle) < 0 || pcap_setnonblock(capture.handle, 1, error) < 0) {
                 std::snprintf(error, sizeof error, "%s", pcap_geterr(capture.handle));
                 Close(capture);
             }
@@ -53,7 +56,11 @@ WireNext Next(Capture& capture, WireFrame* frame) {
     pcap_pkthdr* header = nullptr;
     const u_char* bytes = nullptr;
     int got = pcap_next_ex(capture.handle, &header, &bytes);
-    if (got == 0) return WIRE_QUIET;  // a live interface's read timed out
+    if (got == 0) {  // nothing waits on the interface yet
+        pollfd ready{pcap_get_selectable_fd(capture.handle), POLLIN, 0};
+        poll(&ready, 1, 10);
+        return WIRE_QUIET;
+    }
     if (got < 0) {
         if (got == PCAP_ERROR) std::snprintf(capture.failure, sizeof capture.failure, "%s", pcap_geterr(capture.handle));
         Close(capture);

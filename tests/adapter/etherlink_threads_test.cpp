@@ -125,7 +125,10 @@ TEST_F(WireThreadTest, EntryPointsAndTheHandlerTakeTurnsAtTheGate) {
         EXPECT_EQ(etherlinkDriver.WrRxFilter(i % 2 ? 0x08 : 0x0C), 0);
         if (i % 50 == 0) std::this_thread::sleep_for(1ms);
     }
-    EXPECT_EQ(CardControlRegister(), 0x87);
+    {
+        InterruptsDisabled gate;  // the handler writes it too
+        EXPECT_EQ(CardControlRegister(), 0x87);
+    }
     ASSERT_TRUE(WaitFor(
         [](const std::vector<ReceivedFrame>& frames, uint32_t lost) { return frames.size() + lost >= 1; }, 10s));
     for (const auto& frame : ReceivedFrames()) EXPECT_FALSE(frame.wroteBeyondCount);

@@ -107,7 +107,7 @@ bool ListInterfaces(const char*) {
 
 bool ChooseAdapter(const char* value) {
     if (std::strcmp(value, "host") != 0 && std::strcmp(value, "emulated") != 0) {
-        std::fprintf(stderr, "lens: --adapter is host or emulated, not '%s'\n", value);
+        std::fprintf(stderr, "lens: --adapter takes host or emulated, not '%s'\n", value);
         return false;
     }
     sourceOptions.adapterAsked = value;
@@ -153,9 +153,7 @@ const CommandOption kOptions[] = {
     {"interface", 'i', "IFACE", "capture the frames of the interface IFACE", CaptureLive, false},
     {"read", 'r', "FILE", "replay the frames of a pcap or pcapng FILE", ReplayFile, false},
     {"topspeed", 0, nullptr, "replay as fast as possible, not at the file's pace", ReplayAtTopSpeed, false},
-    {"adapter", 0, "host|emulated",
-     "where the frames arrive: the emulated card's wire (the default without -i or -r) or the host", ChooseAdapter,
-     false},
+    {"adapter", 0, "KIND", "emulated: frames through the card (default without -i, -r); host", ChooseAdapter, false},
     {"list-interfaces", 'D', nullptr, "list the interfaces for -i and exit", ListInterfaces, true},
 };
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -86,7 +87,12 @@ INSTANTIATE_TEST_SUITE_P(Pos2, PosDecoding,
                                            PosCase{0x01, 0x0300, 0xB400, 0x74, 0x10, 0xA1, 0x01},
                                            PosCase{0x4F, 0x3300, 0xBC00, 0x0F, 0x80, 0x21, 0x02},
                                            PosCase{0x9D, 0x2300, 0xCC00, 0x0B, 0x08, 0x21, 0x04},
-                                           PosCase{0xC5, 0x2300, 0xB400, 0x71, 0x02, 0xA1, 0x08}));
+                                           PosCase{0xC5, 0x2300, 0xB400, 0x71, 0x02, 0xA1, 0x08}),
+                         [](const auto& test) {
+                             char name[16];
+                             std::snprintf(name, sizeof name, "Pos2_%02X", test.param.pos2);
+                             return std::string(name);
+                         });
 
 TEST(CardDetection, ModelByteSetsTheTimeout) {
     struct {

@@ -14,6 +14,8 @@
 #include "capture/trace_command.h"
 #include "platform/interrupt_gate.h"
 #include "platform/machine/etherlink_card.h"
+#include "platform/machine/io_ports.h"
+#include "platform/machine/vectors.h"
 #include "tests/support/screen_fixture.h"
 
 namespace {
@@ -40,6 +42,29 @@ TEST_F(CardScreenTest, StartUpChoosesTheCardAndATraceTakesFramesThroughIt) {
     ASSERT_FALSE(Continue("{Esc}"));
     EXPECT_GE(EtherlinkFramesDelivered(), 20u);
     EXPECT_GE(bufferPool.nextIndex, 20);
+    simulatedSpeedFactor = 1;
+}
+
+// The way out puts back what the driver took: the vector it hooked gets
+// the handler it displaced, the card's line is masked, and the wire's
+// thread is stopped and joined.
+TEST_F(CardScreenTest, ProgramEndGivesBackTheVectorAndMasksTheLine) {
+    simulatedSpeedFactor = 50;
+    StartOnly();
+    ASSERT_FALSE(Continue(""));
+    ASSERT_FALSE(Continue("xt"));
+    ASSERT_FALSE(Continue("{Esc}"));
+    {
+        InterruptsDisabled gate;
+        EXPECT_NE(GetVector(0x71), DefaultVector(0x71)) << "the driver's handler while the program runs";
+        EXPECT_EQ(PortIn(0xA1) & 0x02, 0);
+    }
+    ASSERT_TRUE(Continue("{Esc}{Esc}"));
+    EXPECT_EQ(exitStatus, 0);
+    InterruptsDisabled gate;
+    EXPECT_EQ(GetVector(0x71), DefaultVector(0x71));
+    EXPECT_EQ(PortIn(0xA1) & 0x02, 0x02);
+    EXPECT_EQ(CardControlRegister() & 0x04, 0) << "the card's interrupt is off";
     simulatedSpeedFactor = 1;
 }
 

@@ -7,6 +7,7 @@
 #include "adapter/etherlink/etherlink.h"
 #include "adapter/simulated/simulated_segment.h"
 #include "adapter/simulated/wire_feed.h"
+#include "adapter/source_notice.h"
 #include "capture/buffer_pool.h"
 #include "capture/receive.h"
 #include "capture/pool_header.h"
@@ -20,6 +21,7 @@
 #include "help/help_viewer.h"
 #include "platform/console.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/wire.h"
 #include "platform/os.h"
 #include "app/command_line.h"
 #include "shell/menu_engine.h"
@@ -35,6 +37,13 @@ namespace {
 void StartEmulatedCard() {
     const FrameSourceChoice& choice = frameSourceChoice;
     double speed = choice.wireFeed == &simulatedWireFeed ? simulatedSpeedFactor : choice.wireSpeed;
+    // What the wire says of its feed is the source notice of the status
+    // screen, as a host source's would be.
+    StopWire();
+    wireFeedReport = [](const char* text) {
+        if (text[0] == '\0') ClearSourceNotice();
+        else SetSourceNotice(text);
+    };
     StartEmulatedMachine(choice.wireFeed, speed);
     EtherlinkForgetState();
     etherlinkNoticesToStandardError = false;

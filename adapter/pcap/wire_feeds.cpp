@@ -14,12 +14,19 @@ struct Capture {
     pcap_t* handle = nullptr;
     bool live = false;
     uint64_t firstMicroseconds = 0;
+    uint64_t read = 0;  // frames of this run
     bool haveFirst = false;
     char failure[PCAP_ERRBUF_SIZE + 64] = "";
 };
 
 Capture replay;
 Capture live;
+
+// A file by its last part, an interface by its name.
+const char* Name(const Capture& capture) {
+    const char* slash = std::strrchr(capture.source.c_str(), '/');
+    return slash != nullptr ? slash + 1 : capture.source.c_str();
+}
 
 void Close(Capture& capture) {
     if (capture.handle != nullptr) pcap_close(capture.handle);
@@ -30,6 +37,7 @@ bool Open(Capture& capture) {
     Close(capture);
     char error[PCAP_ERRBUF_SIZE] = "";
     capture.haveFirst = false;
+    capture.read = 0;
     capture.failure[0] = '\0';
     if (capture.live) {
         capture.handle = pcap_create(capture.source.c_str(), error);
@@ -47,7 +55,8 @@ bool Open(Capture& capture) {
     } else {
         capture.handle = pcap_open_offline(capture.source.c_str(), error);
     }
-    if (capture.handle == nullptr) std::snprintf(capture.failure, sizeof capture.failure, "%s", error);
+    if (capture.handle == nullptr)
+        std::snprintf(capture.failure, sizeof capture.failure, "%.200s: %s", Name(capture), error);
     return capture.handle != nullptr;
 }
 
@@ -62,7 +71,9 @@ WireNext Next(Capture& capture, WireFrame* frame) {
         return WIRE_QUIET;
     }
     if (got < 0) {
-        if (got == PCAP_ERROR) std::snprintf(capture.failure, sizeof capture.failure, "%s", pcap_geterr(capture.handle));
+        if (got == PCAP_ERROR)
+            std::snprintf(capture.failure, sizeof capture.failure, "%llu frames read before the damage in %.200s: %s",
+                          static_cast<unsigned long long>(capture.read), Name(capture), pcap_geterr(capture.handle));
         Close(capture);
         return WIRE_END;
     }
@@ -78,6 +89,7 @@ WireNext Next(Capture& capture, WireFrame* frame) {
     std::memset(frame->bytes + held, 0, length - held);
     frame->length = length;
     frame->crcError = false;
+    ++capture.read;
     return WIRE_FRAME;
 }
 }  // namespace

@@ -12,8 +12,20 @@
 #include "platform/machine/etherlink_card.h"
 #include "platform/machine/pic.h"
 
+void (*wireFeedReport)(const char* text) = nullptr;
+
 namespace {
 using Clock = std::chrono::steady_clock;
+
+void ReportFeed(const char* text) {
+    if (wireFeedReport != nullptr) wireFeedReport(text);
+}
+
+// The feed's own words for why it stopped, "" when it simply ended.
+void ReportFeedFailure(const WireFeed* feed) {
+    const char* why = feed != nullptr && feed->failure != nullptr ? feed->failure() : "";
+    if (why[0] != '\0') ReportFeed(why);
+}
 
 // Never destroyed: a program that ends in the middle of a trace must not
 // meet a destroyed lock on its way out. Lock order: the interrupt gate
@@ -125,7 +137,13 @@ void BeginRun(Run& run) {
     }
     run.ended = false;
     run.base = Clock::now();
-    if (run.running && (w.feed == nullptr || !w.feed->start())) run.ended = true;
+    if (run.running) {
+        ReportFeed("");
+        if (w.feed == nullptr || !w.feed->start()) {
+            run.ended = true;
+            ReportFeedFailure(w.feed);
+        }
+    }
     InterruptsDisabled gate;
     w.feedEnded = run.ended;
 }
@@ -195,6 +213,7 @@ void WireThread() {
         WireNext next = w.feed->next(&frame);
         if (next == WIRE_END) {
             run.ended = true;
+            ReportFeedFailure(w.feed);
             InterruptsDisabled gate;
             w.feedEnded = true;
         } else if (next == WIRE_FRAME) {

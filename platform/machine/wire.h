@@ -35,6 +35,12 @@ struct WireFeed {
     const char* (*failure)();
 };
 
+// What the wire tells of its feed, on its own thread and without the gate:
+// "" when a run of the feed starts, the feed's failure text when it could
+// not start or ended early on a failure (a file damaged part way, an
+// interface that could not be opened). Set while the wire is stopped.
+extern void (*wireFeedReport)(const char* text);
+
 // The feed the wire carries; nullptr for a silent wire.
 void SetWireFeed(const WireFeed* feed);
 // How much faster than their times frames arrive; 0 is as fast as the wire

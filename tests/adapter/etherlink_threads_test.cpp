@@ -14,10 +14,12 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "adapter/etherlink/etherlink.h"
+#include "adapter/pcap/wire_feeds.h"
 #include "adapter/simulated/traffic.h"
 #include "adapter/simulated/wire_feed.h"
 #include "platform/interrupt_gate.h"
@@ -144,6 +146,45 @@ TEST_F(WireThreadTest, AnIdleWireSleepsAndStoppingJoinsItsThread) {
     EXPECT_EQ(ThreadCount(), withWire - 1);
     StartWire();
     EXPECT_EQ(ThreadCount(), withWire);
+}
+
+// What the wire tells of its feed: a file that cannot be opened is said in
+// the feed's words once the receiver starts, and every start of a run
+// says "" first, so that the words of an earlier run go.
+std::vector<std::string> reports;  // under the gate
+void RecordReport(const char* text) {
+    InterruptsDisabled gate;
+    reports.push_back(text);
+}
+
+TEST(WireFeedReport, SaysWhyTheFeedCouldNotStart) {
+    PowerOnWithCard();
+    {
+        InterruptsDisabled gate;
+        reports.clear();
+    }
+    wireFeedReport = RecordReport;
+    SetReplayWireFile("/nonexistent/gone.pcap");
+    SetWireFeed(&replayWireFeed);
+    SetWireSpeed(0);
+    StartWire();
+    ASSERT_EQ(SetUpCard(false).status, 0);
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    for (;;) {
+        {
+            InterruptsDisabled gate;
+            if (reports.size() >= 2) break;
+        }
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no report from the wire";
+        std::this_thread::sleep_for(1ms);
+    }
+    SetUpCard(true);
+    StopWire();
+    wireFeedReport = nullptr;
+    SetWireFeed(nullptr);
+    InterruptsDisabled gate;
+    EXPECT_EQ(reports[0], "");
+    EXPECT_EQ(reports[1].rfind("gone.pcap: ", 0), 0u) << reports[1];
 }
 
 // The simulated traffic over the card's wire is the traffic itself, frame

@@ -16,7 +16,7 @@ struct Capture {
     uint64_t firstMicroseconds = 0;
     uint64_t read = 0;  // frames of this run
     bool haveFirst = false;
-    char failure[PCAP_ERRBUF_SIZE + 64] = "";
+    char failure[512] = "";  // a name of up to 200 bytes, a count and libpcap's text
 };
 
 Capture replay;

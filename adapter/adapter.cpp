@@ -3,7 +3,10 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/interrupt_gate.h"
+
 #include "platform/exit.h"
+#include "platform/machine/vectors.h"
 
 const AdapterDriver* adapterDriver = nullptr;
 const uint8_t* stationAddress = nullptr;
@@ -52,10 +55,15 @@ bool Fail(AdapterFailure* failure, const char* message, uint16_t status) {
 }
 }  // namespace
 
-// Keeps the program's interrupt vectors for the card's interrupt glue. The
-// host sources deliver on threads and take no vector, so for them there is
-// nothing to keep.
-void SaveVectors() {}
+// The program's interrupt vectors 0 to 63 as they were before a driver
+// hooked one. The host sources deliver on threads and take no vector, so
+// for them the copy only keeps what the machine's table held.
+SavedVector savedVectors[kSavedVectorCount];
+
+void SaveVectors() {
+    InterruptsDisabled gate;
+    for (int vector = 0; vector < kSavedVectorCount; ++vector) savedVectors[vector] = GetVector(static_cast<uint8_t>(vector));
+}
 
 // The calling sequence of a trace's start and end. InitParameters resets
 // the source with its receiver off, so the closing sequence is the opening

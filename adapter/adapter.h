@@ -77,8 +77,11 @@ struct AdapterFailure {
     uint16_t status;
 };
 
-// Records the interrupt vectors the card's glue needs; called by
-// AdapterSetUp before DetectAdapter.
+// Copies interrupt vectors 0 to 63 of the machine's table into
+// savedVectors; called by AdapterSetUp before DetectAdapter.
+constexpr int kSavedVectorCount = 64;
+using SavedVector = void (*)(uint8_t vector);
+extern SavedVector savedVectors[kSavedVectorCount];
 void SaveVectors();
 
 // Opens the source for a trace (stopping false: the receiver is started in

@@ -9,9 +9,14 @@
 #include "adapter/pcap/interface_list.h"
 #include "adapter/pcap/live_source.h"
 #include "adapter/pcap/replay_source.h"
+#include "adapter/pcap/wire_feeds.h"
+#include "adapter/simulated/simulated_segment.h"
+#include "adapter/simulated/wire_feed.h"
 #include "app/subcommands.h"
 #include "capture/pool_header.h"
 #include "platform/far_heap.h"
+
+FrameSourceChoice frameSourceChoice = {FRAME_SOURCE_CARD, &simulatedWireFeed, 1.0};
 
 namespace {
 struct CommandOption {
@@ -49,6 +54,8 @@ struct SourceOptions {
     bool sourceChosen;
     bool replayChosen;
     bool topSpeedAsked;
+    bool liveChosen;
+    const char* adapterAsked;  // --adapter's value, nullptr when not given
 };
 SourceOptions sourceOptions = {};
 
@@ -66,7 +73,9 @@ bool CaptureLive(const char* name) {
         return false;
     }
     SelectAdapterDriver(&liveCaptureDriver);
+    SetLiveWireInterface(name);
     sourceOptions.sourceChosen = true;
+    sourceOptions.liveChosen = true;
     return true;
 }
 
@@ -78,6 +87,7 @@ bool ReplayFile(const char* path) {
         return false;
     }
     SelectAdapterDriver(&replayDriver);
+    SetReplayWireFile(path);
     sourceOptions.sourceChosen = true;
     sourceOptions.replayChosen = true;
     return true;
@@ -96,11 +106,45 @@ bool ListInterfaces(const char*) {
     return false;
 }
 
+bool ChooseAdapter(const char* value) {
+    if (std::strcmp(value, "host") != 0 && std::strcmp(value, "emulated") != 0) {
+        std::fprintf(stderr, "lens: --adapter takes host or emulated, not '%s'\n", value);
+        return false;
+    }
+    sourceOptions.adapterAsked = value;
+    return true;
+}
+
 // Checks that need the whole command line.
 bool SourceOptionsAgree() {
     if (!sourceOptions.topSpeedAsked || sourceOptions.replayChosen) return true;
     std::fprintf(stderr, "lens: --topspeed needs -r FILE\n");
     return false;
+}
+
+// Where the frames come from once the whole line is read: without a
+// source option the simulated traffic on the emulated card's wire (the
+// simulated segment itself with --adapter host); -i and -r directly, or on
+// the card's wire with --adapter emulated.
+void DecideFrameSource() {
+    bool host = sourceOptions.adapterAsked != nullptr && std::strcmp(sourceOptions.adapterAsked, "host") == 0;
+    bool emulated = sourceOptions.adapterAsked != nullptr && !host;
+    frameSourceChoice = {};
+    if (!sourceOptions.sourceChosen) {
+        frameSourceChoice.kind = host ? FRAME_SOURCE_HOST : FRAME_SOURCE_CARD;
+        frameSourceChoice.wireFeed = host ? nullptr : &simulatedWireFeed;
+        frameSourceChoice.wireSpeed = 1.0;
+        if (host) SelectAdapterDriver(&simulatedSegmentDriver);
+        return;
+    }
+    if (!emulated) {
+        frameSourceChoice.kind = FRAME_SOURCE_HOST;
+        return;
+    }
+    frameSourceChoice.kind = FRAME_SOURCE_CARD;
+    frameSourceChoice.wireFeed = sourceOptions.liveChosen ? &liveWireFeed : &replayWireFeed;
+    frameSourceChoice.wireSpeed = sourceOptions.liveChosen || sourceOptions.topSpeedAsked ? 0.0 : 1.0;
+    SelectAdapterDriver(nullptr);
 }
 
 const CommandOption kOptions[] = {
@@ -110,6 +154,7 @@ const CommandOption kOptions[] = {
     {"interface", 'i', "IFACE", "capture the frames of the interface IFACE", CaptureLive, false},
     {"read", 'r', "FILE", "replay the frames of a pcap or pcapng FILE", ReplayFile, false},
     {"topspeed", 0, nullptr, "replay as fast as possible, not at the file's pace", ReplayAtTopSpeed, false},
+    {"adapter", 0, "KIND", "emulated: frames through the card (default without -i, -r); host", ChooseAdapter, false},
     {"list-interfaces", 'D', nullptr, "list the interfaces for -i and exit", ListInterfaces, true},
 };
 
@@ -117,7 +162,7 @@ bool ShowUsage(const char*) {
     std::printf("Usage: lens [OPTION]...\n"
                 "       lens SUBCOMMAND [OPTION]... ARGUMENT...\n"
                 "Full-screen Ethernet LAN protocol analyzer. Without options its frames come\n"
-                "from the built-in simulated segment.\n\nOptions:\n");
+                "from the built-in simulated segment, through the emulated card and its driver.\n\nOptions:\n");
     for (const CommandOption& option : kOptions) {
         char names[64];
         if (option.shortName != 0)
@@ -194,6 +239,9 @@ CommandLineResult ParseCommandLine(int argc, char** argv) {
         if (!option->apply(value)) return COMMAND_LINE_BAD;
     }
     if (!SourceOptionsAgree()) return COMMAND_LINE_BAD;
-    if (answer == nullptr) return COMMAND_LINE_RUN;
+    if (answer == nullptr) {
+        DecideFrameSource();
+        return COMMAND_LINE_RUN;
+    }
     return answer->apply(nullptr) ? COMMAND_LINE_DONE : COMMAND_LINE_BAD;
 }

@@ -11,5 +11,19 @@ enum CommandLineResult {
 
 CommandLineResult ParseCommandLine(int argc, char** argv);
 
+struct WireFeed;
+
+// Where the frames come from, as the command line decided: the emulated
+// card with a feed on its wire, or a source behind the adapter boundary on
+// the host (adapterDriver). Start-up acts on it. Before any command line
+// is read it is the card with the simulated traffic.
+enum FrameSourceKind { FRAME_SOURCE_CARD, FRAME_SOURCE_HOST };
+struct FrameSourceChoice {
+    FrameSourceKind kind;
+    const WireFeed* wireFeed;  // the card's wire
+    double wireSpeed;          // 0: as fast as the wire goes
+};
+extern FrameSourceChoice frameSourceChoice;
+
 // The exit status of the subcommand the command line named.
 int SubcommandStatus();

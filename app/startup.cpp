@@ -4,7 +4,10 @@
 #include <cstring>
 
 #include "adapter/adapter.h"
+#include "adapter/etherlink/etherlink.h"
 #include "adapter/simulated/simulated_segment.h"
+#include "adapter/simulated/wire_feed.h"
+#include "adapter/source_notice.h"
 #include "capture/buffer_pool.h"
 #include "capture/receive.h"
 #include "capture/pool_header.h"
@@ -20,6 +23,8 @@
 #include "help/help_file.h"
 #include "help/help_viewer.h"
 #include "platform/console.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/wire.h"
 #include "platform/os.h"
 #include "app/command_line.h"
 #include "shell/menu_engine.h"
@@ -29,6 +34,25 @@
 #include "shell/upcalls.h"
 
 namespace {
+// The emulated machine with the card, its wire carrying the chosen feed,
+// and the card's driver as the frame source. The screen is about to be
+// the program's, so the driver's notices go only into its failure text.
+void StartEmulatedCard() {
+    const FrameSourceChoice& choice = frameSourceChoice;
+    double speed = choice.wireFeed == &simulatedWireFeed ? simulatedSpeedFactor : choice.wireSpeed;
+    // What the wire says of its feed is the source notice of the status
+    // screen, as a host source's would be.
+    StopWire();
+    wireFeedReport = [](const char* text) {
+        if (text[0] == '\0') ClearSourceNotice();
+        else SetSourceNotice(text);
+    };
+    StartEmulatedMachine(choice.wireFeed, speed);
+    EtherlinkForgetState();
+    etherlinkNoticesToStandardError = false;
+    SelectAdapterDriver(&etherlinkDriver);
+}
+
 // Every call the shell makes upward, and every menu's handler.
 void FillTables() {
     ClearShellUpcalls();
@@ -50,7 +74,9 @@ void FillTables() {
     HandlerTable[TOP_FILES] = FilesMenuHandler;
     HandlerTable[TOP_HELP] = HelpMenuHandler;
     receiveSide = {ReceiveFramesLost, RingHasRoom};
-    if (adapterDriver == nullptr) SelectAdapterDriver(&simulatedSegmentDriver);
+    if (adapterDriver != nullptr) return;  // a source the command line or a test chose
+    if (frameSourceChoice.kind == FRAME_SOURCE_CARD) StartEmulatedCard();
+    else SelectAdapterDriver(&simulatedSegmentDriver);
 }
 
 void TakeScreen() {

@@ -15,7 +15,7 @@ gtest_discover_tests(pcap_replay_test PROPERTIES TIMEOUT 60 LABELS threads)
 
 # Needs root for its network namespace; says so and is skipped without.
 add_executable(pcap_live_test pcap_live_test.cpp)
-target_link_libraries(pcap_live_test PRIVATE adapter_pcap pcap_test_support tmux_support GTest::gtest_main)
+target_link_libraries(pcap_live_test PRIVATE adapter_pcap adapter_etherlink pcap_test_support tmux_support GTest::gtest_main)
 # Some of them run the binary on the veth pair, so building them builds it.
 target_compile_definitions(pcap_live_test PRIVATE LENS_BINARY="$<TARGET_FILE:lens>")
 add_dependencies(pcap_live_test lens)

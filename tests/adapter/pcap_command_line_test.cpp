@@ -117,6 +117,12 @@ INSTANTIATE_TEST_SUITE_P(
         SourceCase{"ListInterfacesThenArgument", {"-D", "extra"}, 2, "'extra'", ""},
         SourceCase{"ListInterfacesThenMissingFile", {"-D", "-r", "@made/no-such.pcap"}, 2, "no-such.pcap", ""},
         SourceCase{"VersionThenTopSpeedAlone", {"--version", "--topspeed"}, 2, "--topspeed", ""},
+        // Where the frames arrive: on the emulated card's wire or straight from the host.
+        SourceCase{"AdapterUnknown", {"--adapter", "card"}, 2, "'card'", ""},
+        SourceCase{"AdapterWithoutKind", {"--adapter"}, 2, "KIND", ""},
+        SourceCase{"AdapterHostAccepted", {"--adapter=host", "--version"}, 0, "", "3."},
+        SourceCase{"AdapterEmulatedFileAccepted", {"-r", "@captures/llc.pcap", "--adapter", "emulated", "--version"}, 0,
+                   "", "3."},
         // Accepted, but a replay needs a terminal (standard input is /dev/null).
         SourceCase{"FileWithoutATerminal", {"-r", "@captures/llc.pcap"}, 2, "standard input is not a terminal", ""}),
     [](const ::testing::TestParamInfo<SourceCase>& test) { return test.param.name; });
@@ -125,7 +131,7 @@ TEST(SourceOptionHelp, ListsEveryFrameSourceOption) {
     ChildResult result = RunChild({LENS_BINARY, "--help"});
     ASSERT_TRUE(result.started);
     EXPECT_EQ(result.status, 0);
-    for (const char* text : {"-i, --interface IFACE", "-r, --read FILE", "--topspeed", "-D, --list-interfaces"})
+    for (const char* text : {"-i, --interface IFACE", "-r, --read FILE", "--topspeed", "--adapter KIND", "-D, --list-interfaces"})
         EXPECT_NE(result.out.find(text), std::string::npos) << text << "\n" << result.out;
 }
 

@@ -32,7 +32,12 @@
 
 #include "adapter/adapter.h"
 #include "adapter/pcap/interface_list.h"
+#include "adapter/etherlink/etherlink.h"
 #include "adapter/pcap/live_source.h"
+#include "adapter/pcap/wire_feeds.h"
+#include "platform/machine/etherlink_card.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/wire.h"
 #include "platform/interrupt_gate.h"
 #include "tests/adapter/pcap_test_receiver.h"
 #include "tests/support/child_process.h"
@@ -215,6 +220,53 @@ TEST_F(LiveCaptureTest, SentFramesArriveInOrderWithTheirLengthsAndBytes) {
         EXPECT_EQ(ours[i]->length, lengths[i]);
         EXPECT_EQ(ours[i]->copyStatus, ADAPTER_OK);
         EXPECT_EQ(ours[i]->bytes, TestFrame(i, lengths[i]));
+    }
+    EXPECT_EQ(FramesLost(), 0u);
+}
+
+// The interface as the feed of the emulated card's wire (--adapter
+// emulated): the frames reach the receive side through the card and its
+// driver, padded to the minimum length where the card pads them.
+TEST_F(LiveCaptureTest, OnTheCardsWireFramesArriveThroughTheCard) {
+    const std::vector<uint16_t> lengths = {60, 18, 100, 1514, 64, 1000};
+    {
+        InterruptsDisabled gate;
+        PowerOnMachine();
+        InsertEtherlinkCard({0, 0xD3, {0x02, 0x00, 0x00, 0x4C, 0x45, 0x4D}, kCardAdapterId});
+    }
+    EtherlinkForgetState();
+    SetLiveWireInterface(near_.c_str());
+    SetWireFeed(&liveWireFeed);
+    SetWireSpeed(0);
+    StartWire();
+    SelectAdapterDriver(&etherlinkDriver);
+    ASSERT_TRUE(Start()) << failure_.message << ": " << failure_.reason;
+    // The wire opens the interface on its own thread when the card's
+    // receiver starts: probes go out until one comes through.
+    constexpr uint32_t kProbe = 1000;
+    for (uint32_t probe = kProbe; probe < kProbe + 200 && TestFrames(ReceivedFrames()).empty(); ++probe) {
+        ASSERT_NO_FATAL_FAILURE(Send(probe, 60));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    size_t probes = TestFrames(ReceivedFrames()).size();
+    ASSERT_GT(probes, 0u) << "the feed: " << liveWireFeed.failure();
+    for (uint32_t i = 0; i < lengths.size(); ++i) ASSERT_NO_FATAL_FAILURE(Send(i, lengths[i]));
+    EXPECT_TRUE(TestFramesArrived(probes + lengths.size()));
+    Stop();
+    StopWire();
+    SetWireFeed(nullptr);
+
+    std::vector<ReceivedFrame> frames = ReceivedFrames();
+    std::vector<const ReceivedFrame*> ours;
+    for (const ReceivedFrame* frame : TestFrames(frames))
+        if (Number(*frame) < kProbe) ours.push_back(frame);
+    ASSERT_EQ(ours.size(), lengths.size());
+    for (uint32_t i = 0; i < lengths.size(); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        std::vector<uint8_t> expected = TestFrame(i, lengths[i]);
+        expected.resize(std::max<size_t>(expected.size(), 60), 0);
+        EXPECT_EQ(ours[i]->length, expected.size());
+        EXPECT_EQ(ours[i]->bytes, expected);
     }
     EXPECT_EQ(FramesLost(), 0u);
 }

@@ -26,6 +26,23 @@ TEST_F(LensTest, ATraceOfAReplayReceivesEveryFrameOfTheFile) {
     EXPECT_EQ(screen.Row(19).find("Missed"), std::string::npos) << "nothing was lost: " << screen.Dump();
 }
 
+// The same file on the emulated card's wire: at its own pace (ten frames in
+// a fifth of a millisecond), through the card and its driver, none lost.
+TEST_F(LensTest, ATraceOfAReplayOnTheCardsWireReceivesEveryFrameOfTheFile) {
+    StartLens(25, 80, {"-r", LENS_CAPTURES_DIR "/llc.pcap", "--adapter", "emulated"});
+    WaitForStartUp();
+    tmux.SendKeys({"x", "t"});
+    PaneScreen screen = WaitForScreen(
+        [](const PaneScreen& s) { return s.Row(7).find("Frames    Received        10 ") != std::string::npos; },
+        "all 10 frames of the file received");
+    tmux.SendKeys({"Escape"});
+    screen = WaitForScreen(
+        [](const PaneScreen& s) { return s.Row(7).find("Actively Tracing Frames") == std::string::npos; },
+        "the trace stopped");
+    EXPECT_NE(screen.Row(7).find("Frames    Received        10 "), std::string::npos) << screen.Dump();
+    EXPECT_EQ(screen.Row(19).find("Missed"), std::string::npos) << "nothing was lost: " << screen.Dump();
+}
+
 TEST_F(LensTest, ATraceOfAFileCutShortReceivesTheFramesBeforeTheCutAndSaysHowMany) {
     // ipx.pcap cut in the middle of its last frame: 63 of 64 frames remain.
     std::ifstream whole(LENS_CAPTURES_DIR "/ipx.pcap", std::ios::binary);

@@ -1,0 +1,113 @@
+#include "adapter/pcap/wire_feeds.h"
+
+#include <pcap/pcap.h>
+#include <poll.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+// Only the wire's thread calls a feed once the wire runs.
+struct Capture {
+    std::string source;
+    pcap_t* handle = nullptr;
+    bool live = false;
+    uint64_t firstMicroseconds = 0;
+    uint64_t read = 0;  // frames of this run
+    bool haveFirst = false;
+    char failure[512] = "";  // a name of up to 200 bytes, a count and libpcap's text
+};
+
+Capture replay;
+Capture live;
+
+// A file by its last part, an interface by its name.
+const char* Name(const Capture& capture) {
+    const char* slash = std::strrchr(capture.source.c_str(), '/');
+    return slash != nullptr ? slash + 1 : capture.source.c_str();
+}
+
+void Close(Capture& capture) {
+    if (capture.handle != nullptr) pcap_close(capture.handle);
+    capture.handle = nullptr;
+}
+
+bool Open(Capture& capture) {
+    Close(capture);
+    char error[PCAP_ERRBUF_SIZE] = "";
+    capture.haveFirst = false;
+    capture.read = 0;
+    capture.failure[0] = '\0';
+    if (capture.live) {
+        capture.handle = pcap_create(capture.source.c_str(), error);
+        if (capture.handle != nullptr) {
+            pcap_set_promisc(capture.handle, 1);
+            pcap_set_snaplen(capture.handle, 65535);
+            pcap_set_immediate_mode(capture.handle, 1);
+            // Non-blocking, so that the wire waits for the interface in
+            // poll with a limit and sees a stop within it.
+            if (pcap_activate(capture.handle) < 0 || pcap_setnonblock(capture.handle, 1, error) < 0) {
+                std::snprintf(error, sizeof error, "%s", pcap_geterr(capture.handle));
+                Close(capture);
+            }
+        }
+    } else {
+        capture.handle = pcap_open_offline(capture.source.c_str(), error);
+    }
+    if (capture.handle == nullptr)
+        std::snprintf(capture.failure, sizeof capture.failure, "%.200s: %s", Name(capture), error);
+    return capture.handle != nullptr;
+}
+
+WireNext Next(Capture& capture, WireFrame* frame) {
+    if (capture.handle == nullptr) return WIRE_END;
+    pcap_pkthdr* header = nullptr;
+    const u_char* bytes = nullptr;
+    int got = pcap_next_ex(capture.handle, &header, &bytes);
+    if (got == 0) {  // nothing waits on the interface yet
+        pollfd ready{pcap_get_selectable_fd(capture.handle), POLLIN, 0};
+        poll(&ready, 1, 10);
+        return WIRE_QUIET;
+    }
+    if (got < 0) {
+        if (got == PCAP_ERROR)
+            std::snprintf(capture.failure, sizeof capture.failure, "%llu frames read before the damage in %.200s: %s",
+                          static_cast<unsigned long long>(capture.read), Name(capture), pcap_geterr(capture.handle));
+        Close(capture);
+        return WIRE_END;
+    }
+    uint64_t at = static_cast<uint64_t>(header->ts.tv_sec) * 1000000 + static_cast<uint64_t>(header->ts.tv_usec);
+    if (!capture.haveFirst) capture.firstMicroseconds = at;
+    capture.haveFirst = true;
+    frame->microseconds = capture.live || at < capture.firstMicroseconds ? 0 : at - capture.firstMicroseconds;
+    // A frame the capture cut short reaches the wire with what it held;
+    // the bytes past it are zero, as the host sources give them.
+    uint32_t length = header->len < kWireMaxFrame ? header->len : kWireMaxFrame;
+    uint32_t held = header->caplen < length ? header->caplen : length;
+    std::memcpy(frame->bytes, bytes, held);
+    std::memset(frame->bytes + held, 0, length - held);
+    frame->length = length;
+    frame->crcError = false;
+    ++capture.read;
+    return WIRE_FRAME;
+}
+}  // namespace
+
+void SetReplayWireFile(const char* path) { replay.source = path; }
+void SetLiveWireInterface(const char* name) {
+    live.source = name;
+    live.live = true;
+}
+
+const WireFeed replayWireFeed = {
+    [] { return Open(replay); },
+    [](WireFrame* frame) { return Next(replay, frame); },
+    [] { return static_cast<const char*>(replay.failure); },
+};
+
+const WireFeed liveWireFeed = {
+    [] { return Open(live); },
+    [](WireFrame* frame) { return Next(live, frame); },
+    [] { return static_cast<const char*>(live.failure); },
+};

@@ -1,0 +1,287 @@
+#include "platform/machine/wire.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include "platform/exit.h"
+#include "platform/interrupt_gate.h"
+#include "platform/machine/etherlink_card.h"
+#include "platform/machine/pic.h"
+
+void (*wireFeedReport)(const char* text) = nullptr;
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+void ReportFeed(const char* text) {
+    if (wireFeedReport != nullptr) wireFeedReport(text);
+}
+
+// The feed's own words for why it stopped, "" when it simply ended.
+void ReportFeedFailure(const WireFeed* feed) {
+    const char* why = feed != nullptr && feed->failure != nullptr ? feed->failure() : "";
+    if (why[0] != '\0') ReportFeed(why);
+}
+
+// Never destroyed: a program that ends in the middle of a trace must not
+// meet a destroyed lock on its way out. Lock order: the interrupt gate
+// before `lock`, never the other way.
+struct Wire {
+    std::mutex lock;
+    std::condition_variable wake;
+    std::thread* thread = nullptr;
+    bool stopRequested = false;  // under lock
+    bool receiverOn = false;     // under lock: the card's receiver as it last said
+    uint64_t starts = 0;         // under lock: how often it started
+    bool interruptWaiting = false;  // under lock
+    const WireFeed* feed = nullptr;
+    double speed = 1.0;
+    bool exitHookSet = false;
+    // Raised with every change the thread must see (a stop, a start or
+    // stop of the receiver, an interrupt to take), so that a wire that
+    // runs flat out looks at the lock only when something changed.
+    std::atomic<bool> attention{false};
+    WireCounts counts{};         // under the gate
+    bool feedEnded = false;      // under the gate
+};
+
+Wire& wire() {
+    static Wire& w = *new Wire;
+    return w;
+}
+
+// Set on the wire's thread, which takes the interrupts it raises itself
+// right after it let go of the gate.
+thread_local bool onWireThread = false;
+
+// The card tells of its receiver with the gate held.
+void ReceiverChanged() {
+    Wire& w = wire();
+    bool on = CardReceiving();
+    std::lock_guard<std::mutex> hold(w.lock);
+    // A receiver the handler restarted (the driver's recovery, on the
+    // wire's own thread) goes on with the traffic where it was; a start
+    // from the program (a trace) starts the feed from its beginning.
+    if (on && !w.receiverOn && !onWireThread) ++w.starts;
+    w.receiverOn = on;
+    w.attention.store(true, std::memory_order_release);
+    w.wake.notify_all();
+}
+
+void InterruptRequested() {
+    if (onWireThread) return;
+    Wire& w = wire();
+    std::lock_guard<std::mutex> hold(w.lock);
+    w.interruptWaiting = true;
+    w.attention.store(true, std::memory_order_release);
+    w.wake.notify_all();
+}
+
+// Gives one frame to the card as the wire does: gate held for the card,
+// let go before the processor takes the interrupt it raised.
+bool Offer(const uint8_t* bytes, uint32_t length, bool crcError) {
+    bool stored;
+    {
+        InterruptsDisabled gate;
+        Wire& w = wire();
+        ++w.counts.offered;
+        stored = CardReceiveFrame(bytes, length, crcError);
+        if (!stored) ++w.counts.refused;
+    }
+    TakeInterrupts();
+    return stored;
+}
+
+enum class Wait { Due, Interrupt, Restart, Stop };
+
+// Sleeps until `due` (or indefinitely while the receiver is off), waking
+// for an interrupt to take, a new start of the receiver, or the stop.
+Wait WaitFor(Clock::time_point due, bool untimed, uint64_t start) {
+    Wire& w = wire();
+    std::unique_lock<std::mutex> hold(w.lock);
+    auto woken = [&] {
+        return w.stopRequested || w.interruptWaiting || w.starts != start || (!untimed && !w.receiverOn);
+    };
+    if (untimed) w.wake.wait(hold, woken);
+    else w.wake.wait_until(hold, due, woken);
+    w.attention.store(false, std::memory_order_relaxed);
+    if (w.stopRequested) return Wait::Stop;
+    if (w.interruptWaiting) {
+        w.interruptWaiting = false;
+        return Wait::Interrupt;
+    }
+    if (w.starts != start || !w.receiverOn) return Wait::Restart;
+    return Wait::Due;
+}
+
+struct Run {
+    uint64_t start = 0;  // which start of the receiver this run belongs to
+    Clock::time_point base;
+    bool running = false;
+    bool ended = false;
+    double speed = 1.0;
+};
+
+// A new run of the feed at the receiver's new start.
+void BeginRun(Run& run) {
+    Wire& w = wire();
+    {
+        std::lock_guard<std::mutex> hold(w.lock);
+        run.start = w.starts;
+        run.running = w.receiverOn;
+        run.speed = w.speed;
+    }
+    run.ended = false;
+    run.base = Clock::now();
+    if (run.running) {
+        ReportFeed("");
+        if (w.feed == nullptr || !w.feed->start()) {
+            run.ended = true;
+            ReportFeedFailure(w.feed);
+        }
+    }
+    InterruptsDisabled gate;
+    w.feedEnded = run.ended;
+}
+
+Clock::time_point DueTime(const Run& run, uint64_t microseconds) {
+    if (run.speed <= 0) return run.base;
+    std::chrono::duration<double, std::micro> offset(static_cast<double>(microseconds) / run.speed);
+    return run.base + std::chrono::duration_cast<Clock::duration>(offset);
+}
+
+// A frame due within this time is waited for on the processor: a sleep
+// would wake tens of microseconds late, and the frames due meanwhile would
+// then reach the card in one burst, faster than the segment's pace. Only
+// while frames flow; an idle wire sleeps.
+constexpr auto kSpinWindow = std::chrono::microseconds(200);
+
+// True when `due` came; false at once for a frame due later than the
+// window, or when something needs the wire's attention meanwhile.
+bool SpinUntil(Clock::time_point due) {
+    Wire& w = wire();
+    Clock::time_point now = Clock::now();
+    if (due - now > kSpinWindow) return false;
+    while (now < due) {
+        if (w.attention.load(std::memory_order_acquire)) return false;
+        now = Clock::now();
+    }
+    return true;
+}
+
+void WireThread() {
+    onWireThread = true;
+    Wire& w = wire();
+    static WireFrame frame;  // one thread, one frame: too big for its stack
+    Run run;
+    BeginRun(run);
+    bool holding = false;  // `frame` waits for its time
+    for (;;) {
+        bool idle = !run.running || run.ended;
+        bool changed = w.attention.load(std::memory_order_acquire);
+        if (holding && !changed && SpinUntil(DueTime(run, frame.microseconds))) {
+            Offer(frame.bytes, frame.length, frame.crcError);
+            holding = false;
+            continue;
+        }
+        if (idle || holding || changed) {
+            // Something changed: look without waiting (a due time now).
+            Clock::time_point due = holding ? DueTime(run, frame.microseconds) : changed ? Clock::now() : Clock::time_point{};
+            Wait why = WaitFor(due, idle && !changed, run.start);
+            if (why == Wait::Stop) return;
+            if (why == Wait::Interrupt) {
+                TakeInterrupts();
+                continue;
+            }
+            if (why == Wait::Restart) {
+                holding = false;
+                BeginRun(run);
+                continue;
+            }
+            if (holding) {
+                if (Clock::now() < DueTime(run, frame.microseconds)) continue;  // looked early
+                Offer(frame.bytes, frame.length, frame.crcError);
+                holding = false;
+                continue;
+            }
+            if (idle) continue;
+        }
+        WireNext next = w.feed->next(&frame);
+        if (next == WIRE_END) {
+            run.ended = true;
+            ReportFeedFailure(w.feed);
+            InterruptsDisabled gate;
+            w.feedEnded = true;
+        } else if (next == WIRE_FRAME) {
+            if (DueTime(run, frame.microseconds) <= Clock::now()) Offer(frame.bytes, frame.length, frame.crcError);
+            else holding = true;
+        }
+    }
+}
+
+void StopAtExit() { StopWire(); }
+}  // namespace
+
+void SetWireFeed(const WireFeed* feed) { wire().feed = feed; }
+
+void SetWireSpeed(double factor) {
+    Wire& w = wire();
+    std::lock_guard<std::mutex> hold(w.lock);
+    w.speed = factor;
+}
+
+void StartWire() {
+    Wire& w = wire();
+    if (w.thread != nullptr) return;
+    {
+        InterruptsDisabled gate;
+        cardReceiverChanged = ReceiverChanged;
+        interruptRequested = InterruptRequested;
+    }
+    {
+        std::lock_guard<std::mutex> hold(w.lock);
+        w.stopRequested = false;
+        w.interruptWaiting = false;
+        w.receiverOn = false;
+    }
+    {
+        InterruptsDisabled gate;
+        ReceiverChanged();
+    }
+    // Program end stops the thread through the platform's way out; a user
+    // of the machine that ends with std::exit stops it here, before the
+    // gate it takes goes (the gate exists first, so it is destroyed after).
+    PlatformAddExitHook(StopAtExit);
+    if (!w.exitHookSet) w.exitHookSet = std::atexit(StopAtExit) == 0;
+    w.thread = new std::thread(WireThread);
+}
+
+void StopWire() {
+    Wire& w = wire();
+    if (w.thread == nullptr) return;
+    {
+        std::lock_guard<std::mutex> hold(w.lock);
+        w.stopRequested = true;
+        w.attention.store(true, std::memory_order_release);
+    }
+    w.wake.notify_all();
+    w.thread->join();
+    delete w.thread;
+    w.thread = nullptr;
+}
+
+WireCounts WireCounters() {
+    InterruptsDisabled gate;
+    return wire().counts;
+}
+
+bool WireFeedEnded() {
+    InterruptsDisabled gate;
+    return wire().feedEnded;
+}
+
+bool WirePutFrame(const uint8_t* bytes, uint32_t length, bool crcError) { return Offer(bytes, length, crcError); }

@@ -1,0 +1,213 @@
+// The card on the emulated machine with its wire running on a thread of
+// its own: the wire hands frames to the card holding the interrupt gate
+// and takes the card's interrupt after letting go of it, the driver's
+// handler delivers to the receive side with the gate held, the program's
+// entry points take the gate on the test's thread meanwhile, an idle wire
+// sleeps, and stopping the wire joins its thread. What the receiver keeps
+// is read and written under the gate only, so ThreadSanitizer sees any
+// delivery made without it.
+#include <gtest/gtest.h>
+
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "adapter/etherlink/etherlink.h"
+#include "adapter/pcap/wire_feeds.h"
+#include "adapter/simulated/traffic.h"
+#include "adapter/simulated/wire_feed.h"
+#include "platform/interrupt_gate.h"
+#include "platform/machine/etherlink_card.h"
+#include "platform/machine/wire.h"
+#include "tests/adapter/card_fixture.h"
+#include "tests/adapter/pcap_test_receiver.h"
+
+namespace {
+using namespace std::chrono_literals;
+
+// A feed of the test's own frames, one every `gap` microseconds of its
+// time. Only the wire's thread calls it while the wire runs.
+std::vector<std::vector<uint8_t>> feedFrames;
+uint64_t feedGap = 10;
+size_t feedNext = 0;
+
+const WireFeed testFeed = {
+    [] {
+        feedNext = 0;
+        return true;
+    },
+    [](WireFrame* frame) {
+        if (feedNext >= feedFrames.size()) return WIRE_END;
+        const auto& bytes = feedFrames[feedNext];
+        frame->microseconds = feedNext * feedGap;
+        frame->length = static_cast<uint32_t>(bytes.size());
+        frame->crcError = false;
+        std::copy(bytes.begin(), bytes.end(), frame->bytes);
+        ++feedNext;
+        return WIRE_FRAME;
+    },
+    [] { return ""; },
+};
+
+std::vector<uint8_t> Padded(std::vector<uint8_t> frame) {
+    if (frame.size() < 60) frame.resize(60, 0);
+    return frame;
+}
+
+size_t ThreadCount() {
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+class WireThreadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        PowerOnWithCard();
+        feedGap = 10;  // the wire's thread reads it only once the receiver started
+        feedFrames.clear();
+        for (uint32_t i = 0; i < 300; ++i) feedFrames.push_back(TestFrame(20 + (i * 37) % 1495, static_cast<uint8_t>(i)));
+        SetWireFeed(&testFeed);
+        SetWireSpeed(0);
+        StartWire();
+    }
+    void TearDown() override {
+        SetUpCard(true);
+        StopWire();
+        SetWireFeed(nullptr);
+    }
+};
+
+TEST_F(WireThreadTest, FramesCrossFromTheWireThreadToTheReceiverWholeAndInOrder) {
+    ASSERT_EQ(SetUpCard(false).status, 0);
+    ASSERT_TRUE(WaitForFrames(feedFrames.size(), 10s));
+    auto frames = ReceivedFrames();
+    ASSERT_EQ(frames.size(), feedFrames.size());
+    for (size_t i = 0; i < frames.size(); ++i) ASSERT_EQ(frames[i].bytes, Padded(feedFrames[i])) << i;
+    EXPECT_EQ(FramesLost(), 0u);
+    EXPECT_STREQ(EtherlinkLastDiagnostic(), "") << "no recursive interrupt, no error frame";
+}
+
+TEST_F(WireThreadTest, ClosingStopsDeliveryAndEveryOpeningStartsTheFeedAgain) {
+    ASSERT_EQ(SetUpCard(false).status, 0);
+    ASSERT_TRUE(WaitForFrames(10, 10s));
+    ASSERT_EQ(SetUpCard(true).status, 0);
+    size_t seen = ReceivedFrames().size();
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(ReceivedFrames().size(), seen) << "nothing is delivered once the receiver is off";
+    ResetReceiver();
+    ASSERT_EQ(SetUpCard(false).status, 0);
+    ASSERT_TRUE(WaitForFrames(5, 10s));
+    auto frames = ReceivedFrames();
+    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(frames[i].bytes, Padded(feedFrames[i])) << i;
+}
+
+// Mode changes on the test's thread while the wire delivers: the entry
+// point and the handler take turns at the gate.
+TEST_F(WireThreadTest, EntryPointsAndTheHandlerTakeTurnsAtTheGate) {
+    feedGap = 2;
+    SetWireSpeed(1);
+    ASSERT_EQ(SetUpCard(false).status, 0);
+    for (int i = 0; i < 200; ++i) {
+        EXPECT_EQ(etherlinkDriver.WrRxFilter(i % 2 ? 0x08 : 0x0C), 0);
+        if (i % 50 == 0) std::this_thread::sleep_for(1ms);
+    }
+    {
+        InterruptsDisabled gate;  // the handler writes it too
+        EXPECT_EQ(CardControlRegister(), 0x87);
+    }
+    ASSERT_TRUE(WaitFor(
+        [](const std::vector<ReceivedFrame>& frames, uint32_t lost) { return frames.size() + lost >= 1; }, 10s));
+    for (const auto& frame : ReceivedFrames()) EXPECT_FALSE(frame.wroteBeyondCount);
+}
+
+TEST_F(WireThreadTest, AnIdleWireSleepsAndStoppingJoinsItsThread) {
+    size_t withWire = ThreadCount();
+    double before = ProcessCpuSeconds();
+    std::this_thread::sleep_for(200ms);  // receiver off: the wire waits
+    double used = ProcessCpuSeconds() - before;
+    EXPECT_LT(used, 0.1) << "the idle wire used " << used << " s of processor in 0.2 s";
+    StopWire();
+    EXPECT_EQ(ThreadCount(), withWire - 1);
+    StartWire();
+    EXPECT_EQ(ThreadCount(), withWire);
+}
+
+// What the wire tells of its feed: a file that cannot be opened is said in
+// the feed's words once the receiver starts, and every start of a run
+// says "" first, so that the words of an earlier run go.
+std::vector<std::string> reports;  // under the gate
+void RecordReport(const char* text) {
+    InterruptsDisabled gate;
+    reports.push_back(text);
+}
+
+TEST(WireFeedReport, SaysWhyTheFeedCouldNotStart) {
+    PowerOnWithCard();
+    {
+        InterruptsDisabled gate;
+        reports.clear();
+    }
+    wireFeedReport = RecordReport;
+    SetReplayWireFile("/nonexistent/gone.pcap");
+    SetWireFeed(&replayWireFeed);
+    SetWireSpeed(0);
+    StartWire();
+    ASSERT_EQ(SetUpCard(false).status, 0);
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    for (;;) {
+        {
+            InterruptsDisabled gate;
+            if (reports.size() >= 2) break;
+        }
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no report from the wire";
+        std::this_thread::sleep_for(1ms);
+    }
+    SetUpCard(true);
+    StopWire();
+    wireFeedReport = nullptr;
+    SetWireFeed(nullptr);
+    InterruptsDisabled gate;
+    EXPECT_EQ(reports[0], "");
+    EXPECT_EQ(reports[1].rfind("gone.pcap: ", 0), 0u) << reports[1];
+}
+
+// The simulated traffic over the card's wire is the traffic itself, frame
+// for frame, padded where the card pads.
+TEST(SimulatedWire, CarriesTheSimulatedTrafficThroughTheCard) {
+    PowerOnWithCard();
+    SetWireFeed(&simulatedWireFeed);
+    SetWireSpeed(0);
+    StartWire();
+    ASSERT_EQ(SetUpCard(false).status, 0);
+    constexpr size_t kCount = 500;
+    ASSERT_TRUE(WaitForFrames(kCount, 20s));
+    SetUpCard(true);
+    StopWire();
+    auto frames = ReceivedFrames();
+    SimulatedTraffic traffic;
+    static SimulatedFrame frame;
+    InitSimulatedTraffic(&traffic, kSimulatedDefaultSeed);
+    for (size_t i = 0; i < kCount; ++i) {
+        NextSimulatedFrame(&traffic, &frame);
+        ASSERT_EQ(frames[i].bytes, Padded(std::vector<uint8_t>(frame.bytes, frame.bytes + frame.length))) << i;
+    }
+    EXPECT_EQ(FramesLost(), 0u);
+    SetWireFeed(nullptr);
+}
+}  // namespace

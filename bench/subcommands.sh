@@ -31,7 +31,7 @@ seconds() { # COMMAND...: runs it, prints its wall-clock seconds
     start=$(date +%s.%N)
     "$@"
     end=$(date +%s.%N)
-    echo "$end - $start" | bc
+    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f\n", b - a }'
 }
 median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 

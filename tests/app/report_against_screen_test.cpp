@@ -36,6 +36,8 @@ const ReportCase kCases[] = {
     {"DumpsWithEbcdic", "128", "64{Enter}{Enter}", TIME_ABSOLUTE, DECODE_LLC, false, {"--dump", "64"}, false},
     {"DumpBeyondTheFrameSizeBothColumnsRelativeTcpip", "128", "5000{Enter}{Tab}{Tab}y{Enter}", TIME_RELATIVE,
      DECODE_TCPIP, false, {"--dump", "5000", "--ascii", "--time", "relative", "--decode", "tcpip"}, false},
+    // Read whole, not modulo 65536 (which would be 64).
+    {"DumpBeyond16Bits", "128", "65600{Enter}{Enter}", TIME_ABSOLUTE, DECODE_LLC, false, {"--dump", "65600"}, false},
     {"AsciiOnlySnaAppearFilters", "128", "100{Enter}{Tab}n{Tab}y{Enter}", TIME_ABSOLUTE, DECODE_SNA, true,
      {"--dump=100", "--no-ebcdic", "--ascii", "--decode=sna", "--filters", "set.fil"}, false},
     {"RelativeTimeAppearFilters", "128", "{Enter}", TIME_RELATIVE, DECODE_LLC, true,

@@ -12,6 +12,7 @@
 #include "adapter/pcap/wire_feeds.h"
 #include "adapter/simulated/simulated_segment.h"
 #include "adapter/simulated/wire_feed.h"
+#include "app/subcommands.h"
 #include "capture/pool_header.h"
 #include "platform/far_heap.h"
 
@@ -159,6 +160,7 @@ const CommandOption kOptions[] = {
 
 bool ShowUsage(const char*) {
     std::printf("Usage: lens [OPTION]...\n"
+                "       lens SUBCOMMAND [OPTION]... ARGUMENT...\n"
                 "Full-screen Ethernet LAN protocol analyzer. Without options its frames come\n"
                 "from the built-in simulated segment, through the emulated card and its driver.\n\nOptions:\n");
     for (const CommandOption& option : kOptions) {
@@ -171,6 +173,7 @@ bool ShowUsage(const char*) {
                           option.valueName ? " " : "", option.valueName ? option.valueName : "");
         std::printf("  %-26s %s\n", names, option.description);
     }
+    PrintSubcommands(stdout);
     return true;
 }
 
@@ -192,13 +195,23 @@ const CommandOption* FindOption(const char* argument, const char** inlineValue) 
     }
     return nullptr;
 }
+int subcommandStatus = 0;
 }  // namespace
+
+int SubcommandStatus() { return subcommandStatus; }
 
 // An option that answers at once is answered only once the whole command
 // line has been read and found good: a mistake anywhere on it is refused.
 CommandLineResult ParseCommandLine(int argc, char** argv) {
     sourceOptions = {};
     SetReplayTopSpeed(false);
+    // A first argument that names a subcommand hands it the rest.
+    if (argc > 1) {
+        if (const Subcommand* command = FindSubcommand(argv[1])) {
+            subcommandStatus = command->run(argc - 2, argv + 2);
+            return COMMAND_LINE_SUBCOMMAND;
+        }
+    }
     const CommandOption* answer = nullptr;
     for (int i = 1; i < argc; ++i) {
         const char* value = nullptr;

@@ -6,6 +6,7 @@ enum CommandLineResult {
     COMMAND_LINE_RUN = 0,   // go on and take the screen
     COMMAND_LINE_DONE = 1,  // an informative option was answered: end with status 0
     COMMAND_LINE_BAD = 2,   // a message is on standard error: end with status 2
+    COMMAND_LINE_SUBCOMMAND = 3,  // a subcommand ran: end with SubcommandStatus()
 };
 
 CommandLineResult ParseCommandLine(int argc, char** argv);
@@ -23,3 +24,6 @@ struct FrameSourceChoice {
     double wireSpeed;          // 0: as fast as the wire goes
 };
 extern FrameSourceChoice frameSourceChoice;
+
+// The exit status of the subcommand the command line named.
+int SubcommandStatus();

@@ -61,6 +61,7 @@ int main(int argc, char** argv) {
     switch (ParseCommandLine(argc, argv)) {
     case COMMAND_LINE_DONE: return 0;
     case COMMAND_LINE_BAD: return 2;
+    case COMMAND_LINE_SUBCOMMAND: return SubcommandStatus();
     case COMMAND_LINE_RUN: break;
     }
     StartUp();

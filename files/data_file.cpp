@@ -27,6 +27,7 @@ void Reset(DataFile* file) {
     file->position = 0;
     file->target[0] = file->temporary[0] = '\0';
     file->buffered = 0;
+    file->readAt = 0;
 }
 
 bool WriteAll(DataFile* file, const uint8_t* bytes, size_t size) {
@@ -135,9 +136,18 @@ int DataFileOpenWrite(DataFile* file, const char* name) {
     return 0;
 }
 
-size_t DataFileRead(DataFile* file, void* bytes, size_t size) {
+void DataFileAttach(DataFile* file, int fd) {
+    Reset(file);
+    file->fd = fd;
+    file->writing = true;
+}
+
+bool DataFileFlush(DataFile* file) { return Flush(file); }
+
+namespace {
+// Reads straight into `at`, up to `size` bytes, until the end of the file.
+size_t ReadDirect(DataFile* file, uint8_t* at, size_t size) {
     size_t done = 0;
-    auto* at = static_cast<uint8_t*>(bytes);
     while (done < size) {
         ssize_t got = read(file->fd, at + done, size - done);
         if (got < 0) {
@@ -148,12 +158,46 @@ size_t DataFileRead(DataFile* file, void* bytes, size_t size) {
         if (got == 0) break;
         done += static_cast<size_t>(got);
     }
+    return done;
+}
+
+void DropReadAhead(DataFile* file) { file->buffered = file->readAt = 0; }
+}  // namespace
+
+size_t DataFileRead(DataFile* file, void* bytes, size_t size) {
+    auto* at = static_cast<uint8_t*>(bytes);
+    size_t done = 0;
+    while (done < size) {
+        size_t ahead = file->buffered - file->readAt;
+        if (ahead == 0) {
+            if (file->failed) break;
+            if (size - done >= kDataFileBuffer) {
+                done += ReadDirect(file, at + done, size - done);
+                break;
+            }
+            DropReadAhead(file);
+            file->buffered = ReadDirect(file, file->buffer, kDataFileBuffer);
+            if (file->buffered == 0) break;
+            continue;
+        }
+        size_t take = ahead < size - done ? ahead : size - done;
+        std::memcpy(at + done, file->buffer + file->readAt, take);
+        file->readAt += take;
+        done += take;
+    }
     file->position += static_cast<int64_t>(done);
     return done;
 }
 
 bool DataFileSkip(DataFile* file, int64_t bytes) {
-    off_t at = lseek(file->fd, static_cast<off_t>(bytes), SEEK_CUR);
+    int64_t ahead = static_cast<int64_t>(file->buffered - file->readAt);
+    if (bytes >= 0 && bytes <= ahead) {
+        file->readAt += static_cast<size_t>(bytes);
+        file->position += bytes;
+        return true;
+    }
+    DropReadAhead(file);
+    off_t at = lseek(file->fd, static_cast<off_t>(bytes - ahead), SEEK_CUR);
     if (at < 0) {
         Fail(file, errno);
         return false;
@@ -163,6 +207,7 @@ bool DataFileSkip(DataFile* file, int64_t bytes) {
 }
 
 bool DataFileRewind(DataFile* file) {
+    DropReadAhead(file);
     if (lseek(file->fd, 0, SEEK_SET) < 0) {
         Fail(file, errno);
         return false;
@@ -182,15 +227,22 @@ void DataFileClose(DataFile* file) {
     file->fd = -1;
 }
 
+// The buffer goes out only when full, so that every write but the last
+// is of whole pages at page boundaries; a piece at least as large as the
+// buffer, arriving when it is empty, is written straight.
 bool DataFileWrite(DataFile* file, const void* bytes, size_t size) {
     if (file->failed) return false;
     const auto* at = static_cast<const uint8_t*>(bytes);
-    if (file->buffered + size > kDataFileBuffer) {
-        if (!Flush(file)) return false;
-        if (size >= kDataFileBuffer) return WriteAll(file, at, size);
+    while (size > 0) {
+        if (file->buffered == 0 && size >= kDataFileBuffer) return WriteAll(file, at, size);
+        size_t take = kDataFileBuffer - file->buffered;
+        if (take > size) take = size;
+        std::memcpy(file->buffer + file->buffered, at, take);
+        file->buffered += take;
+        at += take;
+        size -= take;
+        if (file->buffered == kDataFileBuffer && !Flush(file)) return false;
     }
-    std::memcpy(file->buffer + file->buffered, at, size);
-    file->buffered += size;
     return true;
 }
 
@@ -216,5 +268,16 @@ bool DataFileFinish(DataFile* file, bool keep) {
         whole = false;
     }
     if (!whole) unlink(file->temporary);
+    return whole;
+}
+
+bool DataFileComplete(DataFile* file) {
+    if (file->fd < 0) return !file->failed;
+    bool whole = Flush(file);
+    if (close(file->fd) != 0 && whole) {
+        Fail(file, errno);
+        whole = false;
+    }
+    file->fd = -1;
     return whole;
 }

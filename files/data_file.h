@@ -22,7 +22,8 @@ struct DataFile {
     int64_t position = 0;
     char target[PATH_MAX];     // the written file's target, its links resolved
     char temporary[PATH_MAX];  // where it is written until it is kept
-    size_t buffered = 0;
+    size_t buffered = 0;  // bytes in the buffer: to be written, or read ahead
+    size_t readAt = 0;    // a read file's next byte in the buffer
     uint8_t buffer[kDataFileBuffer];
 };
 
@@ -34,8 +35,15 @@ int DataFileOpenRead(DataFile* file, const char* name);
 // new file would get. 0, or the error number.
 int DataFileOpenWrite(DataFile* file, const char* name);
 
+// Writes to an open descriptor (standard output) through the same buffer;
+// nothing is renamed and the descriptor stays open. End with DataFileFlush.
+void DataFileAttach(DataFile* file, int fd);
+// Writes out what is buffered; false once a write has failed.
+bool DataFileFlush(DataFile* file);
+
 // Reads up to `size` bytes; fewer at the end of the file or after a read
-// error (then `failed` is set).
+// error (then `failed` is set). Small reads come from a buffer read ahead,
+// so that record after record costs few calls.
 size_t DataFileRead(DataFile* file, void* bytes, size_t size);
 // Moves the read position forward, or back to the start.
 bool DataFileSkip(DataFile* file, int64_t bytes);
@@ -53,3 +61,8 @@ bool DataFileRewriteStart(DataFile* file, const void* bytes, size_t size);
 // true when all of that worked (else `failed` and `error` tell why and the
 // target is untouched); not keep: remove the temporary, leave the target.
 bool DataFileFinish(DataFile* file, bool keep);
+// Ends a written file that is to replace its target only with others (a
+// command that writes several files keeps all of them or none): flushes
+// and closes it, true when all of that worked; the temporary stays, named
+// in `temporary`, for the caller to rename over `target` or remove.
+bool DataFileComplete(DataFile* file);

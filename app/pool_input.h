@@ -1,0 +1,55 @@
+// The inputs of the subcommands, told apart by their content: buffer-pool
+// files (version 1.0 or 3.01) are read by Get's code; pcap and pcapng files
+// by libpcap, each frame stored as a record the way a trace would keep it
+// (its local time of day, its length capped at 65535, the bytes past the
+// captured ones 0).
+#pragma once
+
+#include <pcap/pcap.h>
+
+#include <cstdint>
+#include <ctime>
+
+#include "capture/frame_record.h"
+#include "files/data_file.h"
+#include "files/pool_file.h"
+
+enum class InputKind { PoolFile, Capture };
+
+struct InputFile {
+    InputKind kind;
+    const char* path;
+    // A buffer-pool file: open at its first record.
+    DataFile* poolFile;
+    PoolFileLayout layout;
+    // A capture: open, Ethernet frames.
+    pcap_t* capture;
+};
+
+// Opens IN and tells what it is. false after one line on standard error
+// naming `command`: missing, unreadable, damaged or not Ethernet.
+bool OpenInput(const char* command, const char* path, InputFile* input);
+void CloseInput(InputFile* input);
+
+// The records a buffer-pool file holds whole, up to 10000; `extra` more
+// (still up to 10000) for a pool that must not wrap on the last one.
+uint16_t PoolFileRecords(const InputFile& input, uint16_t extra);
+
+// The frame size a capture gives the records: `asked` when not 0, else its
+// snapshot length up to 1514; never below 20.
+uint16_t CaptureFrameSize(pcap_t* capture, uint16_t asked);
+
+// A pool of `count` records of `frameSize` bytes, empty, wrapping or not;
+// any pool before is given back. false when memory runs out (a line on
+// standard error).
+bool SizeHeadlessPool(const char* command, uint16_t frameSize, uint16_t count, bool wrap);
+
+// One captured frame into the record at nextIndex, which then moves on as
+// a trace moves it (wrapping, or stopping at allocatedCount). false when
+// the pool is full and does not wrap: nothing was stored.
+bool StoreCapturedFrame(const pcap_pkthdr& header, const uint8_t* bytes);
+// The record of a captured frame, frameSize bytes of data after its header.
+void FillRecord(FrameRecord* record, uint16_t frameSize, const pcap_pkthdr& header, const uint8_t* bytes);
+
+// The local time of a moment, cached for the frames of the same second.
+const std::tm& LocalTimeOf(time_t seconds);

@@ -1,0 +1,234 @@
+#include "app/report_subcommand.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "app/pool_input.h"
+#include "app/subcommands.h"
+#include "capture/buffer_pool.h"
+#include "capture/pool_header.h"
+#include "display/frame_list.h"
+#include "files/data_file.h"
+#include "files/filter_set_file.h"
+#include "files/pool_file.h"
+#include "files/report.h"
+#include "filters/filter_table.h"
+#include "platform/os.h"
+#include "shell/menus.h"
+#include "shell/options.h"
+
+namespace {
+constexpr const char* kCommand = "report";
+
+struct ReportOptions {
+    const char* outPath;      // nullptr: standard output
+    const char* filtersPath;  // nullptr: no filters
+    unsigned long dump;       // read at 32 bits; the smaller of it and the frame size is used
+    bool ebcdic;
+    bool ascii;
+    int16_t decodeMode;
+    int16_t timeMode;
+    bool wrap;
+};
+ReportOptions options = {};
+
+bool SetOut(const char* value) {
+    options.outPath = value;
+    return true;
+}
+bool SetFilters(const char* value) {
+    options.filtersPath = value;
+    return true;
+}
+bool SetDump(const char* value) {
+    if (ReadNumber32(value, &options.dump)) return true;
+    std::fprintf(stderr, "lens report: --dump needs a number of bytes, not '%s'\n", value);
+    return false;
+}
+bool SetEbcdic(const char*) {
+    options.ebcdic = true;
+    return true;
+}
+bool SetNoEbcdic(const char*) {
+    options.ebcdic = false;
+    return true;
+}
+bool SetAscii(const char*) {
+    options.ascii = true;
+    return true;
+}
+bool SetWrap(const char*) {
+    options.wrap = true;
+    return true;
+}
+
+// A word of a picker: its item number, or -1.
+int16_t PickItem(const char* value, const char* const* words, int count) {
+    for (int i = 0; i < count; ++i)
+        if (std::strcmp(value, words[i]) == 0) return static_cast<int16_t>(i);
+    return -1;
+}
+
+bool SetDecode(const char* value) {
+    static const char* const kWords[] = {"llc", "tcpip", "sna"};  // DECODE_LLC, DECODE_TCPIP, DECODE_SNA
+    options.decodeMode = PickItem(value, kWords, 3);
+    if (options.decodeMode >= 0) return true;
+    std::fprintf(stderr, "lens report: --decode needs llc, tcpip or sna, not '%s'\n", value);
+    return false;
+}
+
+bool SetTime(const char* value) {
+    static const char* const kWords[] = {"absolute", "relative"};  // TIME_ABSOLUTE, TIME_RELATIVE
+    options.timeMode = PickItem(value, kWords, 2);
+    if (options.timeMode >= 0) return true;
+    std::fprintf(stderr, "lens report: --time needs absolute or relative, not '%s'\n", value);
+    return false;
+}
+
+const SubcommandOption kOptions[] = {
+    {"output", 'o', "OUT.asc", "write to OUT.asc, not to standard output", SetOut},
+    {"dump", 0, "N", "dump N bytes of each frame (0: summary lines)", SetDump},
+    {"ebcdic", 0, nullptr, "dumps with an EBCDIC column (the default)", SetEbcdic},
+    {"no-ebcdic", 0, nullptr, "dumps without the EBCDIC column", SetNoEbcdic},
+    {"ascii", 0, nullptr, "dumps with an ASCII column", SetAscii},
+    {"decode", 0, "MODE", "llc (the default), tcpip or sna columns", SetDecode},
+    {"time", 0, "MODE", "absolute (the default) or relative times", SetTime},
+    {"filters", 0, "SET.fil", "only the frames its appear filters pass", SetFilters},
+    {"wrap", 0, nullptr, "the last 10000 frames, not the first", SetWrap},
+};
+constexpr int kOptionCount = sizeof kOptions / sizeof kOptions[0];
+
+const Subcommand& Self() { return *FindSubcommand(kCommand); }
+
+// The appear filters of a filter set; the set's other tables are read too,
+// as Fetch reads them, and do nothing here.
+bool ReadFilters() {
+    ClearAllFilterTables();
+    if (options.filtersPath == nullptr) return true;
+    static DataFile setFile;
+    if (int error = DataFileOpenRead(&setFile, options.filtersPath); error != 0) {
+        std::fprintf(stderr, "lens report: cannot read %s: %s\n", options.filtersPath, std::strerror(error));
+        return false;
+    }
+    ReadFilterSet(&setFile);
+    bool failed = setFile.failed;
+    int error = setFile.error;
+    DataFileClose(&setFile);
+    if (!failed) return true;
+    std::fprintf(stderr, "lens report: cannot read %s: %s\n", options.filtersPath, std::strerror(error));
+    return false;
+}
+
+// The pool as Get leaves it, or as a trace of the capture would: its
+// frame size, up to 10000 records, the first ones or with --wrap the last.
+int FillPool(InputFile* input) {
+    bool poolFile = input->kind == InputKind::PoolFile;
+    uint16_t frameSize = poolFile ? input->layout.frameSize : CaptureFrameSize(input->capture, 0);
+    // A file's pool is no larger than it needs: one more record than the
+    // file holds never wraps, as 10000 would not.
+    uint16_t records = poolFile ? PoolFileRecords(*input, 1) : kMaxFrames;
+    if (!SizeHeadlessPool(kCommand, frameSize, records, options.wrap)) return SUBCOMMAND_FAILED;
+    if (poolFile) {
+        OsGetDate(&CaptureDate);
+        ReadFileDate(input->path, &CaptureDate);
+        if (LoadPoolRecords(input->poolFile, input->layout, [](uint16_t) { return true; }) ==
+            PoolLoadStatus::ReadError) {
+            std::fprintf(stderr, "lens report: cannot read %s: %s\n", input->path,
+                         std::strerror(input->poolFile->error));
+            return SUBCOMMAND_FAILED;
+        }
+        return SUBCOMMAND_DONE;
+    }
+    // The date of the oldest frame held: what Get would show of the file
+    // that convert makes of these frames.
+    static time_t seconds[kMaxFrames];
+    pcap_pkthdr* header = nullptr;
+    const u_char* bytes = nullptr;
+    int got = 0;
+    while ((got = pcap_next_ex(input->capture, &header, &bytes)) == 1) {
+        uint16_t index = bufferPool.nextIndex;
+        if (!StoreCapturedFrame(*header, bytes)) break;
+        seconds[index] = header->ts.tv_sec;
+    }
+    if (got != 1 && got != PCAP_ERROR_BREAK) {
+        std::fprintf(stderr, "lens report: cannot read %s: %s\n", input->path, pcap_geterr(input->capture));
+        return SUBCOMMAND_FAILED;
+    }
+    UpdateHeldFrames();
+    OsGetDate(&CaptureDate);
+    if (bufferPool.heldCount != 0) {
+        OsTime unused{};
+        OsLocalDateTime(seconds[bufferPool.oldestIndex], &CaptureDate, &unused);
+    }
+    return SUBCOMMAND_DONE;
+}
+
+// The report's page as the ASCII command builds it: the pickers' modes,
+// the appear marks set afresh, the frame list's column header.
+ReportPage PageNow(char* columnHeader) {
+    BuildMenus();
+    TimePicker.current = options.timeMode;
+    ModePicker.current = options.decodeMode;
+    frameList = {};
+    SetAppearMarks();
+    columnHeader[0] = ' ';
+    columnHeader[1] = '\0';
+    DrawColumnHeader(columnHeader);
+    ReportPage page{FrameListContext(), columnHeader, CaptureDate, {}, {}};
+    OsGetDate(&page.date);
+    OsGetTime(&page.time);
+    return page;
+}
+
+DataFile reportFile;
+
+int WriteReport() {
+    if (options.outPath != nullptr) {
+        if (int error = DataFileOpenWrite(&reportFile, options.outPath); error != 0) {
+            std::fprintf(stderr, "lens report: cannot write %s: %s\n", options.outPath, std::strerror(error));
+            return SUBCOMMAND_FAILED;
+        }
+    } else {
+        DataFileAttach(&reportFile, STDOUT_FILENO);
+    }
+    exportSettings.dumpLimit =
+        static_cast<uint16_t>(options.dump < bufferPool.frameSize ? options.dump : bufferPool.frameSize);
+    exportSettings.columns = static_cast<uint8_t>((options.ebcdic ? EXPORT_EBCDIC : 0) | (options.ascii ? EXPORT_ASCII : 0));
+    char columnHeader[128];
+    ReportPage page = PageNow(columnHeader);
+    WriteReportHead(&reportFile, page);
+    ReportStatus status = WriteReportFrames(&reportFile, page, [](uint32_t) { return true; });
+    bool written = status == ReportStatus::Written;
+    if (options.outPath != nullptr) written = DataFileFinish(&reportFile, written) && written;
+    else written = DataFileFlush(&reportFile) && written;
+    if (written) return SUBCOMMAND_DONE;
+    std::fprintf(stderr, "lens report: cannot write %s: %s\n",
+                 options.outPath != nullptr ? options.outPath : "the standard output",
+                 std::strerror(reportFile.error != 0 ? reportFile.error : EIO));
+    return SUBCOMMAND_FAILED;
+}
+}  // namespace
+
+void PrintReportOptions(std::FILE* out) {
+    std::fprintf(out, "    IN: a buffer-pool file (1.0 or 3.01), pcap or pcapng; 10000 frames at most.\n");
+    PrintSubcommandOptions(out, kOptions, kOptionCount);
+}
+
+int RunReportCommand(int argc, char** argv) {
+    options = {};
+    options.ebcdic = true;
+    const char* paths[1] = {};
+    bool helped = false;
+    if (!ParseSubcommandLine(Self(), kOptions, kOptionCount, argc, argv, paths, 1, &helped)) return SUBCOMMAND_REFUSED;
+    if (helped) return SUBCOMMAND_DONE;
+    StampPoolHeader();
+    InputFile input{};
+    if (!OpenInput(kCommand, paths[0], &input)) return SUBCOMMAND_REFUSED;
+    int status = ReadFilters() ? FillPool(&input) : SUBCOMMAND_REFUSED;
+    CloseInput(&input);
+    if (status == SUBCOMMAND_DONE) status = WriteReport();
+    FreeBufferPool();
+    return status;
+}

@@ -1,0 +1,133 @@
+#include "app/subcommands.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/convert_command.h"
+#include "app/report_subcommand.h"
+
+namespace {
+// `lens record` takes its row here once it is built.
+const Subcommand kSubcommands[] = {
+    {"report", "IN", "the ASCII report of a buffer-pool, pcap or pcapng file", RunReportCommand,
+     PrintReportOptions},
+    {"convert", "IN OUT", "convert between buffer-pool files (.log) and pcap; reads pcapng", RunConvertCommand,
+     PrintConvertOptions},
+};
+
+const SubcommandOption* FindOption(const SubcommandOption* options, int count, const char* argument,
+                                   const char** inlineValue) {
+    *inlineValue = nullptr;
+    if (argument[1] != '-') {
+        for (int i = 0; i < count; ++i)
+            if (options[i].shortName == argument[1] && argument[2] == '\0') return &options[i];
+        return nullptr;
+    }
+    const char* name = argument + 2;
+    const char* equals = std::strchr(name, '=');
+    size_t length = equals ? static_cast<size_t>(equals - name) : std::strlen(name);
+    for (int i = 0; i < count; ++i) {
+        if (std::strlen(options[i].longName) != length || std::strncmp(options[i].longName, name, length) != 0)
+            continue;
+        if (equals) *inlineValue = equals + 1;
+        return &options[i];
+    }
+    return nullptr;
+}
+}  // namespace
+
+const Subcommand* FindSubcommand(const char* name) {
+    for (const Subcommand& command : kSubcommands)
+        if (std::strcmp(command.name, name) == 0) return &command;
+    return nullptr;
+}
+
+void PrintSubcommands(std::FILE* out) {
+    std::fprintf(out, "\nSubcommands, without the screen (exit status 0 done, 1 failed, 2 refused):\n");
+    for (const Subcommand& command : kSubcommands) {
+        std::fprintf(out, "\n  lens %s [OPTION]... %s\n      %s\n", command.name, command.arguments, command.summary);
+        command.usage(out);
+    }
+}
+
+void PrintSubcommandOptions(std::FILE* out, const SubcommandOption* options, int optionCount) {
+    for (int i = 0; i < optionCount; ++i) {
+        const SubcommandOption& option = options[i];
+        char names[64];
+        const char* value = option.valueName ? option.valueName : "";
+        const char* gap = option.valueName ? " " : "";
+        if (option.shortName != 0)
+            std::snprintf(names, sizeof names, "-%c, --%s%s%s", option.shortName, option.longName, gap, value);
+        else
+            std::snprintf(names, sizeof names, "    --%s%s%s", option.longName, gap, value);
+        std::fprintf(out, "    %-28s %s\n", names, option.description);
+    }
+}
+
+bool ParseSubcommandLine(const Subcommand& command, const SubcommandOption* options, int optionCount, int argc,
+                         char** argv, const char** positional, int wanted, bool* helped) {
+    *helped = false;
+    int found = 0;
+    bool optionsEnded = false;
+    for (int i = 0; i < argc; ++i) {
+        const char* argument = argv[i];
+        bool isOption = !optionsEnded && argument[0] == '-' && argument[1] != '\0';
+        if (isOption && std::strcmp(argument, "--") == 0) {
+            optionsEnded = true;
+            continue;
+        }
+        if (!isOption) {
+            if (found == wanted) {
+                std::fprintf(stderr, "lens %s: unexpected argument '%s' (see lens --help)\n", command.name, argument);
+                return false;
+            }
+            positional[found++] = argument;
+            continue;
+        }
+        if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0) {
+            *helped = true;
+            continue;
+        }
+        const char* value = nullptr;
+        const SubcommandOption* option = FindOption(options, optionCount, argument, &value);
+        if (option == nullptr) {
+            std::fprintf(stderr, "lens %s: unknown option '%s' (see lens --help)\n", command.name, argument);
+            return false;
+        }
+        if (option->valueName != nullptr && value == nullptr) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "lens %s: option '%s' needs a value %s (see lens --help)\n", command.name,
+                             argument, option->valueName);
+                return false;
+            }
+            value = argv[++i];
+        } else if (option->valueName == nullptr && value != nullptr) {
+            std::fprintf(stderr, "lens %s: option '--%s' takes no value (see lens --help)\n", command.name,
+                         option->longName);
+            return false;
+        }
+        if (!option->apply(value)) return false;
+    }
+    if (*helped) {
+        std::printf("Usage: lens %s [OPTION]... %s\n%s.\n\nOptions:\n", command.name, command.arguments,
+                    command.summary);
+        command.usage(stdout);
+        return true;
+    }
+    if (found < wanted) {
+        std::fprintf(stderr, "lens %s: needs %s (see lens --help)\n", command.name, command.arguments);
+        return false;
+    }
+    return true;
+}
+
+bool ReadNumber32(const char* text, unsigned long* value) {
+    if (text[0] < '0' || text[0] > '9') return false;
+    char* end = nullptr;
+    errno = 0;
+    unsigned long long number = std::strtoull(text, &end, 10);
+    if (*end != '\0' || errno == ERANGE || number > 0xFFFFFFFFull) return false;
+    *value = static_cast<unsigned long>(number);
+    return true;
+}

@@ -1,0 +1,46 @@
+// The subcommands: `lens NAME ...` does one piece of work without the
+// screen and ends. Each is a row of one table; every message goes to
+// standard error.
+#pragma once
+
+#include <cstdio>
+
+// The exit status of a subcommand.
+constexpr int SUBCOMMAND_DONE = 0;
+constexpr int SUBCOMMAND_FAILED = 1;   // it failed on the way: a source or a write
+constexpr int SUBCOMMAND_REFUSED = 2;  // refused before it started
+
+struct Subcommand {
+    const char* name;
+    const char* arguments;  // for the usage line, e.g. "IN OUT"
+    const char* summary;
+    // Runs it on the arguments after its name; returns the exit status.
+    int (*run)(int argc, char** argv);
+    void (*usage)(std::FILE* out);  // its options, for --help
+};
+
+// The subcommand named by the first argument, or nullptr.
+const Subcommand* FindSubcommand(const char* name);
+// The list of subcommands and their options, for lens --help.
+void PrintSubcommands(std::FILE* out);
+
+// The options of one subcommand: a row each, as on the main command line.
+struct SubcommandOption {
+    const char* longName;   // without the dashes
+    char shortName;         // 0 for none
+    const char* valueName;  // nullptr for a flag
+    const char* description;
+    // false refuses the value (after its one line on standard error)
+    bool (*apply)(const char* value);
+};
+
+// Reads the options and the positional arguments of `command`: exactly
+// `wanted` of them, into `positional`. --help prints the usage and sets
+// *helped. false after a one-line message on standard error.
+bool ParseSubcommandLine(const Subcommand& command, const SubcommandOption* options, int optionCount, int argc,
+                         char** argv, const char** positional, int wanted, bool* helped);
+// The options' rows, for a usage text.
+void PrintSubcommandOptions(std::FILE* out, const SubcommandOption* options, int optionCount);
+
+// A whole decimal number of at most 32 bits; false when it is not one.
+bool ReadNumber32(const char* text, unsigned long* value);

@@ -1,0 +1,279 @@
+// lens convert: buffer-pool files of 3.01 and 1.0 into pcap and back, the
+// times (the file's date, a day on at each step back of the time of day),
+// lengths and held bytes; captures into buffer-pool files, the split into
+// NAME-2.log and on, the modification times, the 65535 cap and the frame
+// size from the snapshot length.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/app/subcommand_files.h"
+
+namespace {
+Bytes Pattern(size_t size, uint8_t seed) {
+    Bytes bytes(size);
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(seed + i * 13);
+    return bytes;
+}
+
+// Frames across midnight twice: 23:59:59 to 00:00:00 and 12:00 to 11:00;
+// marks, the reserved byte and the bytes past the held ones set, which
+// the pcap file has no place for.
+LogFile Version301() {
+    LogFile log;
+    log.frameSize = 64;
+    log.records = {
+        {23, 59, 59, 50, 60, 0x03, 0x55, Pattern(64, 1)},
+        {23, 59, 59, 99, 1514, 0x01, 0, Pattern(64, 2)},
+        {0, 0, 0, 10, 20, 0, 0x7F, Pattern(64, 3)},
+        {12, 0, 0, 0, 64, 0x02, 0, Pattern(64, 4)},
+        {11, 0, 0, 0, 100, 0, 0, Pattern(64, 5)},
+    };
+    return log;
+}
+
+LogFile Version10() {
+    LogFile log;
+    log.oldVersion = true;
+    log.frameSize = 32;
+    log.records = {
+        {8, 30, 0, 5, 60, 0x01, 0x44, Pattern(32, 7)},
+        {8, 30, 1, 0, 20, 0, 0, Pattern(32, 8)},
+        {8, 29, 0, 0, 32, 0, 0, Pattern(32, 9)},
+    };
+    return log;
+}
+
+// The day each record falls on: the file's date, one more at each step back.
+std::vector<int> Days(const LogFile& log) {
+    std::vector<int> days;
+    int day = 0;
+    uint32_t last = 0;
+    for (size_t i = 0; i < log.records.size(); ++i) {
+        const LogRecord& r = log.records[i];
+        uint32_t now = ((r.hour * 60u + r.minute) * 60u + r.second) * 100u + r.hundredths;
+        if (i != 0 && now < last) ++day;
+        last = now;
+        days.push_back(day);
+    }
+    return days;
+}
+
+struct RoundTripCase {
+    const char* name;
+    LogFile (*make)();
+};
+void PrintTo(const RoundTripCase& c, std::ostream* out) { *out << c.name; }
+class RoundTripTest : public ::testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(RoundTripTest, LogToPcapToLogKeepsTheHeaderTimesLengthsAndHeldBytes) {
+    ScratchDirectory scratch;
+    LogFile log = GetParam().make();
+    WriteBytes("in.log", LogBytes(log));
+    // Late in the evening of March 10th, local time: the date is the 10th.
+    SetModified("in.log", ZoneMoment(2026, 3, 10, 22, 15, 0));
+
+    ChildResult toPcap = RunLens({"convert", "in.log", "out.pcap"});
+    ASSERT_EQ(toPcap.status, 0) << toPcap.err;
+    EXPECT_EQ(toPcap.err, "");
+    PcapFile pcap;
+    std::string error;
+    ASSERT_TRUE(ReadPcap("out.pcap", &pcap, &error)) << error;
+    EXPECT_EQ(pcap.linkType, 1);
+    EXPECT_EQ(pcap.snapshot, log.frameSize) << "the frame size goes through the snapshot length";
+    ASSERT_EQ(pcap.records.size(), log.records.size());
+    std::vector<int> days = Days(log);
+    for (size_t i = 0; i < log.records.size(); ++i) {
+        const LogRecord& r = log.records[i];
+        const PcapRecord& p = pcap.records[i];
+        uint32_t held = r.length < log.frameSize ? r.length : log.frameSize;
+        EXPECT_EQ(p.seconds, ZoneMoment(2026, 3, 10 + days[i], r.hour, r.minute, r.second)) << "frame " << i;
+        EXPECT_EQ(p.microseconds, r.hundredths * 10000) << "frame " << i;
+        EXPECT_EQ(p.len, r.length) << "frame " << i;
+        EXPECT_EQ(p.caplen, held) << "frame " << i;
+        EXPECT_EQ(p.data, Bytes(r.data.begin(), r.data.begin() + held)) << "frame " << i;
+    }
+
+    ChildResult toLog = RunLens({"convert", "out.pcap", "back.log"});
+    ASSERT_EQ(toLog.status, 0) << toLog.err;
+    LogFile back;
+    ASSERT_TRUE(ParseLog(ReadBytes("back.log"), &back));
+    EXPECT_EQ(back.versionMajor, 3);
+    EXPECT_EQ(back.versionMinor, 1) << "version 1.0 becomes 3.01";
+    EXPECT_EQ(back.frameSize, log.frameSize);
+    EXPECT_EQ(back.heldCount, log.records.size());
+    ASSERT_EQ(back.records.size(), log.records.size());
+    for (size_t i = 0; i < log.records.size(); ++i) {
+        const LogRecord& r = log.records[i];
+        const LogRecord& b = back.records[i];
+        uint32_t held = r.length < log.frameSize ? r.length : log.frameSize;
+        EXPECT_EQ(std::vector<int>({b.hour, b.minute, b.second, b.hundredths}),
+                  std::vector<int>({r.hour, r.minute, r.second, r.hundredths}))
+            << "frame " << i;
+        EXPECT_EQ(b.length, r.length) << "frame " << i;
+        EXPECT_EQ(b.marks, 0) << "frame " << i;
+        EXPECT_EQ(b.reserved, 0) << "frame " << i;
+        Bytes want(r.data.begin(), r.data.begin() + held);
+        want.resize(log.frameSize, 0);
+        EXPECT_EQ(b.data, want) << "frame " << i << ": the held bytes, then 0";
+    }
+    const LogRecord& first = log.records[0];
+    EXPECT_EQ(Modified("back.log"), ZoneMoment(2026, 3, 10, first.hour, first.minute, first.second))
+        << "the first frame's moment, so that Get shows its date";
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, RoundTripTest,
+                         ::testing::Values(RoundTripCase{"Version301", Version301},
+                                           RoundTripCase{"Version10", Version10}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// 25 frames a second apart, 10 a file: out.log, out-2.log, out-3.log, each
+// dated by its own first frame.
+TEST(ConvertTest, ACaptureSplitsIntoFilesOfAtMostTheRecordsAsked) {
+    ScratchDirectory scratch;
+    PcapFile pcap;
+    pcap.snapshot = 96;
+    pcap.linkType = 1;
+    time_t start = ZoneMoment(2026, 7, 1, 23, 59, 50);
+    for (int i = 0; i < 25; ++i)
+        pcap.records.push_back({start + i, 120000 + i, 80, 80, Pattern(80, static_cast<uint8_t>(i))});
+    WritePcap("in.pcap", pcap);
+    ChildResult result = RunLens({"convert", "--records", "10", "in.pcap", "out.log"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::vector<std::string> want = {"in.pcap", "out-2.log", "out-3.log", "out.log"};
+    EXPECT_EQ(DirectoryNames(scratch.path()), want);
+    const char* names[] = {"out.log", "out-2.log", "out-3.log"};
+    for (int f = 0; f < 3; ++f) {
+        LogFile log;
+        ASSERT_TRUE(ParseLog(ReadBytes(names[f]), &log));
+        EXPECT_EQ(log.frameSize, 96) << "the snapshot length";
+        ASSERT_EQ(log.records.size(), f < 2 ? 10u : 5u) << names[f];
+        EXPECT_EQ(Modified(names[f]), start + f * 10) << names[f];
+        for (size_t i = 0; i < log.records.size(); ++i) {
+            int n = f * 10 + static_cast<int>(i);
+            std::tm local{};
+            time_t moment = start + n + kZoneOffset;
+            gmtime_r(&moment, &local);
+            const LogRecord& r = log.records[i];
+            EXPECT_EQ(std::vector<int>({r.hour, r.minute, r.second, r.hundredths}),
+                      std::vector<int>({local.tm_hour, local.tm_min, local.tm_sec, 12}))
+                << names[f] << " " << i;
+            Bytes data = Pattern(80, static_cast<uint8_t>(n));
+            data.resize(96, 0);
+            EXPECT_EQ(r.data, data);
+        }
+    }
+}
+
+struct FrameSizeCase {
+    const char* name;
+    int snapshot;
+    std::vector<std::string> options;
+    uint16_t frameSize;
+};
+void PrintTo(const FrameSizeCase& c, std::ostream* out) { *out << c.name; }
+class FrameSizeTest : public ::testing::TestWithParam<FrameSizeCase> {};
+
+// The frame size, and a length beyond 65535 capped as the live source caps it.
+TEST_P(FrameSizeTest, FromTheOptionElseTheSnapshotLengthWithin20And1514) {
+    ScratchDirectory scratch;
+    PcapFile pcap;
+    pcap.snapshot = GetParam().snapshot;
+    pcap.linkType = 1;
+    pcap.records.push_back({1750000000, 0, 16, 16, Pattern(16, 1)});
+    pcap.records.push_back({1750000001, 0, 16, 70000, Pattern(16, 2)});
+    WritePcap("in.pcap", pcap);
+    std::vector<std::string> arguments = {"convert"};
+    arguments.insert(arguments.end(), GetParam().options.begin(), GetParam().options.end());
+    arguments.insert(arguments.end(), {"in.pcap", "out.log"});
+    ChildResult result = RunLens(arguments);
+    ASSERT_EQ(result.status, 0) << result.err;
+    LogFile log;
+    ASSERT_TRUE(ParseLog(ReadBytes("out.log"), &log));
+    EXPECT_EQ(log.frameSize, GetParam().frameSize);
+    ASSERT_EQ(log.records.size(), 2u);
+    EXPECT_EQ(log.records[0].length, 16);
+    EXPECT_EQ(log.records[1].length, 65535);
+    Bytes data = Pattern(16, 2);
+    data.resize(GetParam().frameSize, 0);
+    EXPECT_EQ(log.records[1].data, data) << "the bytes past the captured ones are 0";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, FrameSizeTest,
+    ::testing::Values(FrameSizeCase{"SnapshotLength", 200, {}, 200},
+                      FrameSizeCase{"LargeSnapshotLength", 262144, {}, 1514},
+                      FrameSizeCase{"SmallSnapshotLength", 16, {}, 20},
+                      FrameSizeCase{"Option", 262144, {"--frame-size", "128"}, 128},
+                      FrameSizeCase{"OptionAboveTheSnapshotLength", 16, {"--frame-size=40"}, 40}),
+    [](const auto& test) { return std::string(test.param.name); });
+}  // namespace
+
+namespace {
+// A buffer-pool file into buffer-pool files: read by Get's code, written
+// as a capture's frames are, so that a version 1.0 file becomes 3.01 at
+// another frame size with marks and reserved bytes 0, split as asked, each
+// file dated by its first frame (the day stepping on with the times).
+TEST(ConvertTest, ABufferPoolFileIntoBufferPoolFilesOfAnotherFrameSize) {
+    ScratchDirectory scratch;
+    LogFile old = Version10();
+    WriteBytes("old.log", LogBytes(old));
+    SetModified("old.log", ZoneMoment(2026, 3, 10, 9, 0, 0));
+    ChildResult result = RunLens({"convert", "--frame-size", "48", "--records", "2", "old.log", "new.log"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    LogFile first, second;
+    ASSERT_TRUE(ParseLog(ReadBytes("new.log"), &first));
+    ASSERT_TRUE(ParseLog(ReadBytes("new-2.log"), &second));
+    EXPECT_EQ(first.frameSize, 48);
+    EXPECT_EQ(first.versionMinor, 1);
+    ASSERT_EQ(first.records.size(), 2u);
+    ASSERT_EQ(second.records.size(), 1u);
+    std::vector<LogRecord> records = first.records;
+    records.push_back(second.records[0]);
+    for (size_t i = 0; i < 3; ++i) {
+        const LogRecord& r = old.records[i];
+        const LogRecord& b = records[i];
+        EXPECT_EQ(std::vector<int>({b.hour, b.minute, b.second, b.hundredths, b.length, b.marks, b.reserved}),
+                  std::vector<int>({r.hour, r.minute, r.second, r.hundredths, r.length, 0, 0}))
+            << "frame " << i;
+        size_t held = r.length < 32 ? r.length : 32;
+        Bytes want(r.data.begin(), r.data.begin() + held);
+        want.resize(48, 0);
+        EXPECT_EQ(b.data, want) << "frame " << i;
+    }
+    EXPECT_EQ(Modified("new.log"), ZoneMoment(2026, 3, 10, 8, 30, 0));
+    EXPECT_EQ(Modified("new-2.log"), ZoneMoment(2026, 3, 11, 8, 29, 0)) << "the time of day stepped back: a day on";
+}
+}  // namespace
+
+namespace {
+// More records than convert reads at a time: every one arrives, in order,
+// the day stepping on once at midnight.
+TEST(ConvertTest, ALongBufferPoolFileIntoPcapKeepsEveryRecordInOrder) {
+    ScratchDirectory scratch;
+    LogFile log;
+    log.frameSize = 20;
+    for (int i = 0; i < 700; ++i) {
+        int second = (23 * 60 + 59) * 60 + i;  // from 23:59:00, one a second
+        log.records.push_back({static_cast<uint8_t>(second / 3600 % 24), static_cast<uint8_t>(second / 60 % 60),
+                               static_cast<uint8_t>(second % 60), static_cast<uint8_t>(i % 100),
+                               static_cast<uint16_t>(60 + i), 0, 0, Pattern(20, static_cast<uint8_t>(i))});
+    }
+    WriteBytes("long.log", LogBytes(log));
+    SetModified("long.log", ZoneMoment(2026, 6, 1, 12, 0, 0));
+    ChildResult result = RunLens({"convert", "long.log", "long.pcap"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    PcapFile pcap;
+    std::string error;
+    ASSERT_TRUE(ReadPcap("long.pcap", &pcap, &error)) << error;
+    ASSERT_EQ(pcap.records.size(), 700u);
+    for (int i = 0; i < 700; ++i) {
+        const PcapRecord& p = pcap.records[static_cast<size_t>(i)];
+        EXPECT_EQ(p.seconds, ZoneMoment(2026, 6, 1, 23, 59, 0) + i) << i;
+        EXPECT_EQ(p.microseconds, i % 100 * 10000) << i;
+        EXPECT_EQ(p.len, 60u + static_cast<uint32_t>(i)) << i;
+        EXPECT_EQ(p.data, Pattern(20, static_cast<uint8_t>(i))) << i;
+    }
+}
+}  // namespace

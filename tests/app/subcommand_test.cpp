@@ -1,0 +1,275 @@
+// The subcommands' command lines: what each refuses before it starts
+// (status 2, one line on standard error, nothing written), what fails on
+// the way (status 1, no file left behind), and what --help lists.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/app/subcommand_files.h"
+
+namespace {
+struct RefusalCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    std::string mention;  // the one line on standard error mentions it
+};
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
+
+// The inputs every case finds in its directory.
+void MakeInputs() {
+    LogFile log;
+    log.frameSize = 40;
+    log.records.push_back({10, 0, 0, 0, 60, 0, 0, Bytes(40, 0x11)});
+    WriteBytes("good.log", LogBytes(log));
+    PcapFile pcap;
+    pcap.snapshot = 1514;
+    pcap.linkType = 1;
+    pcap.records.push_back({1700000000, 0, 60, 60, Bytes(60, 0x22)});
+    WritePcap("good.pcap", pcap);
+    pcap.linkType = 105;  // 802.11
+    WritePcap("wireless.pcap", pcap);
+    WriteBytes("empty.log", {});
+    WriteBytes("short.log", {0xFF, 3, 1, 0, 40, 0});
+    // A record size that is not the frame size and 8.
+    WriteBytes("sizes.log", {0xFF, 3, 1, 0, 40, 0, 40, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    // A pcap magic number and a header cut short.
+    WriteBytes("cut.pcap", {0xD4, 0xC3, 0xB2, 0xA1, 2, 0, 4, 0});
+    WriteBytes("set.fil", Bytes(3120, 0));
+    std::filesystem::create_directory("folder");
+}
+
+class RefusalTest : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(RefusalTest, OneLineStatusAndNothingWritten) {
+    ScratchDirectory scratch;
+    MakeInputs();
+    std::vector<std::string> before = DirectoryNames(scratch.path());
+    ChildResult result = RunLens(GetParam().arguments);
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.status, GetParam().status);
+    EXPECT_TRUE(IsOneLineMentioning(result.err, GetParam().mention));
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(DirectoryNames(scratch.path()), before) << "no output file, no temporary";
+}
+
+const RefusalCase kRefusals[] = {
+    {"ReportNoInput", {"report"}, 2, "IN"},
+    {"ReportTwoInputs", {"report", "good.log", "good.pcap"}, 2, "'good.pcap'"},
+    {"ReportUnknownOption", {"report", "--bogus", "good.log"}, 2, "'--bogus'"},
+    {"ReportDumpNotANumber", {"report", "--dump", "lots", "good.log"}, 2, "'lots'"},
+    {"ReportDumpBeyond32Bits", {"report", "--dump=4294967296", "good.log"}, 2, "'4294967296'"},
+    {"ReportDumpMissing", {"report", "good.log", "--dump"}, 2, "--dump"},
+    {"ReportBadDecode", {"report", "--decode", "ipx", "good.log"}, 2, "'ipx'"},
+    {"ReportMarkedTime", {"report", "--time", "marked", "good.log"}, 2, "'marked'"},
+    {"ReportFlagWithValue", {"report", "--ascii=yes", "good.log"}, 2, "ascii"},
+    {"ReportMissingInput", {"report", "gone.log"}, 2, "gone.log"},
+    {"ReportDirectory", {"report", "folder", "-o", "out.asc"}, 2, "folder"},
+    {"ReportEmptyFile", {"report", "empty.log", "-o", "out.asc"}, 2, "empty.log"},
+    {"ReportShortHeader", {"report", "short.log", "-o", "out.asc"}, 2, "damaged"},
+    {"ReportImpossibleSizes", {"report", "sizes.log", "-o", "out.asc"}, 2, "damaged"},
+    {"ReportCutPcap", {"report", "cut.pcap", "-o", "out.asc"}, 2, "cut.pcap"},
+    {"ReportNotEthernet", {"report", "wireless.pcap", "-o", "out.asc"}, 2, "not Ethernet"},
+    {"ReportMissingFilterSet", {"report", "good.log", "--filters", "gone.fil", "-o", "out.asc"}, 2, "gone.fil"},
+    {"ReportFilterSetDirectory", {"report", "good.log", "--filters", "folder", "-o", "out.asc"}, 2, "folder"},
+    {"ConvertNoOutput", {"convert", "good.log"}, 2, "IN OUT"},
+    {"ConvertThreeNames", {"convert", "good.log", "a.pcap", "b.pcap"}, 2, "'b.pcap'"},
+    {"ConvertUnknownOption", {"convert", "-x", "good.log", "out.pcap"}, 2, "'-x'"},
+    {"ConvertFrameSizeTooSmall", {"convert", "--frame-size", "19", "good.pcap", "out.log"}, 2, "'19'"},
+    {"ConvertFrameSizeTooLarge", {"convert", "--frame-size", "1515", "good.pcap", "out.log"}, 2, "'1515'"},
+    {"ConvertRecordsZero", {"convert", "--records", "0", "good.pcap", "out.log"}, 2, "'0'"},
+    {"ConvertRecordsTooMany", {"convert", "--records", "10001", "good.pcap", "out.log"}, 2, "'10001'"},
+    {"ConvertRecordsIntoPcap", {"convert", "--records", "5", "good.log", "out.pcap"}, 2, ".log"},
+    {"ConvertMissingInput", {"convert", "gone.pcap", "out.log"}, 2, "gone.pcap"},
+    {"ConvertDirectory", {"convert", "folder", "out.pcap"}, 2, "folder"},
+    {"ConvertEmptyFile", {"convert", "empty.log", "out.pcap"}, 2, "empty.log"},
+    {"ConvertShortHeader", {"convert", "short.log", "out.pcap"}, 2, "damaged"},
+    {"ConvertImpossibleSizes", {"convert", "sizes.log", "out.log"}, 2, "damaged"},
+    {"ConvertCutPcap", {"convert", "cut.pcap", "out.log"}, 2, "cut.pcap"},
+    {"ConvertNotEthernet", {"convert", "wireless.pcap", "out.log"}, 2, "not Ethernet"},
+    // Failed on the way: the output cannot be written.
+    {"ConvertIntoMissingDirectory", {"convert", "good.pcap", "nowhere/out.log"}, 1, "nowhere/out.log"},
+    {"ConvertOverADirectory", {"convert", "good.log", "folder"}, 1, "folder"},
+    {"ReportIntoMissingDirectory", {"report", "good.log", "-o", "nowhere/out.asc"}, 1, "nowhere/out.asc"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Subcommands, RefusalTest, ::testing::ValuesIn(kRefusals),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// A write that fails on the way (the file-size limit): status 1, one line,
+// and neither the output nor its temporary is left.
+struct WriteFailureCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* output;
+};
+void PrintTo(const WriteFailureCase& c, std::ostream* out) { *out << c.name; }
+class WriteFailureTest : public ::testing::TestWithParam<WriteFailureCase> {};
+
+TEST_P(WriteFailureTest, StatusOneAndNoFileLeft) {
+    ScratchDirectory scratch;
+    PcapFile pcap;
+    pcap.snapshot = 1514;
+    pcap.linkType = 1;
+    for (int i = 0; i < 200; ++i) pcap.records.push_back({1700000000 + i, 0, 1514, 1514, Bytes(1514, 0x33)});
+    WritePcap("big.pcap", pcap);
+    std::vector<std::string> before = DirectoryNames(scratch.path());
+    ChildResult result;
+    {
+        FileSizeLimit limit(100000);
+        result = RunLens(GetParam().arguments);
+    }
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(IsOneLineMentioning(result.err, GetParam().output));
+    EXPECT_EQ(DirectoryNames(scratch.path()), before);
+}
+
+const WriteFailureCase kWriteFailures[] = {
+    {"ToPcap", {"convert", "big.pcap", "out.pcap"}, "out.pcap"},
+    {"ToLog", {"convert", "big.pcap", "out.log"}, "out.log"},
+    {"Report", {"report", "big.pcap", "--dump", "1514", "-o", "out.asc"}, "out.asc"},
+};
+INSTANTIATE_TEST_SUITE_P(FileSizeLimit, WriteFailureTest, ::testing::ValuesIn(kWriteFailures),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST(SubcommandHelpTest, LensHelpListsTheSubcommandsAndTheirOptions) {
+    ChildResult result = RunLens({"--help"});
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.status, 0);
+    for (const char* text : {"lens report [OPTION]... IN", "lens convert [OPTION]... IN OUT", "--dump N", "--ebcdic",
+                             "--no-ebcdic", "--ascii", "--decode MODE", "--time MODE", "--filters SET.fil",
+                             "--wrap", "--output OUT.asc", "--frame-size N", "--records N"})
+        EXPECT_NE(result.out.find(text), std::string::npos) << text;
+    EXPECT_EQ(result.out.find("record"), result.out.find("records")) << "no record subcommand before it exists";
+    ChildResult own = RunLens({"convert", "--help"});
+    EXPECT_EQ(own.status, 0);
+    EXPECT_NE(own.out.find("Usage: lens convert"), std::string::npos) << own.out;
+    EXPECT_EQ(own.err, "");
+}
+}  // namespace
+
+// Every long option that --help lists, the main ones and the subcommands',
+// is in the manual page too.
+TEST(SubcommandHelpTest, TheManualPageCoversEveryOptionOfTheHelp) {
+    ChildResult result = RunLens({"--help"});
+    ASSERT_EQ(result.status, 0);
+    Bytes page = ReadBytes(LENS_MAN_PAGE);
+    std::string manual(page.begin(), page.end());
+    ASSERT_FALSE(manual.empty()) << LENS_MAN_PAGE;
+    size_t options = 0;
+    for (size_t at = result.out.find("--"); at != std::string::npos; at = result.out.find("--", at + 2)) {
+        size_t end = result.out.find_first_of(" \n=", at);
+        std::string name = result.out.substr(at + 2, end - at - 2);
+        std::string escaped;
+        for (char c : name) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+        EXPECT_NE(manual.find("\\-\\-" + escaped), std::string::npos) << "--" << name;
+        ++options;
+    }
+    EXPECT_GE(options, 18u);
+    for (const char* subcommand : {".SS lens report", ".SS lens convert"})
+        EXPECT_NE(manual.find(subcommand), std::string::npos) << subcommand;
+}
+
+namespace {
+// A capture damaged after its first frames fails on the way: status 1,
+// one line, and the files written before the damage was found are gone
+// with it; a file that was there stays as it was.
+struct DamageCase {
+    const char* name;
+    std::vector<std::string> arguments;
+};
+void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.name; }
+class DamagedOnTheWayTest : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(DamagedOnTheWayTest, FailsLeavingEveryTargetAsItWas) {
+    ScratchDirectory scratch;
+    PcapFile pcap;
+    pcap.snapshot = 1514;
+    pcap.linkType = 1;
+    for (int i = 0; i < 5; ++i) pcap.records.push_back({1700000000 + i, 0, 100, 100, Bytes(100, 0x44)});
+    WritePcap("whole.pcap", pcap);
+    Bytes bytes = ReadBytes("whole.pcap");
+    bytes.resize(bytes.size() - 50);  // the last record cut short
+    WriteBytes("cut.pcap", bytes);
+    std::filesystem::remove("whole.pcap");
+    WriteBytes("out.log", {'o', 'l', 'd'});
+    std::vector<std::string> before = DirectoryNames(scratch.path());
+    ChildResult result = RunLens(GetParam().arguments);
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(IsOneLineMentioning(result.err, "cut.pcap"));
+    EXPECT_EQ(DirectoryNames(scratch.path()), before);
+    EXPECT_EQ(ReadBytes("out.log"), Bytes({'o', 'l', 'd'}));
+}
+
+const DamageCase kDamage[] = {
+    {"IntoBufferPoolFiles", {"convert", "--records", "2", "cut.pcap", "out.log"}},
+    {"IntoPcap", {"convert", "cut.pcap", "out.pcap"}},
+    {"Report", {"report", "cut.pcap", "-o", "out.asc"}},
+};
+INSTANTIATE_TEST_SUITE_P(Subcommands, DamagedOnTheWayTest, ::testing::ValuesIn(kDamage),
+                         [](const auto& test) { return std::string(test.param.name); });
+}  // namespace
+
+namespace {
+// Of more than 10000 frames the pool keeps the first 10000, or with
+// --wrap the last 10000, from a buffer-pool file as from a capture.
+struct KeptCase {
+    const char* name;
+    const char* input;
+    bool wrap;
+};
+void PrintTo(const KeptCase& c, std::ostream* out) { *out << c.name; }
+class KeptFramesTest : public ::testing::TestWithParam<KeptCase> {};
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+        lines.push_back(text.substr(at, end - at));
+    return lines;
+}
+
+TEST_P(KeptFramesTest, TheFirstOrTheLast10000) {
+    ScratchDirectory scratch;
+    constexpr int kFrames = 10007;
+    LogFile log;
+    log.frameSize = 20;
+    PcapFile pcap;
+    pcap.snapshot = 20;
+    pcap.linkType = 1;
+    for (int i = 0; i < kFrames; ++i) {
+        // Frame i at 10:00:00 plus i seconds, local time.
+        int second = 10 * 3600 + i;
+        log.records.push_back({static_cast<uint8_t>(second / 3600), static_cast<uint8_t>(second / 60 % 60),
+                               static_cast<uint8_t>(second % 60), 0, 60, 0, 0, Bytes(20, 0x55)});
+        pcap.records.push_back({ZoneMoment(2026, 2, 2, 10, 0, 0) + i, 0, 20, 60, Bytes(20, 0x55)});
+    }
+    WriteBytes("many.log", LogBytes(log));
+    WritePcap("many.pcap", pcap);
+    std::vector<std::string> arguments = {"report", GetParam().input};
+    if (GetParam().wrap) arguments.push_back("--wrap");
+    ChildResult result = RunLens(arguments);
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::vector<std::string> lines = Lines(result.out);
+    ASSERT_EQ(lines.size(), 3u + 10000u) << "the rule, an empty line, the column header and 10000 frames";
+    int first = GetParam().wrap ? kFrames - 10000 : 0;
+    // Absolute times count from the first frame stored, frame 0 either way.
+    char time[16];
+    std::snprintf(time, sizeof time, "%2d %02d %02d.00", first / 3600, first / 60 % 60, first % 60);
+    EXPECT_EQ(lines[3].substr(lines[3].size() - 11), time) << lines[3];
+    int last = first + 9999;
+    std::snprintf(time, sizeof time, "%2d %02d %02d.00", last / 3600, last / 60 % 60, last % 60);
+    EXPECT_EQ(lines.back().substr(lines.back().size() - 11), time) << lines.back();
+}
+
+INSTANTIATE_TEST_SUITE_P(Report, KeptFramesTest,
+                         ::testing::Values(KeptCase{"BufferPoolFile", "many.log", false},
+                                           KeptCase{"BufferPoolFileWrapped", "many.log", true},
+                                           KeptCase{"Capture", "many.pcap", false},
+                                           KeptCase{"CaptureWrapped", "many.pcap", true}),
+                         [](const auto& test) { return std::string(test.param.name); });
+}  // namespace

@@ -154,7 +154,7 @@ const CommandOption kOptions[] = {
     {"interface", 'i', "IFACE", "capture the frames of the interface IFACE", CaptureLive, false},
     {"read", 'r', "FILE", "replay the frames of a pcap or pcapng FILE", ReplayFile, false},
     {"topspeed", 0, nullptr, "replay as fast as possible, not at the file's pace", ReplayAtTopSpeed, false},
-    {"adapter", 0, "KIND", "emulated: frames through the card (default without -i, -r); host", ChooseAdapter, false},
+    {"adapter", 0, "KIND", "emulated card (default without -i, -r) or host", ChooseAdapter, false},
     {"list-interfaces", 'D', nullptr, "list the interfaces for -i and exit", ListInterfaces, true},
 };
 

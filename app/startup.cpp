@@ -43,7 +43,7 @@ void FillTables() {
     HandlerTable[TOP_XECUTE] = XecuteMenuHandler;
     HandlerTable[TOP_RESET] = ResetMenuHandler;
     HandlerTable[TOP_HELP] = HelpMenuHandler;
-    receiveSide = {ReceiveFramesLost, RingHasRoom};
+    receiveSide = {ReceiveFramesLost, RingHasRoom, WaitForRoom, ReceiveBatchBegins, ReceiveBatchEnds, ReceiveBytesKept};
     if (adapterDriver == nullptr) SelectAdapterDriver(&simulatedSegmentDriver);
 }
 

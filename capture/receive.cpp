@@ -1,5 +1,8 @@
 #include "capture/receive.h"
 
+#include <sched.h>
+
+#include <atomic>
 #include <chrono>
 #include <utility>
 
@@ -12,11 +15,24 @@
 #include "platform/os.h"
 
 namespace {
-Doorbell frameBell;
+Doorbell frameBell;  // rung by the receive side for a tracing loop waiting for a frame
+Doorbell roomBell;   // rung by the tracing loop for a source waiting for room
 uint8_t discardScratch[4];
 
-uint16_t NextSlot(uint16_t slot) { return static_cast<uint16_t>((slot + 1) % kRingSlots); }
+// A source waiting for room gives the processor up this often before it
+// sleeps: enough for a tracing loop on another processor to empty the ring
+// many times over, and on the same processor to run at once.
+constexpr int kRoomYields = 64;
 
+// The receive side's reading of the clock for the batch being delivered;
+// touched only with the gate held.
+struct BatchStamp {
+    bool open;
+    OsTime time;
+};
+BatchStamp batch = {false, {}};
+
+uint16_t NextSlot(uint16_t slot) { return static_cast<uint16_t>((slot + 1) % kRingSlots); }
 
 // The ring is full when the slot after the write index is the read index;
 // the read index is looked at again only when the last look says full.
@@ -24,6 +40,19 @@ bool RingFullAfter(uint16_t next) {
     if (next != rxRing.readSeen) return false;
     rxRing.readSeen = rxRing.readIndex.load(std::memory_order_acquire);
     return next == rxRing.readSeen;
+}
+
+// The header as the pool keeps it; MARK_APPEAR is cleared here.
+void WriteHeader(FrameRecord* record, uint16_t length, uint8_t marks) {
+    OsTime now = batch.time;
+    if (!batch.open) OsGetTime(&now);
+    record->hour = now.hour;
+    record->minute = now.minute;
+    record->second = now.second;
+    record->hundredths = now.hundredths;
+    SetRecordLength(record, length);
+    record->marks = marks;
+    record->reserved = 0;
 }
 }  // namespace
 
@@ -36,13 +65,14 @@ void ReceiveUpcall(uint16_t, uint16_t length, uint8_t) {
         adapterDriver->CopyReceived(0, discardScratch, flags);
         return;
     }
-    rxRing.slotLength[w] = length;
     uint16_t held = length < bufferPool.frameSize ? length : bufferPool.frameSize;
-    uint8_t* record = RecordBytes(rxRing.slots[w]);
-    adapterDriver->CopyReceived(held, record + REC_DATA, flags);
-    // The filters see the frame just copied: its own held count, not the
-    // length the buffer's header still carries from its previous frame.
-    if (filteringActive != 0 && FrameAccept(record, held) == 0) return;
+    FrameRecord* record = rxRing.slots[w];
+    adapterDriver->CopyReceived(held, RecordData(record), flags);
+    // Frames lost while this slot was the write index were lost just
+    // before this frame.
+    WriteHeader(record, length, rxRing.slotDropped[w] != 0 ? MARK_BREAK : 0);
+    // The filters see the frame just copied, with its own held count.
+    if (filteringActive != 0 && FrameAccept(RecordBytes(record), held) == 0) return;
     rxRing.writeIndex.store(next, std::memory_order_release);
     DoorbellRing(&frameBell);
 }
@@ -53,42 +83,49 @@ void ReceiveFramesLost(uint32_t count) {
 
 bool RingHasRoom() { return !RingFullAfter(NextSlot(rxRing.writeIndex.load(std::memory_order_relaxed))); }
 
+void ReceiveBatchBegins() {
+    OsGetTime(&batch.time);
+    batch.open = true;
+}
+
+void ReceiveBatchEnds() { batch.open = false; }
+
+void WaitForRoom(long nanoseconds) {
+    for (int i = 0; i < kRoomYields; ++i) {
+        if (RingHasRoom()) return;
+        sched_yield();
+    }
+    DoorbellWait(&roomBell, nanoseconds, [] { return !RingHasRoom(); });
+}
+
+bool SourceWaitsForRoom() { return roomBell.waiting.load(std::memory_order_relaxed); }
+
+uint16_t ReceiveBytesKept() { return bufferPool.allocatedCount != 0 ? bufferPool.frameSize : 0; }
+
 bool RingHoldsFrames() {
     return rxRing.readIndex.load(std::memory_order_relaxed) != rxRing.writeIndex.load(std::memory_order_acquire);
 }
 
 namespace {
 // The pool record at nextIndex and the ring buffer holding the frame change
-// places; the frame is never copied again.
-void MoveFrame(uint16_t slot, const OsTime& now) {
-    FrameRecord*& poolRecord = FrameTable[bufferPool.nextIndex];
-    std::swap(rxRing.slots[slot], poolRecord);
-    FrameRecord* record = poolRecord;
-    SetRecordLength(record, rxRing.slotLength[slot]);
-    record->marks = 0;
-    if (rxRing.slotDropped[slot] != 0) {
-        bufferPool.framesMissed += rxRing.slotDropped[slot];
-        rxRing.slotDropped[slot] = 0;
-        record->marks = MARK_BREAK;
-    }
-    record->hour = now.hour;
-    record->minute = now.minute;
-    record->second = now.second;
-    record->hundredths = now.hundredths;
+// places; the frame is never copied again. The count of frames lost before
+// it is charged here; its slot is free again only once the read index
+// moves past it.
+void MoveFrame(uint16_t slot) {
+    std::swap(rxRing.slots[slot], FrameTable[bufferPool.nextIndex]);
+    uint32_t dropped = rxRing.slotDropped[slot];
+    if (dropped == 0) return;
+    bufferPool.framesMissed += dropped;
+    rxRing.slotDropped[slot] = 0;
 }
-}  // namespace
 
-bool TakeWaitingFrames(uint32_t* moved) {
-    *moved = 0;
+bool MoveWaitingFrames(uint32_t* moved) {
     uint16_t r = rxRing.readIndex.load(std::memory_order_relaxed);
     uint16_t w = rxRing.writeIndex.load(std::memory_order_acquire);
-    if (r == w) return true;
-    OsTime now{};
-    OsGetTime(&now);
     while (r != w) {
         // Frames still waiting when the end trigger fires are not stored.
         if (endFired.load(std::memory_order_acquire) != 0) return true;
-        MoveFrame(r, now);
+        MoveFrame(r);
         r = NextSlot(r);
         rxRing.readIndex.store(r, std::memory_order_release);
         ++*moved;
@@ -101,6 +138,20 @@ bool TakeWaitingFrames(uint32_t* moved) {
     }
     return true;
 }
+}  // namespace
+
+bool TakeWaitingFrames(uint32_t* moved) {
+    *moved = 0;
+    bool goOn = MoveWaitingFrames(moved);
+    if (*moved != 0) {
+        // The read index is stored before the bell looks for a sleeper, and
+        // the sleeper announces itself before it looks at the read index:
+        // one of the two sees the other.
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        DoorbellRing(&roomBell);
+    }
+    return goOn;
+}
 
 namespace {
 std::chrono::steady_clock::time_point lastFramesTaken;
@@ -110,6 +161,12 @@ void NoteFramesTaken() { lastFramesTaken = std::chrono::steady_clock::now(); }
 
 bool FramesFlowing() {
     return std::chrono::steady_clock::now() - lastFramesTaken < std::chrono::nanoseconds(kFlowingNanoseconds);
+}
+
+bool LookAgainAtOnce() {
+    if (SourceWaitsForRoom() || !FramesFlowing()) return false;
+    sched_yield();
+    return true;
 }
 
 void WaitForFrame(long nanoseconds) {

@@ -16,7 +16,6 @@ bool InitRing(uint16_t recordSize) {
         if (buffer == nullptr) return false;
         std::memset(buffer, 0, recordSize);
         rxRing.slots[i] = static_cast<FrameRecord*>(buffer);
-        rxRing.slotLength[i] = 0;
         rxRing.slotDropped[i] = 0;
     }
     return true;

@@ -11,11 +11,13 @@
 
 constexpr uint16_t kRingSlots = 25;
 
-// The two indices live on cache lines of their own, so that the receive
-// side and the tracing loop do not take each other's line with every store.
+// The receive side writes each record's whole header (length, marks, time
+// stamp) into the slot's buffer, so that the tracing loop only exchanges
+// pointers. The two indices live on cache lines of their own, so that the
+// receive side and the tracing loop do not take each other's line with
+// every store.
 struct RxRing {
     FrameRecord* slots[kRingSlots];
-    uint16_t slotLength[kRingSlots];
     uint32_t slotDropped[kRingSlots];  // frames lost while full, charged to the next kept frame
     uint16_t copyFlags;
     alignas(64) std::atomic<uint16_t> writeIndex;  // advanced only by the receive side

@@ -180,7 +180,7 @@ void RunTraceLoop() {
             }
             continue;
         }
-        if (FramesFlowing()) continue;  // a burst goes on: look again at once
+        if (LookAgainAtOnce()) continue;  // a burst goes on: look again soon
         // The source delivers nothing more: what it delivered before is
         // taken first (the report follows its last frame).
         if (DeliveryFailed()) {

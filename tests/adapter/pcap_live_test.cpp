@@ -246,7 +246,9 @@ TEST_F(LiveCaptureTest, LaterTraceRestartsDeliveryWithoutTheFramesSentInBetween)
 // buffer fills and the kernel drops; every frame sent either arrives or is
 // counted as lost, and those that arrive keep their order.
 TEST_F(LiveCaptureTest, FramesTheKernelDroppedAreToldAsLost) {
-    constexpr uint32_t kSent = 20000;  // about 30 MB, several times the kernel buffer
+    // The 32 MiB kernel buffer holds about 21,000 frames of 1514 bytes at a
+    // snapshot of the same length; twice as many overflow it.
+    constexpr uint32_t kSent = 42000;
     ASSERT_TRUE(Start()) << failure_.reason;
     {
         InterruptsDisabled gate;

@@ -42,6 +42,15 @@ bool RingFullAfter(uint16_t next) {
     return next == rxRing.readSeen;
 }
 
+// A source about to sleep for room looks at the read index once more after
+// it has announced the wait. The read index is stored before the bell looks
+// for a sleeper, both in the single total order: one of the two sees the
+// other, and no wake-up is lost.
+bool RingStillFull() {
+    uint16_t next = NextSlot(rxRing.writeIndex.load(std::memory_order_relaxed));
+    return next == rxRing.readIndex.load(std::memory_order_seq_cst);
+}
+
 // The header as the pool keeps it; MARK_APPEAR is cleared here.
 void WriteHeader(FrameRecord* record, uint16_t length, uint8_t marks) {
     OsTime now = batch.time;
@@ -95,7 +104,7 @@ void WaitForRoom(long nanoseconds) {
         if (RingHasRoom()) return;
         sched_yield();
     }
-    DoorbellWait(&roomBell, nanoseconds, [] { return !RingHasRoom(); });
+    DoorbellWait(&roomBell, nanoseconds, RingStillFull);
 }
 
 bool SourceWaitsForRoom() { return roomBell.waiting.load(std::memory_order_relaxed); }
@@ -119,15 +128,15 @@ void MoveFrame(uint16_t slot) {
     rxRing.slotDropped[slot] = 0;
 }
 
-bool MoveWaitingFrames(uint32_t* moved) {
-    uint16_t r = rxRing.readIndex.load(std::memory_order_relaxed);
+// Moves the frames from *r up to the write index, advancing *r; false when
+// the pool became full with wrapping off.
+bool MoveWaitingFrames(uint16_t* r, uint32_t* moved) {
     uint16_t w = rxRing.writeIndex.load(std::memory_order_acquire);
-    while (r != w) {
+    while (*r != w) {
         // Frames still waiting when the end trigger fires are not stored.
         if (endFired.load(std::memory_order_acquire) != 0) return true;
-        MoveFrame(r);
-        r = NextSlot(r);
-        rxRing.readIndex.store(r, std::memory_order_release);
+        MoveFrame(*r);
+        *r = NextSlot(*r);
         ++*moved;
         if (++bufferPool.nextIndex < bufferPool.allocatedCount) continue;
         if (bufferPool.wrapEnabled == 0) return false;  // full: the trace stops
@@ -138,16 +147,16 @@ bool MoveWaitingFrames(uint32_t* moved) {
     }
     return true;
 }
+
 }  // namespace
 
 bool TakeWaitingFrames(uint32_t* moved) {
     *moved = 0;
-    bool goOn = MoveWaitingFrames(moved);
+    uint16_t r = rxRing.readIndex.load(std::memory_order_relaxed);
+    bool goOn = MoveWaitingFrames(&r, moved);
     if (*moved != 0) {
-        // The read index is stored before the bell looks for a sleeper, and
-        // the sleeper announces itself before it looks at the read index:
-        // one of the two sees the other.
-        std::atomic_thread_fence(std::memory_order_seq_cst);
+        // One store for the batch: the receive side's line is taken once.
+        rxRing.readIndex.store(r, std::memory_order_seq_cst);
         DoorbellRing(&roomBell);
     }
     return goOn;

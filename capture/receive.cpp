@@ -14,9 +14,13 @@
 #include "platform/doorbell.h"
 #include "platform/os.h"
 
+// The receive side's state, each bell, and the tracing loop's state sit on
+// cache lines of their own: a line that one side writes for every frame or
+// batch and the other reads for every frame would travel between their
+// processors each time.
 namespace {
-Doorbell frameBell;  // rung by the receive side for a tracing loop waiting for a frame
-Doorbell roomBell;   // rung by the tracing loop for a source waiting for room
+alignas(64) Doorbell frameBell;  // rung by the receive side for a tracing loop waiting for a frame
+alignas(64) Doorbell roomBell;   // rung by the tracing loop for a source waiting for room
 uint8_t discardScratch[4];
 
 // A source waiting for room gives the processor up this often before it
@@ -30,7 +34,7 @@ struct BatchStamp {
     bool open;
     OsTime time;
 };
-BatchStamp batch = {false, {}};
+alignas(64) BatchStamp batch = {false, {}};
 
 uint16_t NextSlot(uint16_t slot) { return static_cast<uint16_t>((slot + 1) % kRingSlots); }
 
@@ -74,7 +78,7 @@ void ReceiveUpcall(uint16_t, uint16_t length, uint8_t) {
         adapterDriver->CopyReceived(0, discardScratch, flags);
         return;
     }
-    uint16_t held = length < bufferPool.frameSize ? length : bufferPool.frameSize;
+    uint16_t held = length < rxRing.frameSize ? length : rxRing.frameSize;
     FrameRecord* record = rxRing.slots[w];
     adapterDriver->CopyReceived(held, RecordData(record), flags);
     // Frames lost while this slot was the write index were lost just
@@ -120,8 +124,8 @@ namespace {
 // places; the frame is never copied again. The count of frames lost before
 // it is charged here; its slot is free again only once the read index
 // moves past it.
-void MoveFrame(uint16_t slot) {
-    std::swap(rxRing.slots[slot], FrameTable[bufferPool.nextIndex]);
+void MoveFrame(uint16_t slot, uint16_t index) {
+    std::swap(rxRing.slots[slot], FrameTable[index]);
     uint32_t dropped = rxRing.slotDropped[slot];
     if (dropped == 0) return;
     bufferPool.framesMissed += dropped;
@@ -129,23 +133,32 @@ void MoveFrame(uint16_t slot) {
 }
 
 // Moves the frames from *r up to the write index, advancing *r; false when
-// the pool became full with wrapping off.
+// the pool became full with wrapping off. The pool's next index is kept
+// here and stored once: the receive side reads the frame size, which
+// shares the pool's cache line.
 bool MoveWaitingFrames(uint16_t* r, uint32_t* moved) {
     uint16_t w = rxRing.writeIndex.load(std::memory_order_acquire);
+    uint16_t next = bufferPool.nextIndex;
+    bool goOn = true;
     while (*r != w) {
         // Frames still waiting when the end trigger fires are not stored.
-        if (endFired.load(std::memory_order_acquire) != 0) return true;
-        MoveFrame(*r);
+        if (endFired.load(std::memory_order_acquire) != 0) break;
+        MoveFrame(*r, next);
         *r = NextSlot(*r);
         ++*moved;
-        if (++bufferPool.nextIndex < bufferPool.allocatedCount) continue;
-        if (bufferPool.wrapEnabled == 0) return false;  // full: the trace stops
+        if (++next < bufferPool.allocatedCount) continue;
+        if (bufferPool.wrapEnabled == 0) {  // full: the trace stops
+            goOn = false;
+            break;
+        }
         bufferPool.earlierPasses += bufferPool.allocatedCount;
+        bufferPool.nextIndex = 0;
         if (bufferPool.notWrapped) SaveBaseTime();
         bufferPool.notWrapped = false;
-        bufferPool.nextIndex = 0;
+        next = 0;
     }
-    return true;
+    bufferPool.nextIndex = next;
+    return goOn;
 }
 
 }  // namespace
@@ -154,27 +167,47 @@ bool TakeWaitingFrames(uint32_t* moved) {
     *moved = 0;
     uint16_t r = rxRing.readIndex.load(std::memory_order_relaxed);
     bool goOn = MoveWaitingFrames(&r, moved);
-    if (*moved != 0) {
-        // One store for the batch: the receive side's line is taken once.
+    if (*moved == 0) return goOn;
+    // One store for the batch: the receive side's line is taken once. A
+    // source can sleep for room only on a full ring; when this batch found
+    // the ring full, the store is ordered before the bell's look for a
+    // sleeper (a full barrier, too dear for every batch). Otherwise any
+    // source that found the ring full since left frames in it, and the next
+    // batch sees it waiting.
+    if (*moved == kRingSlots - 1) {
         rxRing.readIndex.store(r, std::memory_order_seq_cst);
         DoorbellRing(&roomBell);
+    } else {
+        rxRing.readIndex.store(r, std::memory_order_release);
+        if (SourceWaitsForRoom()) DoorbellRing(&roomBell);
     }
     return goOn;
 }
 
 namespace {
-std::chrono::steady_clock::time_point lastFramesTaken;
+// Looks that found the ring empty since frames were last taken. A busy
+// stream leaves the ring empty for a few looks at a time: the clock is read
+// only from the kFreeLooks-th look on, once per kFreeLooks looks.
+constexpr uint32_t kFreeLooks = 16;
+struct QuietLooks {
+    uint32_t emptyLooks;
+    std::chrono::steady_clock::time_point since;
+};
+alignas(64) QuietLooks quiet = {0, {}};
 }  // namespace
 
-void NoteFramesTaken() { lastFramesTaken = std::chrono::steady_clock::now(); }
+void NoteFramesTaken() { quiet.emptyLooks = 0; }
 
 bool FramesFlowing() {
-    return std::chrono::steady_clock::now() - lastFramesTaken < std::chrono::nanoseconds(kFlowingNanoseconds);
+    uint32_t look = ++quiet.emptyLooks;
+    if (look % kFreeLooks != 0) return true;
+    auto now = std::chrono::steady_clock::now();
+    if (look == kFreeLooks) quiet.since = now;
+    return now - quiet.since < std::chrono::nanoseconds(kFlowingNanoseconds);
 }
 
 bool LookAgainAtOnce() {
     if (SourceWaitsForRoom() || !FramesFlowing()) return false;
-    sched_yield();
     return true;
 }
 
@@ -186,6 +219,7 @@ void ResetRingIndices() {
     rxRing.readIndex.store(0, std::memory_order_release);
     rxRing.writeIndex.store(0, std::memory_order_release);
     rxRing.readSeen = 0;
+    rxRing.frameSize = bufferPool.frameSize;
 }
 
 void ForgetRingLosses() {

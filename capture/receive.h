@@ -50,11 +50,12 @@ void WaitForFrame(long nanoseconds);
 
 // While frames are flowing the ring is looked at again at once instead of
 // waited on: waking a sleeping thread takes longer than a busy segment
-// needs to fill 24 slots. A stream counts as flowing for this long after
-// its last frame.
+// needs to fill 24 slots. A stream counts as flowing for a few empty looks
+// after its last frame and then for about this long.
 constexpr long kFlowingNanoseconds = 50000;
-// Notes that frames were just taken; true while the stream still counts as
-// flowing (then the caller looks again without waiting).
+// Notes that frames were just taken. FramesFlowing counts an empty look
+// and is true while the stream still counts as flowing (then the caller
+// looks again without waiting).
 void NoteFramesTaken();
 bool FramesFlowing();
 // What the tracing loop asks when it found the ring empty: true when it

@@ -118,7 +118,11 @@ int main(int argc, char** argv) {
     bool replaying = source == &replayDriver;
     auto start = std::chrono::steady_clock::now();
     auto end = start + std::chrono::duration<double>(seconds);
-    while (stopRequested == 0 && std::chrono::steady_clock::now() < end) {
+    // The clock is read once every kLoopsPerClockRead passes, as the
+    // tracing loop does: a pass costs less than reading it.
+    constexpr uint32_t kLoopsPerClockRead = 256;
+    for (uint32_t loop = 0; stopRequested == 0; ++loop) {
+        if (loop % kLoopsPerClockRead == 0 && std::chrono::steady_clock::now() >= end) break;
         // The replay's end is looked at before the ring: its last frames
         // are in the ring by the time it says so.
         if (replaying && ReplayEnded() && !RingHoldsFrames()) break;

@@ -207,7 +207,8 @@ bool FramesFlowing() {
 }
 
 bool LookAgainAtOnce() {
-    if (SourceWaitsForRoom() || !FramesFlowing()) return false;
+    if (!FramesFlowing()) return false;
+    sched_yield();
     return true;
 }
 

@@ -59,10 +59,11 @@ constexpr long kFlowingNanoseconds = 50000;
 void NoteFramesTaken();
 bool FramesFlowing();
 // What the tracing loop asks when it found the ring empty: true when it
-// should look again at once, which is while the stream flows and no source
-// sleeps waiting for room (a sleeping source needs the processor more than
-// a loop that would spin). It gives the processor up once before it
-// answers true, so that a source on the same processor is not starved.
+// should look again at once, which is while the stream flows (a bounded
+// time). It gives the processor up once before it answers true, so that a
+// source on the same processor, just woken for room, runs at once instead
+// of waiting for the loop's time slice to end. A loop that slept instead
+// would have to be woken for the very next frame.
 bool LookAgainAtOnce();
 
 // Empties the ring's indices: before a trace and after it.

@@ -38,8 +38,13 @@ struct Replay {
 };
 Replay replay = {};
 SourceThread replayThread;
-DeliveryBatch replayBatch;        // the delivery thread's
-std::atomic<bool> replayEnded{false};  // the delivery of this trace is over
+DeliveryBatch replayBatch;  // the delivery thread's, written for every frame
+// The delivery of this trace is over. On a line of its own: the tracing
+// loop may look at it between every two batches.
+struct alignas(64) EndOfDelivery {
+    std::atomic<bool> reached{false};
+};
+EndOfDelivery replayEnded;
 
 const uint8_t kNoStationAddress[6] = {};
 
@@ -182,7 +187,7 @@ void ReplayFrames() {
     }
     replayBatch.Close();
     if (status != PCAP_ERROR_BREAK) NoteDamage(delivered);
-    replayEnded.store(true, std::memory_order_release);
+    replayEnded.reached.store(true, std::memory_order_release);
 }
 
 uint16_t ReplayDetect(const InitRequest*) { return replay.path[0] != '\0' ? ADAPTER_OK : ADAPTER_NOT_FOUND; }
@@ -209,7 +214,7 @@ uint16_t ReplayRxFilter(uint16_t mode) {
     ClearSourceNotice();  // this trace finds the damage again, if the file has one
     replay.file = OpenCapture(replay.path, replay.failure, sizeof replay.failure);
     if (replay.file == nullptr) return ADAPTER_INIT_FAILED;
-    replayEnded.store(false, std::memory_order_release);
+    replayEnded.reached.store(false, std::memory_order_release);
     if (!StartSourceThread(replayThread, ReplayFrames)) {
         std::snprintf(replay.failure, sizeof replay.failure, "cannot start the replay thread");
         StopReplay();
@@ -247,4 +252,4 @@ bool SelectReplayFile(const char* path, char* message, size_t size) {
 
 void SetReplayTopSpeed(bool topSpeed) { replay.topSpeed = topSpeed; }
 
-bool ReplayEnded() { return replayEnded.load(std::memory_order_acquire); }
+bool ReplayEnded() { return replayEnded.reached.load(std::memory_order_acquire); }

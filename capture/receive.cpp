@@ -23,10 +23,20 @@ alignas(64) Doorbell frameBell;  // rung by the receive side for a tracing loop 
 alignas(64) Doorbell roomBell;   // rung by the tracing loop for a source waiting for room
 uint8_t discardScratch[4];
 
-// A source waiting for room gives the processor up this often before it
-// sleeps: enough for a tracing loop on another processor to empty the ring
-// many times over, and on the same processor to run at once.
+// A source waiting for room looks again this often with only a pause
+// between (a tracing loop on another processor takes a batch in less),
+// unless its thread may run on one processor only, where that would only
+// keep the tracing loop off it; then it gives the processor up this often
+// before it sleeps: enough for a tracing loop on another processor to
+// empty the ring many times over, and on the same processor to run at once.
+constexpr int kRoomPauses = 32;
 constexpr int kRoomYields = 64;
+
+void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
 
 // The receive side's reading of the clock for the batch being delivered;
 // touched only with the gate held.
@@ -103,7 +113,21 @@ void ReceiveBatchBegins() {
 
 void ReceiveBatchEnds() { batch.open = false; }
 
+namespace {
+// Asked once by each delivery thread.
+bool OnOneProcessor() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    return sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) == 1;
+}
+}  // namespace
+
 void WaitForRoom(long nanoseconds) {
+    thread_local const int pauses = OnOneProcessor() ? 0 : kRoomPauses;
+    for (int i = 0; i < pauses; ++i) {
+        if (RingHasRoom()) return;
+        CpuRelax();
+    }
     for (int i = 0; i < kRoomYields; ++i) {
         if (RingHasRoom()) return;
         sched_yield();

@@ -1,6 +1,7 @@
 #include "adapter/pcap/replay_source.h"
 
 #include <pcap/pcap.h>
+#include <stdio_ext.h>
 
 #include <algorithm>
 #include <atomic>
@@ -28,6 +29,7 @@ constexpr int64_t kLatestSecond = int64_t{1} << 40;
 // counts from its anchor (a day, far inside the clock's range).
 constexpr std::chrono::microseconds kLongestWait = std::chrono::seconds(1);
 constexpr std::chrono::microseconds kLongestOffset = std::chrono::hours(24);
+constexpr size_t kReadBufferBytes = 256 << 10;
 
 struct Replay {
     char path[PATH_MAX];  // absolute, so that a change of directory does not lose it
@@ -55,6 +57,12 @@ pcap_t* OpenCapture(const char* path, char* message, size_t size) {
         std::snprintf(message, size, "cannot open %s: %s", path, std::strerror(errno));
         return nullptr;
     }
+    // libpcap reads each record with two small freads. Only one thread at
+    // a time uses the stream (the one that opens it, then the delivery
+    // thread, then the one that closes it, each after the other), so the
+    // stream's lock is left out, and a large buffer saves system calls.
+    __fsetlocking(stream, FSETLOCKING_BYCALLER);
+    std::setvbuf(stream, nullptr, _IOFBF, kReadBufferBytes);
     char error[PCAP_ERRBUF_SIZE] = "";
     pcap_t* file = pcap_fopen_offline(stream, error);
     if (file == nullptr) {

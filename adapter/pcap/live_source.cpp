@@ -28,6 +28,7 @@ constexpr int kKernelBufferBytes = 32 << 20;
 constexpr int kPollMilliseconds = 100;
 constexpr auto kDropReportInterval = std::chrono::milliseconds(100);
 constexpr int kMostDrainRounds = 1000;
+constexpr int kEmptyDispatches = 256;
 
 struct LiveCapture {
     char interfaceName[256];
@@ -199,10 +200,15 @@ void SocketFailed(int descriptor) {
 }
 
 // The delivery thread: waits for frames or a stop, whichever comes first.
+// While frames flow the next dispatch follows at once: a wait in poll()
+// would be woken by the very next frame, a wake-up for every frame or two
+// that costs more than the frame. Only after kEmptyDispatches dispatches in
+// a row found nothing (a few microseconds) does the thread wait.
 void CaptureFrames() {
     pollfd watched[2] = {{pcap_get_selectable_fd(live.handle), POLLIN, 0}, {liveThread.wakeFd, POLLIN, 0}};
+    int emptyDispatches = kEmptyDispatches;
     while (!StopRequested(liveThread)) {
-        int ready = poll(watched, 2, kPollMilliseconds);
+        int ready = emptyDispatches < kEmptyDispatches ? 0 : poll(watched, 2, kPollMilliseconds);
         if (ready < 0 && errno != EINTR) {
             ThreadFailed("poll", std::strerror(errno));
             return;
@@ -214,6 +220,7 @@ void CaptureFrames() {
         }
         int dispatched = pcap_dispatch(live.handle, -1, OnFrame, nullptr);
         liveBatch.Close();
+        emptyDispatches = dispatched > 0 ? 0 : emptyDispatches + 1;
         if (dispatched == PCAP_ERROR) {
             ThreadFailed(live.interfaceName, pcap_geterr(live.handle));
             return;

@@ -17,12 +17,15 @@
 #               threads, or tcpdump) held to CPU 0 with taskset and the
 #               senders kept off it
 # Paced senders offer both receivers the same load; at top speed the
-# senders' rate may differ between runs, so each line says what was sent.
+# senders' rate may differ between runs, so each line says what was sent
+# and at what rate.
 #
 #   bench/compare_tcpdump.sh BUILD_DIR [RUNS] [SMALL_FRAMES] [CASES...]
 # RUNS defaults to 5, SMALL_FRAMES (64-byte frames per sender) to 1000000.
-# Environment: FULL_FRAMES (per sender, 50000), PACE4 (250000), PACE1
-# (300000). Needs root, iproute2, tcpdump, tcpreplay and python3.
+# Environment: FULL_FRAMES (per sender, 50000), PACE4 (150000), PACE1
+# (200000): below what the senders reach at top speed with either receiver,
+# so that both are offered the same load. Needs root, iproute2, tcpdump,
+# tcpreplay and python3.
 set -euo pipefail
 build=${1:?usage: compare_tcpdump.sh BUILD_DIR [RUNS] [SMALL_FRAMES] [CASES...]}
 runs=${2:-5}
@@ -31,8 +34,8 @@ shift $(( $# < 3 ? $# : 3 ))
 cases=("$@")
 [ ${#cases[@]} -gt 0 ] || cases=(full4 small4 small4-paced small1 small1-paced small4-cpu0)
 full=${FULL_FRAMES:-50000}
-pace4=${PACE4:-250000}
-pace1=${PACE1:-300000}
+pace4=${PACE4:-150000}
+pace1=${PACE1:-200000}
 here=$(cd "$(dirname "$0")" && pwd)
 capture="$build/bench/lens-headless-capture"
 work=$(mktemp -d)
@@ -70,18 +73,22 @@ ip netns exec "$receiver" ip link set veth-r$$ up
 sleep 0.5
 
 # send FILE SENDERS PPS CPUS: PPS 0 is top speed; CPUS a taskset list or "".
-# Prints the frames the senders sent.
+# Prints the frames the senders sent and the rate they sent at (frames a
+# second from the first sender's start to the last one's end).
 send() {
-    local file=$1 senders=$2 pps=$3 cpus=$4 pids=() rate=(--topspeed) pin=()
+    local file=$1 senders=$2 pps=$3 cpus=$4 pids=() rate=(--topspeed) pin=() start end total
     [ "$pps" = 0 ] || rate=(--pps="$pps")
     [ -z "$cpus" ] || pin=(taskset -c "$cpus")
+    start=$(date +%s.%N)
     for n in $(seq 1 "$senders"); do
         ip netns exec "$sender" "${pin[@]}" tcpreplay "${rate[@]}" -i veth-s$$ "$file" > "$work/send$n.out" 2>&1 &
         pids+=($!)
     done
     wait "${pids[@]}"
-    cat "$work"/send*.out | sed -n 's/.*Successful packets: *\([0-9]*\).*/\1/p' | awk '{s += $1} END {print s + 0}'
+    end=$(date +%s.%N)
+    total=$(cat "$work"/send*.out | sed -n 's/.*Successful packets: *\([0-9]*\).*/\1/p' | awk '{s += $1} END {print s + 0}')
     rm -f "$work"/send*.out
+    echo "$total $(awk "BEGIN {printf \"%.0f\", $total / ($end - $start)}")"
 }
 
 # run_case NAME FILE SENDERS PPS FRAME_SIZE RECEIVER_CPUS SENDER_CPUS
@@ -93,29 +100,29 @@ run_case() {
             > "$work/lens.out" &
         pid=$!
         sleep 0.5
-        sent=$(send "$file" "$senders" "$pps" "$scpus")
+        read -r sent offered < <(send "$file" "$senders" "$pps" "$scpus")
         sleep 1
         kill -TERM "$pid"
         wait "$pid" || true
         read -r _ _ _ stored _ counted _ < "$work/lens.out"
-        printf '%-13s run %d lens    sent %8d captured %8d missed %8d (%5.1f %%) counted lost %d\n' "$name" "$run" \
-            "$sent" "$stored" $((sent - stored)) "$(awk "BEGIN {print 100 * ($sent - $stored) / ($sent ? $sent : 1)}")" \
-            "$counted"
+        printf '%-13s run %d lens    sent %8d at %8d/s captured %8d missed %8d (%5.1f %%) counted lost %d\n' \
+            "$name" "$run" "$sent" "$offered" "$stored" $((sent - stored)) \
+            "$(awk "BEGIN {print 100 * ($sent - $stored) / ($sent ? $sent : 1)}")" "$counted"
 
         ip netns exec "$receiver" "${pin[@]}" tcpdump -q -i veth-r$$ -B 8192 -s "$size" -w "$work/dump.pcap" \
             2> "$work/dump.err" &
         pid=$!
         sleep 0.5
-        sent=$(send "$file" "$senders" "$pps" "$scpus")
+        read -r sent offered < <(send "$file" "$senders" "$pps" "$scpus")
         sleep 1
         kill -INT "$pid"
         wait "$pid" || true
         stored=$(sed -n 's/^\([0-9]*\) packets captured.*/\1/p' "$work/dump.err")
         counted=$(sed -n 's/^\([0-9]*\) packets dropped by kernel.*/\1/p' "$work/dump.err")
         stored=${stored:-0}
-        printf '%-13s run %d tcpdump sent %8d captured %8d missed %8d (%5.1f %%) counted lost %s\n' "$name" "$run" \
-            "$sent" "$stored" $((sent - stored)) "$(awk "BEGIN {print 100 * ($sent - $stored) / ($sent ? $sent : 1)}")" \
-            "${counted:-?}"
+        printf '%-13s run %d tcpdump sent %8d at %8d/s captured %8d missed %8d (%5.1f %%) counted lost %s\n' \
+            "$name" "$run" "$sent" "$offered" "$stored" $((sent - stored)) \
+            "$(awk "BEGIN {print 100 * ($sent - $stored) / ($sent ? $sent : 1)}")" "${counted:-?}"
         rm -f "$work/dump.pcap"
     done
 }

@@ -4,9 +4,11 @@
 PRESET ?= default
 BUILD := build/$(PRESET)
 
-# Debian packages the build and the tests need.
+# Debian packages the build, the tests and the benchmark scripts need
+# (bench/compare_tcpdump.sh and bench/compare_replay.sh run tcpdump,
+# tcpreplay and python3).
 PACKAGES := cmake ninja-build g++ pkg-config libncurses-dev libgtest-dev libgmock-dev \
-            libbenchmark-dev tmux libpcap-dev iproute2 tshark tcpdump
+            libbenchmark-dev tmux libpcap-dev iproute2 tshark tcpdump tcpreplay python3
 
 .PHONY: run test build deps configure bench clean
 

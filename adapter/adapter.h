@@ -116,5 +116,16 @@ struct ReceiveSideCalls {
     // True when the ring has a free slot: a replay holds its next frame
     // back while this is false instead of losing it.
     bool (*ringHasRoom)();
+    // Waits, without the gate, until the tracing loop has taken frames out
+    // of a full ring or the time is up (null: the source waits the time).
+    void (*waitForRoom)(long nanoseconds);
+    // A source that delivers several frames in one holding of the gate
+    // brackets them with these: they share one reading of the clock taken
+    // at the start. Frames delivered outside a batch read the clock each.
+    void (*batchBegins)();
+    void (*batchEnds)();
+    // The bytes of each frame the receive side keeps (the frame size), so
+    // that a source need hold no more; 0 while the pool is not yet set up.
+    uint16_t (*bytesKept)();
 };
 extern ReceiveSideCalls receiveSide;

@@ -73,7 +73,7 @@ void FillTables() {
     HandlerTable[TOP_RESET] = ResetMenuHandler;
     HandlerTable[TOP_FILES] = FilesMenuHandler;
     HandlerTable[TOP_HELP] = HelpMenuHandler;
-    receiveSide = {ReceiveFramesLost, RingHasRoom};
+    receiveSide = {ReceiveFramesLost, RingHasRoom, WaitForRoom, ReceiveBatchBegins, ReceiveBatchEnds, ReceiveBytesKept};
     if (adapterDriver != nullptr) return;  // a source the command line or a test chose
     if (frameSourceChoice.kind == FRAME_SOURCE_CARD) StartEmulatedCard();
     else SelectAdapterDriver(&simulatedSegmentDriver);

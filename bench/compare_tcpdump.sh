@@ -1,17 +1,42 @@
 #!/usr/bin/env bash
 # Live capture against tcpdump on the same traffic: two network namespaces
-# joined by a veth pair; tcpreplay sends a pcap file of 1514-byte frames
-# from one end at top speed, four senders at once; on the other end, in
-# alternating runs, lens's capture code (lens-headless-capture: live source,
-# ring, tracing loop, pool at frame size 1514 with wrapping on) and
-# `tcpdump -B 8192 -s 1514 -w FILE`. Three runs of each; prints frames
-# sent, captured and missed for every run.
+# joined by a veth pair; tcpreplay sends a pcap file from one end; on the
+# other end, in alternating runs, lens's capture code (lens-headless-capture:
+# live source, ring, tracing loop, wrapping pool at the frame size of the
+# case) and `tcpdump -B 8192 -s SIZE -w FILE`. Each case runs RUNS times for
+# each receiver and prints, per run, frames sent, captured and missed (sent
+# minus captured), and what each receiver itself counted as lost.
 #
-#   bench/compare_tcpdump.sh BUILD_DIR [FRAMES_PER_SENDER]
-# Needs root, iproute2, tcpdump and tcpreplay.
+# The cases:
+#   full4       four senders of 1514-byte frames at top speed
+#   small4      four senders of 64-byte frames at top speed
+#   small4-paced  the same, each sender paced to PACE4 frames a second
+#   small1      one sender of 64-byte frames at top speed
+#   small1-paced  the same, paced to PACE1 frames a second
+#   small4-cpu0 four senders at top speed, the receiver (both of lens's
+#               threads, or tcpdump) held to CPU 0 with taskset and the
+#               senders kept off it
+# Paced senders offer both receivers the same load; at top speed the
+# senders' rate may differ between runs, so each line says what was sent
+# and at what rate.
+#
+#   bench/compare_tcpdump.sh BUILD_DIR [RUNS] [SMALL_FRAMES] [CASES...]
+# RUNS defaults to 5, SMALL_FRAMES (64-byte frames per sender) to 1000000.
+# Environment: FULL_FRAMES (per sender, 50000), PACE4 (150000), PACE1
+# (200000): below what the senders reach at top speed with either receiver,
+# so that both are offered the same load. Needs root, iproute2, tcpdump,
+# tcpreplay and python3.
 set -euo pipefail
-build=${1:?usage: compare_tcpdump.sh BUILD_DIR [FRAMES_PER_SENDER]}
-count=${2:-50000}
+build=${1:?usage: compare_tcpdump.sh BUILD_DIR [RUNS] [SMALL_FRAMES] [CASES...]}
+runs=${2:-5}
+small=${3:-1000000}
+shift $(( $# < 3 ? $# : 3 ))
+cases=("$@")
+[ ${#cases[@]} -gt 0 ] || cases=(full4 small4 small4-paced small1 small1-paced small4-cpu0)
+full=${FULL_FRAMES:-50000}
+pace4=${PACE4:-150000}
+pace1=${PACE1:-200000}
+here=$(cd "$(dirname "$0")" && pwd)
 capture="$build/bench/lens-headless-capture"
 work=$(mktemp -d)
 sender=lenssend$$ receiver=lensrecv$$
@@ -23,22 +48,15 @@ cleanup() {
 }
 trap cleanup EXIT
 
-for tool in ip tcpdump tcpreplay; do
+for tool in ip tcpdump tcpreplay python3 taskset; do
     command -v "$tool" >/dev/null || { echo "needs $tool" >&2; exit 2; }
 done
 [ "$(id -u)" = 0 ] || { echo "needs root (network namespaces)" >&2; exit 2; }
+echo "cores: $(nproc)"
 
-# A file of full-size frames: the simulated segment's traffic padded to 1514.
-python3 - "$work/full.pcap" "$count" <<'PY'
-import struct, sys
-path, count = sys.argv[1], int(sys.argv[2])
-with open(path, "wb") as f:
-    f.write(struct.pack("<IHHiIII", 0xa1b2c3d4, 2, 4, 0, 0, 65535, 1))
-    for n in range(count):
-        frame = bytes([0x02, 0, 0, 0, 0, 1, 0x02, 0, 0, 0, 0, 2, 0x08, 0x00]) + n.to_bytes(4, "big") * 375
-        f.write(struct.pack("<IIII", n // 1000000, n % 1000000, len(frame), len(frame)))
-        f.write(frame)
-PY
+# The files are made here and removed with the work directory.
+python3 "$here/make_small_frames.py" "$work/full.pcap" "$full" 1514
+python3 "$here/make_small_frames.py" "$work/s64.pcap" "$small" 64
 
 ip netns add "$sender"
 ip netns add "$receiver"
@@ -54,34 +72,72 @@ ip netns exec "$sender" ip link set veth-s$$ up
 ip netns exec "$receiver" ip link set veth-r$$ up
 sleep 0.5
 
+# send FILE SENDERS PPS CPUS: PPS 0 is top speed; CPUS a taskset list or "".
+# Prints the frames the senders sent and the rate they sent at (frames a
+# second from the first sender's start to the last one's end).
 send() {
-    local pids=()
-    for _ in 1 2 3 4; do
-        ip netns exec "$sender" tcpreplay --topspeed -q -i veth-s$$ "$work/full.pcap" >/dev/null 2>&1 &
+    local file=$1 senders=$2 pps=$3 cpus=$4 pids=() rate=(--topspeed) pin=() start end total
+    [ "$pps" = 0 ] || rate=(--pps="$pps")
+    [ -z "$cpus" ] || pin=(taskset -c "$cpus")
+    start=$(date +%s.%N)
+    for n in $(seq 1 "$senders"); do
+        ip netns exec "$sender" "${pin[@]}" tcpreplay "${rate[@]}" -i veth-s$$ "$file" > "$work/send$n.out" 2>&1 &
         pids+=($!)
     done
     wait "${pids[@]}"
+    end=$(date +%s.%N)
+    total=$(cat "$work"/send*.out | sed -n 's/.*Successful packets: *\([0-9]*\).*/\1/p' | awk '{s += $1} END {print s + 0}')
+    rm -f "$work"/send*.out
+    echo "$total $(awk "BEGIN {printf \"%.0f\", $total / ($end - $start)}")"
 }
 
-sent=$((4 * count))
-for run in 1 2 3; do
-    ip netns exec "$receiver" "$capture" -i veth-r$$ --seconds 600 > "$work/lens.out" &
-    pid=$!
-    sleep 1
-    send
-    sleep 1
-    kill -TERM "$pid"
-    wait "$pid" || true
-    read -r _ _ _ stored _ missed _ < "$work/lens.out"
-    echo "run $run lens    sent $sent captured $stored missed $((sent - stored)) (counted missed $missed)"
+# run_case NAME FILE SENDERS PPS FRAME_SIZE RECEIVER_CPUS SENDER_CPUS
+run_case() {
+    local name=$1 file=$2 senders=$3 pps=$4 size=$5 rcpus=$6 scpus=$7 pin=() sent stored counted pid
+    [ -z "$rcpus" ] || pin=(taskset -c "$rcpus")
+    for run in $(seq 1 "$runs"); do
+        ip netns exec "$receiver" "${pin[@]}" "$capture" -i veth-r$$ --frame-size "$size" --seconds 600 \
+            > "$work/lens.out" &
+        pid=$!
+        sleep 0.5
+        read -r sent offered < <(send "$file" "$senders" "$pps" "$scpus")
+        sleep 1
+        kill -TERM "$pid"
+        wait "$pid" || true
+        read -r _ _ _ stored _ counted _ < "$work/lens.out"
+        printf '%-13s run %d lens    sent %8d at %8d/s captured %8d missed %8d (%5.1f %%) counted lost %d\n' \
+            "$name" "$run" "$sent" "$offered" "$stored" $((sent - stored)) \
+            "$(awk "BEGIN {print 100 * ($sent - $stored) / ($sent ? $sent : 1)}")" "$counted"
 
-    ip netns exec "$receiver" tcpdump -q -i veth-r$$ -B 8192 -s 1514 -w "$work/dump.pcap" 2> "$work/dump.err" &
-    pid=$!
-    sleep 1
-    send
-    sleep 1
-    kill -INT "$pid"
-    wait "$pid" || true
-    captured=$(sed -n 's/^\([0-9]*\) packets captured.*/\1/p' "$work/dump.err")
-    echo "run $run tcpdump sent $sent captured ${captured:-?} missed $((sent - ${captured:-0}))"
+        ip netns exec "$receiver" "${pin[@]}" tcpdump -q -i veth-r$$ -B 8192 -s "$size" -w "$work/dump.pcap" \
+            2> "$work/dump.err" &
+        pid=$!
+        sleep 0.5
+        read -r sent offered < <(send "$file" "$senders" "$pps" "$scpus")
+        sleep 1
+        kill -INT "$pid"
+        wait "$pid" || true
+        stored=$(sed -n 's/^\([0-9]*\) packets captured.*/\1/p' "$work/dump.err")
+        counted=$(sed -n 's/^\([0-9]*\) packets dropped by kernel.*/\1/p' "$work/dump.err")
+        stored=${stored:-0}
+        printf '%-13s run %d tcpdump sent %8d at %8d/s captured %8d missed %8d (%5.1f %%) counted lost %s\n' \
+            "$name" "$run" "$sent" "$offered" "$stored" $((sent - stored)) \
+            "$(awk "BEGIN {print 100 * ($sent - $stored) / ($sent ? $sent : 1)}")" "${counted:-?}"
+        rm -f "$work/dump.pcap"
+    done
+}
+
+last=$(( $(nproc) - 1 ))
+others=""
+[ "$last" -lt 1 ] || others="1-$last"
+for c in "${cases[@]}"; do
+    case $c in
+    full4) run_case full4 "$work/full.pcap" 4 0 1514 "" "" ;;
+    small4) run_case small4 "$work/s64.pcap" 4 0 64 "" "" ;;
+    small4-paced) run_case small4-paced "$work/s64.pcap" 4 "$pace4" 64 "" "" ;;
+    small1) run_case small1 "$work/s64.pcap" 1 0 64 "" "" ;;
+    small1-paced) run_case small1-paced "$work/s64.pcap" 1 "$pace1" 64 "" "" ;;
+    small4-cpu0) run_case small4-cpu0 "$work/s64.pcap" 4 0 64 0 "$others" ;;
+    *) echo "no case $c" >&2; exit 2 ;;
+    esac
 done

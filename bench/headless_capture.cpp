@@ -5,8 +5,10 @@
 //   lens-headless-capture (-i IFACE | -r FILE [--topspeed] | --simulated)
 //                         [--seconds S] [--frame-size N]
 //
-// Runs for S seconds (or to the end of a replay), then prints one line:
-//   received R stored S missed M pool_bytes P rss_first_wrap_kb A rss_last_wrap_kb B rss_end_kb C
+// Runs for S seconds or, replaying, until the file's last frame is stored
+// (whichever is first), then prints one line:
+//   received R stored S missed M pool_bytes P rss_first_wrap_kb A rss_last_wrap_kb B rss_end_kb C seconds T
+// T is the time from the source's start to the end.
 #include <sys/resource.h>
 
 #include <chrono>
@@ -101,7 +103,7 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, RequestStop);
 
     SelectAdapterDriver(source);
-    receiveSide = {ReceiveFramesLost, RingHasRoom};
+    receiveSide = {ReceiveFramesLost, RingHasRoom, WaitForRoom, ReceiveBatchBegins, ReceiveBatchEnds, ReceiveBytesKept};
     ClearAllFilterTables();
     Bufclear();
     bufferPool.wrapEnabled = 1;
@@ -113,8 +115,17 @@ int main(int argc, char** argv) {
     }
     long rssAtFirstWrap = -1, rssAtLastWrap = -1;
     uint32_t passes = 0;
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (stopRequested == 0 && std::chrono::steady_clock::now() < end) {
+    bool replaying = source == &replayDriver;
+    auto start = std::chrono::steady_clock::now();
+    auto end = start + std::chrono::duration<double>(seconds);
+    // The clock is read once every kLoopsPerClockRead passes, as the
+    // tracing loop does: a pass costs less than reading it.
+    constexpr uint32_t kLoopsPerClockRead = 256;
+    for (uint32_t loop = 0; stopRequested == 0; ++loop) {
+        if (loop % kLoopsPerClockRead == 0 && std::chrono::steady_clock::now() >= end) break;
+        // The replay's end is looked at before the ring: its last frames
+        // are in the ring by the time it says so.
+        if (replaying && ReplayEnded() && !RingHoldsFrames()) break;
         uint32_t moved = 0;
         TakeWaitingFrames(&moved);
         if (moved != 0) {
@@ -124,10 +135,11 @@ int main(int argc, char** argv) {
                 rssAtLastWrap = ResidentKilobytes();
                 if (rssAtFirstWrap < 0) rssAtFirstWrap = rssAtLastWrap;
             }
-        } else if (!FramesFlowing()) {
+        } else if (!LookAgainAtOnce()) {
             WaitForFrame(100000);
         }
     }
+    double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     AdapterSetUp(true, ReceiveUpcall, &failure);
     uint32_t moved = 0;
     TakeWaitingFrames(&moved);
@@ -136,10 +148,10 @@ int main(int argc, char** argv) {
     uint64_t stored = bufferPool.earlierPasses + bufferPool.nextIndex;
     uint64_t missed = bufferPool.framesMissed + pending;
     std::printf("received %llu stored %llu missed %llu pool_bytes %llu rss_first_wrap_kb %ld rss_last_wrap_kb %ld "
-                "rss_end_kb %ld\n",
+                "rss_end_kb %ld seconds %.3f\n",
                 static_cast<unsigned long long>(stored + missed), static_cast<unsigned long long>(stored),
                 static_cast<unsigned long long>(missed),
                 static_cast<unsigned long long>(bufferPool.allocatedCount) * bufferPool.recordSize, rssAtFirstWrap,
-                rssAtLastWrap, ResidentKilobytes());
+                rssAtLastWrap, ResidentKilobytes(), elapsed);
     return 0;
 }

@@ -70,7 +70,7 @@ void Consume(const std::atomic<bool>& producerDone) {
         TakeWaitingFrames(&moved);
         if (moved != 0) NoteFramesTaken();
         if (done && !RingHoldsFrames()) return;
-        if (moved == 0 && !FramesFlowing()) WaitForFrame(100000);
+        if (moved == 0 && !LookAgainAtOnce()) WaitForFrame(100000);
     }
 }
 
@@ -84,11 +84,13 @@ void ReceiveWaitingForRoom(benchmark::State& state) {
             uint32_t sent = 0;
             while (sent < kFrames) {
                 InterruptsDisabled gate;
+                ReceiveBatchBegins();
                 for (int i = 0; i < kBatch && sent < kFrames; ++i) {
                     while (!RingHasRoom()) {}
                     ReceiveUpcall(0, kFrameLength, 0);
                     ++sent;
                 }
+                ReceiveBatchEnds();
             }
             done.store(true, std::memory_order_release);
         });
@@ -110,11 +112,13 @@ uint64_t PacedRun(double rate) {
         double interval = 1e9 / rate;
         while (sent < kFrames) {
             InterruptsDisabled gate;
+            ReceiveBatchBegins();
             for (int i = 0; i < kBatch && sent < kFrames; ++i, ++sent) {
                 auto due = start + std::chrono::nanoseconds(static_cast<int64_t>(sent * interval));
                 while (std::chrono::steady_clock::now() < due) {}
                 ReceiveUpcall(0, kFrameLength, 0);
             }
+            ReceiveBatchEnds();
         }
         done.store(true, std::memory_order_release);
     });

@@ -20,6 +20,7 @@ void Bufclear() {
     rxRing.readIndex.store(0, std::memory_order_release);
     rxRing.writeIndex.store(0, std::memory_order_release);
     rxRing.readSeen = 0;
+    rxRing.frameSize = bufferPool.frameSize;
     bufferPool.nextIndex = 0;
     if (poolClearedHook) poolClearedHook();
     bufferPool.wrapEnabled = 0;

@@ -1,5 +1,8 @@
 #include "capture/receive.h"
 
+#include <sched.h>
+
+#include <atomic>
 #include <chrono>
 #include <utility>
 
@@ -11,12 +14,39 @@
 #include "platform/doorbell.h"
 #include "platform/os.h"
 
+// The receive side's state, each bell, and the tracing loop's state sit on
+// cache lines of their own: a line that one side writes for every frame or
+// batch and the other reads for every frame would travel between their
+// processors each time.
 namespace {
-Doorbell frameBell;
+alignas(64) Doorbell frameBell;  // rung by the receive side for a tracing loop waiting for a frame
+alignas(64) Doorbell roomBell;   // rung by the tracing loop for a source waiting for room
 uint8_t discardScratch[4];
 
-uint16_t NextSlot(uint16_t slot) { return static_cast<uint16_t>((slot + 1) % kRingSlots); }
+// A source waiting for room looks again this often with only a pause
+// between (a tracing loop on another processor takes a batch in less),
+// unless its thread may run on one processor only, where that would only
+// keep the tracing loop off it; then it gives the processor up this often
+// before it sleeps: enough for a tracing loop on another processor to
+// empty the ring many times over, and on the same processor to run at once.
+constexpr int kRoomPauses = 32;
+constexpr int kRoomYields = 64;
 
+void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// The receive side's reading of the clock for the batch being delivered;
+// touched only with the gate held.
+struct BatchStamp {
+    bool open;
+    OsTime time;
+};
+alignas(64) BatchStamp batch = {false, {}};
+
+uint16_t NextSlot(uint16_t slot) { return static_cast<uint16_t>((slot + 1) % kRingSlots); }
 
 // The ring is full when the slot after the write index is the read index;
 // the read index is looked at again only when the last look says full.
@@ -24,6 +54,28 @@ bool RingFullAfter(uint16_t next) {
     if (next != rxRing.readSeen) return false;
     rxRing.readSeen = rxRing.readIndex.load(std::memory_order_acquire);
     return next == rxRing.readSeen;
+}
+
+// A source about to sleep for room looks at the read index once more after
+// it has announced the wait. The read index is stored before the bell looks
+// for a sleeper, both in the single total order: one of the two sees the
+// other, and no wake-up is lost.
+bool RingStillFull() {
+    uint16_t next = NextSlot(rxRing.writeIndex.load(std::memory_order_relaxed));
+    return next == rxRing.readIndex.load(std::memory_order_seq_cst);
+}
+
+// The header as the pool keeps it; MARK_APPEAR is cleared here.
+void WriteHeader(FrameRecord* record, uint16_t length, uint8_t marks) {
+    OsTime now = batch.time;
+    if (!batch.open) OsGetTime(&now);
+    record->hour = now.hour;
+    record->minute = now.minute;
+    record->second = now.second;
+    record->hundredths = now.hundredths;
+    SetRecordLength(record, length);
+    record->marks = marks;
+    record->reserved = 0;
 }
 }  // namespace
 
@@ -36,13 +88,14 @@ void ReceiveUpcall(uint16_t, uint16_t length, uint8_t) {
         adapterDriver->CopyReceived(0, discardScratch, flags);
         return;
     }
-    rxRing.slotLength[w] = length;
-    uint16_t held = length < bufferPool.frameSize ? length : bufferPool.frameSize;
-    uint8_t* record = RecordBytes(rxRing.slots[w]);
-    adapterDriver->CopyReceived(held, record + REC_DATA, flags);
-    // The filters see the frame just copied: its own held count, not the
-    // length the buffer's header still carries from its previous frame.
-    if (filteringActive != 0 && FrameAccept(record, held) == 0) return;
+    uint16_t held = length < rxRing.frameSize ? length : rxRing.frameSize;
+    FrameRecord* record = rxRing.slots[w];
+    adapterDriver->CopyReceived(held, RecordData(record), flags);
+    // Frames lost while this slot was the write index were lost just
+    // before this frame.
+    WriteHeader(record, length, rxRing.slotDropped[w] != 0 ? MARK_BREAK : 0);
+    // The filters see the frame just copied, with its own held count.
+    if (filteringActive != 0 && FrameAccept(RecordBytes(record), held) == 0) return;
     rxRing.writeIndex.store(next, std::memory_order_release);
     DoorbellRing(&frameBell);
 }
@@ -53,63 +106,134 @@ void ReceiveFramesLost(uint32_t count) {
 
 bool RingHasRoom() { return !RingFullAfter(NextSlot(rxRing.writeIndex.load(std::memory_order_relaxed))); }
 
+void ReceiveBatchBegins() {
+    OsGetTime(&batch.time);
+    batch.open = true;
+}
+
+void ReceiveBatchEnds() { batch.open = false; }
+
+namespace {
+// Asked once by each delivery thread.
+bool OnOneProcessor() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    return sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) == 1;
+}
+}  // namespace
+
+void WaitForRoom(long nanoseconds) {
+    thread_local const int pauses = OnOneProcessor() ? 0 : kRoomPauses;
+    for (int i = 0; i < pauses; ++i) {
+        if (RingHasRoom()) return;
+        CpuRelax();
+    }
+    for (int i = 0; i < kRoomYields; ++i) {
+        if (RingHasRoom()) return;
+        sched_yield();
+    }
+    DoorbellWait(&roomBell, nanoseconds, RingStillFull);
+}
+
+bool SourceWaitsForRoom() { return roomBell.waiting.load(std::memory_order_relaxed); }
+
+uint16_t ReceiveBytesKept() { return bufferPool.allocatedCount != 0 ? bufferPool.frameSize : 0; }
+
 bool RingHoldsFrames() {
     return rxRing.readIndex.load(std::memory_order_relaxed) != rxRing.writeIndex.load(std::memory_order_acquire);
 }
 
 namespace {
 // The pool record at nextIndex and the ring buffer holding the frame change
-// places; the frame is never copied again.
-void MoveFrame(uint16_t slot, const OsTime& now) {
-    FrameRecord*& poolRecord = FrameTable[bufferPool.nextIndex];
-    std::swap(rxRing.slots[slot], poolRecord);
-    FrameRecord* record = poolRecord;
-    SetRecordLength(record, rxRing.slotLength[slot]);
-    record->marks = 0;
-    if (rxRing.slotDropped[slot] != 0) {
-        bufferPool.framesMissed += rxRing.slotDropped[slot];
-        rxRing.slotDropped[slot] = 0;
-        record->marks = MARK_BREAK;
-    }
-    record->hour = now.hour;
-    record->minute = now.minute;
-    record->second = now.second;
-    record->hundredths = now.hundredths;
+// places; the frame is never copied again. The count of frames lost before
+// it is charged here; its slot is free again only once the read index
+// moves past it.
+void MoveFrame(uint16_t slot, uint16_t index) {
+    std::swap(rxRing.slots[slot], FrameTable[index]);
+    uint32_t dropped = rxRing.slotDropped[slot];
+    if (dropped == 0) return;
+    bufferPool.framesMissed += dropped;
+    rxRing.slotDropped[slot] = 0;
 }
+
+// Moves the frames from *r up to the write index, advancing *r; false when
+// the pool became full with wrapping off. The pool's next index is kept
+// here and stored once: the receive side reads the frame size, which
+// shares the pool's cache line.
+bool MoveWaitingFrames(uint16_t* r, uint32_t* moved) {
+    uint16_t w = rxRing.writeIndex.load(std::memory_order_acquire);
+    uint16_t next = bufferPool.nextIndex;
+    bool goOn = true;
+    while (*r != w) {
+        // Frames still waiting when the end trigger fires are not stored.
+        if (endFired.load(std::memory_order_acquire) != 0) break;
+        MoveFrame(*r, next);
+        *r = NextSlot(*r);
+        ++*moved;
+        if (++next < bufferPool.allocatedCount) continue;
+        if (bufferPool.wrapEnabled == 0) {  // full: the trace stops
+            goOn = false;
+            break;
+        }
+        bufferPool.earlierPasses += bufferPool.allocatedCount;
+        bufferPool.nextIndex = 0;
+        if (bufferPool.notWrapped) SaveBaseTime();
+        bufferPool.notWrapped = false;
+        next = 0;
+    }
+    bufferPool.nextIndex = next;
+    return goOn;
+}
+
 }  // namespace
 
 bool TakeWaitingFrames(uint32_t* moved) {
     *moved = 0;
     uint16_t r = rxRing.readIndex.load(std::memory_order_relaxed);
-    uint16_t w = rxRing.writeIndex.load(std::memory_order_acquire);
-    if (r == w) return true;
-    OsTime now{};
-    OsGetTime(&now);
-    while (r != w) {
-        // Frames still waiting when the end trigger fires are not stored.
-        if (endFired.load(std::memory_order_acquire) != 0) return true;
-        MoveFrame(r, now);
-        r = NextSlot(r);
+    bool goOn = MoveWaitingFrames(&r, moved);
+    if (*moved == 0) return goOn;
+    // One store for the batch: the receive side's line is taken once. A
+    // source can sleep for room only on a full ring; when this batch found
+    // the ring full, the store is ordered before the bell's look for a
+    // sleeper (a full barrier, too dear for every batch). Otherwise any
+    // source that found the ring full since left frames in it, and the next
+    // batch sees it waiting.
+    if (*moved == kRingSlots - 1) {
+        rxRing.readIndex.store(r, std::memory_order_seq_cst);
+        DoorbellRing(&roomBell);
+    } else {
         rxRing.readIndex.store(r, std::memory_order_release);
-        ++*moved;
-        if (++bufferPool.nextIndex < bufferPool.allocatedCount) continue;
-        if (bufferPool.wrapEnabled == 0) return false;  // full: the trace stops
-        bufferPool.earlierPasses += bufferPool.allocatedCount;
-        if (bufferPool.notWrapped) SaveBaseTime();
-        bufferPool.notWrapped = false;
-        bufferPool.nextIndex = 0;
+        if (SourceWaitsForRoom()) DoorbellRing(&roomBell);
     }
-    return true;
+    return goOn;
 }
 
 namespace {
-std::chrono::steady_clock::time_point lastFramesTaken;
+// Looks that found the ring empty since frames were last taken. A busy
+// stream leaves the ring empty for a few looks at a time: the clock is read
+// only from the kFreeLooks-th look on, once per kFreeLooks looks.
+constexpr uint32_t kFreeLooks = 16;
+struct QuietLooks {
+    uint32_t emptyLooks;
+    std::chrono::steady_clock::time_point since;
+};
+alignas(64) QuietLooks quiet = {0, {}};
 }  // namespace
 
-void NoteFramesTaken() { lastFramesTaken = std::chrono::steady_clock::now(); }
+void NoteFramesTaken() { quiet.emptyLooks = 0; }
 
 bool FramesFlowing() {
-    return std::chrono::steady_clock::now() - lastFramesTaken < std::chrono::nanoseconds(kFlowingNanoseconds);
+    uint32_t look = ++quiet.emptyLooks;
+    if (look % kFreeLooks != 0) return true;
+    auto now = std::chrono::steady_clock::now();
+    if (look == kFreeLooks) quiet.since = now;
+    return now - quiet.since < std::chrono::nanoseconds(kFlowingNanoseconds);
+}
+
+bool LookAgainAtOnce() {
+    if (!FramesFlowing()) return false;
+    sched_yield();
+    return true;
 }
 
 void WaitForFrame(long nanoseconds) {
@@ -120,6 +244,7 @@ void ResetRingIndices() {
     rxRing.readIndex.store(0, std::memory_order_release);
     rxRing.writeIndex.store(0, std::memory_order_release);
     rxRing.readSeen = 0;
+    rxRing.frameSize = bufferPool.frameSize;
 }
 
 void ForgetRingLosses() {

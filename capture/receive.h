@@ -5,9 +5,10 @@
 
 #include <cstdint>
 
-// Copies the frame into the slot at the write index, asks the triggers and
-// trace filters, and publishes it. Runs on the source's delivery thread
-// with the interrupt gate held.
+// Copies the frame into the slot at the write index, writes the record's
+// header there (length, marks, time stamp), asks the triggers and trace
+// filters, and publishes it. Runs on the source's delivery thread with the
+// interrupt gate held.
 void ReceiveUpcall(uint16_t accumulator, uint16_t length, uint8_t flag);
 
 // Frames the source lost before the ring: charged to the slot at the write
@@ -15,9 +16,31 @@ void ReceiveUpcall(uint16_t accumulator, uint16_t length, uint8_t flag);
 void ReceiveFramesLost(uint32_t count);
 bool RingHasRoom();
 
-// Moves every frame waiting in the ring into the pool, stamped with one
-// reading of the clock. Returns false when the pool became full with
-// wrapping off (the trace must stop); *moved counts the frames moved.
+// A source delivering several frames in one holding of the gate brackets
+// them with these: the clock is read once, at the start, and every frame
+// of the batch carries that time. The frame is thus stamped before the
+// tracing loop takes it, never after. Outside a batch the upcall reads the
+// clock for each frame. Gate held.
+void ReceiveBatchBegins();
+void ReceiveBatchEnds();
+
+// The delivery thread's wait, without the gate, for the tracing loop to
+// take frames out of a full ring: it gives the processor up a few times
+// first (a tracing loop on the same processor then runs at once) and then
+// sleeps until the tracing loop rings or the time is up.
+void WaitForRoom(long nanoseconds);
+// True while a source sleeps in WaitForRoom.
+bool SourceWaitsForRoom();
+
+// The frame size once the pool is set up (0 before): a source need not
+// hold more of each frame than this.
+uint16_t ReceiveBytesKept();
+
+// Moves every frame waiting in the ring into the pool: each buffer changes
+// places with the pool record at nextIndex and the index moves on; the
+// receive side wrote the header already. Rings for a source waiting for
+// room. Returns false when the pool became full with wrapping off (the
+// trace must stop); *moved counts the frames moved.
 bool TakeWaitingFrames(uint32_t* moved);
 
 bool RingHoldsFrames();
@@ -27,13 +50,21 @@ void WaitForFrame(long nanoseconds);
 
 // While frames are flowing the ring is looked at again at once instead of
 // waited on: waking a sleeping thread takes longer than a busy segment
-// needs to fill 24 slots. A stream counts as flowing for this long after
-// its last frame.
+// needs to fill 24 slots. A stream counts as flowing for a few empty looks
+// after its last frame and then for about this long.
 constexpr long kFlowingNanoseconds = 50000;
-// Notes that frames were just taken; true while the stream still counts as
-// flowing (then the caller looks again without waiting).
+// Notes that frames were just taken. FramesFlowing counts an empty look
+// and is true while the stream still counts as flowing (then the caller
+// looks again without waiting).
 void NoteFramesTaken();
 bool FramesFlowing();
+// What the tracing loop asks when it found the ring empty: true when it
+// should look again at once, which is while the stream flows (a bounded
+// time). It gives the processor up once before it answers true, so that a
+// source on the same processor, just woken for room, runs at once instead
+// of waiting for the loop's time slice to end. A loop that slept instead
+// would have to be woken for the very next frame.
+bool LookAgainAtOnce();
 
 // Empties the ring's indices: before a trace and after it.
 void ResetRingIndices();

@@ -11,13 +11,19 @@
 
 constexpr uint16_t kRingSlots = 25;
 
-// The two indices live on cache lines of their own, so that the receive
-// side and the tracing loop do not take each other's line with every store.
+// The receive side writes each record's whole header (length, marks, time
+// stamp) into the slot's buffer, so that the tracing loop only exchanges
+// pointers. The two indices live on cache lines of their own, so that the
+// receive side and the tracing loop do not take each other's line with
+// every store.
 struct RxRing {
     FrameRecord* slots[kRingSlots];
-    uint16_t slotLength[kRingSlots];
     uint32_t slotDropped[kRingSlots];  // frames lost while full, charged to the next kept frame
     uint16_t copyFlags;
+    // The pool's frame size, copied here whenever the indices are emptied:
+    // the receive side reads it for every frame, and the pool's own line
+    // is written by the tracing loop.
+    uint16_t frameSize;
     alignas(64) std::atomic<uint16_t> writeIndex;  // advanced only by the receive side
     uint16_t readSeen;                             // the receive side's last look at readIndex
     alignas(64) std::atomic<uint16_t> readIndex;   // advanced only by the tracing loop

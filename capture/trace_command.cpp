@@ -22,6 +22,9 @@ constexpr long kIdleWaitNanoseconds = 100000;  // an idle pass waits at most 0.1
 // On a segment that is never quiet for 1024 idle passes the counts still
 // move on the screen, twice a second.
 constexpr auto kBusyRedrawInterval = std::chrono::milliseconds(500);
+// A busy stream's batches can be a frame or two: the clock for that redraw
+// is read once every this many batches, not for each.
+constexpr uint16_t kBatchesPerClockRead = 16;
 
 bool RefuseUnderOs2() {
     if (osVersion.major < 10) return false;
@@ -166,6 +169,7 @@ void RunTraceLoop() {
     int16_t item = XecuteBar.current;
     uint8_t pollCounter = 0;
     uint16_t idlePasses = 0;
+    uint16_t batches = 0;
     auto lastRedraw = std::chrono::steady_clock::now();
     while (endFired.load(std::memory_order_acquire) == 0) {
         if (RingHoldsFrames()) {
@@ -173,6 +177,7 @@ void RunTraceLoop() {
             if (!TakeWaitingFrames(&moved)) return;  // the pool is full
             NoteFramesTaken();
             idlePasses = 0;
+            if (++batches % kBatchesPerClockRead != 0) continue;
             auto now = std::chrono::steady_clock::now();
             if (now - lastRedraw >= kBusyRedrawInterval) {
                 DrawStatusScreen();
@@ -180,7 +185,7 @@ void RunTraceLoop() {
             }
             continue;
         }
-        if (FramesFlowing()) continue;  // a burst goes on: look again at once
+        if (LookAgainAtOnce()) continue;  // a burst goes on: look again soon
         // The source delivers nothing more: what it delivered before is
         // taken first (the report follows its last frame).
         if (DeliveryFailed()) {

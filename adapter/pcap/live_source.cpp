@@ -9,27 +9,33 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 #include "adapter/pcap/captured_frame.h"
+#include "adapter/pcap/delivery_batch.h"
 #include "adapter/pcap/interface_list.h"
 #include "adapter/pcap/source_thread.h"
 #include "platform/interrupt_gate.h"
 
 namespace {
-constexpr int kSnapshotLength = 65535;
+// The snapshot length is what the pool keeps of each frame: libpcap's
+// memory-mapped ring is made of slots of about that size, so the kernel
+// buffer holds as many more frames as the snapshot is shorter. Before the
+// pool is known it is a full-size frame.
+constexpr int kFullFrameSnapshot = 1514;
 // The kernel buffer is the source's adapter memory: it absorbs the frames
 // that arrive while the receive side waits for the interrupt gate.
 constexpr int kKernelBufferBytes = 32 << 20;
 constexpr int kPollMilliseconds = 100;
 constexpr auto kDropReportInterval = std::chrono::milliseconds(100);
 constexpr int kMostDrainRounds = 1000;
+constexpr int kEmptyDispatches = 256;
 
 struct LiveCapture {
     char interfaceName[256];
     uint8_t address[6];
     pcap_t* handle;
     bool promiscuous;  // how the handle was activated
+    int snapshot;      // and with what snapshot length
     ReceiveGlue glue;
     unsigned kernelDrops;     // ps_drop at the last report
     unsigned interfaceDrops;  // ps_ifdrop at the last report
@@ -42,6 +48,12 @@ struct LiveCapture {
 };
 LiveCapture live = {};
 SourceThread liveThread;
+DeliveryBatch liveBatch;  // the delivery thread's
+
+int SnapshotLength() {
+    uint16_t kept = receiveSide.bytesKept != nullptr ? receiveSide.bytesKept() : 0;
+    return kept != 0 ? kept : kFullFrameSnapshot;
+}
 
 __attribute__((format(printf, 2, 3))) void Note(char* text, const char* format, ...) {
     va_list arguments;
@@ -80,14 +92,14 @@ void NoteActivationFailure(pcap_t* handle, int status) {
         Note(live.failure, "%s (%s)", kind, detail);
 }
 
-bool Activate(bool promiscuous) {
+bool Activate(bool promiscuous, int snapshot) {
     char error[PCAP_ERRBUF_SIZE] = "";
     pcap_t* handle = pcap_create(live.interfaceName, error);
     if (handle == nullptr) {
         Note(live.failure, "%s", error);
         return false;
     }
-    pcap_set_snaplen(handle, kSnapshotLength);
+    pcap_set_snaplen(handle, snapshot);
     pcap_set_promisc(handle, promiscuous ? 1 : 0);
     pcap_set_immediate_mode(handle, 1);
     pcap_set_buffer_size(handle, kKernelBufferBytes);
@@ -110,6 +122,7 @@ bool Activate(bool promiscuous) {
     }
     live.handle = handle;
     live.promiscuous = promiscuous;
+    live.snapshot = snapshot;
     return true;
 }
 
@@ -150,21 +163,25 @@ void ReportDrops(bool now) {
 
 // While the receive ring is full the frame waits here and the frames after
 // it wait in the kernel's buffer, which is this source's adapter memory:
-// they are lost only when that buffer overflows, and then counted.
+// they are lost only when that buffer overflows, and then counted. The
+// frames of one dispatch are delivered in batches under one holding of the
+// gate; the wait for room lets it go and sleeps until the tracing loop has
+// taken frames, so that on one processor the tracing loop runs.
 void OnFrame(u_char*, const pcap_pkthdr* header, const u_char* bytes) {
     for (;;) {
         if (StopRequested(liveThread)) {
+            liveBatch.Close();
             pcap_breakloop(live.handle);
             return;
         }
-        {
-            InterruptsDisabled gate;
-            if (receiveSide.ringHasRoom == nullptr || receiveSide.ringHasRoom()) {
-                DeliverCapturedFrame(live.glue, *header, bytes);
-                return;
-            }
+        liveBatch.Open();
+        if (receiveSide.ringHasRoom == nullptr || receiveSide.ringHasRoom()) {
+            DeliverCapturedFrame(live.glue, *header, bytes);
+            liveBatch.Delivered();
+            return;
         }
-        std::this_thread::yield();
+        liveBatch.Close();
+        WaitForRingRoom(liveThread);
     }
 }
 
@@ -183,10 +200,15 @@ void SocketFailed(int descriptor) {
 }
 
 // The delivery thread: waits for frames or a stop, whichever comes first.
+// While frames flow the next dispatch follows at once: a wait in poll()
+// would be woken by the very next frame, a wake-up for every frame or two
+// that costs more than the frame. Only after kEmptyDispatches dispatches in
+// a row found nothing (a few microseconds) does the thread wait.
 void CaptureFrames() {
     pollfd watched[2] = {{pcap_get_selectable_fd(live.handle), POLLIN, 0}, {liveThread.wakeFd, POLLIN, 0}};
+    int emptyDispatches = kEmptyDispatches;
     while (!StopRequested(liveThread)) {
-        int ready = poll(watched, 2, kPollMilliseconds);
+        int ready = emptyDispatches < kEmptyDispatches ? 0 : poll(watched, 2, kPollMilliseconds);
         if (ready < 0 && errno != EINTR) {
             ThreadFailed("poll", std::strerror(errno));
             return;
@@ -196,7 +218,10 @@ void CaptureFrames() {
             SocketFailed(watched[0].fd);
             return;
         }
-        if (pcap_dispatch(live.handle, -1, OnFrame, nullptr) == PCAP_ERROR) {
+        int dispatched = pcap_dispatch(live.handle, -1, OnFrame, nullptr);
+        liveBatch.Close();
+        emptyDispatches = dispatched > 0 ? 0 : emptyDispatches + 1;
+        if (dispatched == PCAP_ERROR) {
             ThreadFailed(live.interfaceName, pcap_geterr(live.handle));
             return;
         }
@@ -226,8 +251,9 @@ uint16_t LiveRxFilter(uint16_t mode) {
     StopDelivery();
     if (mode == RX_OFF) return ADAPTER_OK;
     bool promiscuous = (mode & RX_PROMISCUOUS) != 0;
-    if (live.handle != nullptr && live.promiscuous != promiscuous) CloseHandle();
-    if (live.handle == nullptr && !Activate(promiscuous)) return ADAPTER_INIT_FAILED;
+    int snapshot = SnapshotLength();
+    if (live.handle != nullptr && (live.promiscuous != promiscuous || live.snapshot != snapshot)) CloseHandle();
+    if (live.handle == nullptr && !Activate(promiscuous, snapshot)) return ADAPTER_INIT_FAILED;
     DrainQueuedFrames();
     TakeDropBaseline();
     if (!StartSourceThread(liveThread, CaptureFrames)) {

@@ -1,8 +1,10 @@
 #include "adapter/pcap/replay_source.h"
 
 #include <pcap/pcap.h>
+#include <stdio_ext.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -11,6 +13,7 @@
 #include <cstring>
 
 #include "adapter/pcap/captured_frame.h"
+#include "adapter/pcap/delivery_batch.h"
 #include "adapter/pcap/interface_list.h"
 #include "adapter/pcap/source_thread.h"
 #include "adapter/source_notice.h"
@@ -19,9 +22,6 @@
 namespace {
 using Clock = std::chrono::steady_clock;
 
-// While the ring is full the next frame waits in the file, as it would in
-// an adapter's memory, and is offered again this much later.
-constexpr auto kHoldBackRetry = std::chrono::milliseconds(1);
 // Time stamps of damaged files can be anything; keeping them below this
 // keeps the arithmetic in range.
 constexpr int64_t kLatestSecond = int64_t{1} << 40;
@@ -29,6 +29,7 @@ constexpr int64_t kLatestSecond = int64_t{1} << 40;
 // counts from its anchor (a day, far inside the clock's range).
 constexpr std::chrono::microseconds kLongestWait = std::chrono::seconds(1);
 constexpr std::chrono::microseconds kLongestOffset = std::chrono::hours(24);
+constexpr size_t kReadBufferBytes = 256 << 10;
 
 struct Replay {
     char path[PATH_MAX];  // absolute, so that a change of directory does not lose it
@@ -39,6 +40,13 @@ struct Replay {
 };
 Replay replay = {};
 SourceThread replayThread;
+DeliveryBatch replayBatch;  // the delivery thread's, written for every frame
+// The delivery of this trace is over. On a line of its own: the tracing
+// loop may look at it between every two batches.
+struct alignas(64) EndOfDelivery {
+    std::atomic<bool> reached{false};
+};
+EndOfDelivery replayEnded;
 
 const uint8_t kNoStationAddress[6] = {};
 
@@ -49,6 +57,12 @@ pcap_t* OpenCapture(const char* path, char* message, size_t size) {
         std::snprintf(message, size, "cannot open %s: %s", path, std::strerror(errno));
         return nullptr;
     }
+    // libpcap reads each record with two small freads. Only one thread at
+    // a time uses the stream (the one that opens it, then the delivery
+    // thread, then the one that closes it, each after the other), so the
+    // stream's lock is left out, and a large buffer saves system calls.
+    __fsetlocking(stream, FSETLOCKING_BYCALLER);
+    std::setvbuf(stream, nullptr, _IOFBF, kReadBufferBytes);
     char error[PCAP_ERRBUF_SIZE] = "";
     pcap_t* file = pcap_fopen_offline(stream, error);
     if (file == nullptr) {
@@ -127,17 +141,24 @@ Clock::time_point DueTime(Pace& pace, const pcap_pkthdr& header) {
     return pace.previousDue;
 }
 
+// While the ring is full the next frame waits in the file, as it would in
+// an adapter's memory, until the tracing loop has taken frames. Frames that
+// find room follow each other in one batch under one holding of the gate.
+// False on a stop, with the gate let go.
 bool DeliverWhenRingHasRoom(const pcap_pkthdr& header, const uint8_t* bytes) {
     for (;;) {
-        {
-            InterruptsDisabled gate;
-            if (StopRequested(replayThread)) return false;
-            if (receiveSide.ringHasRoom == nullptr || receiveSide.ringHasRoom()) {
-                DeliverCapturedFrame(replay.glue, header, bytes);
-                return true;
-            }
+        if (StopRequested(replayThread)) {
+            replayBatch.Close();
+            return false;
         }
-        if (!WaitUnlessStopped(replayThread, Clock::now() + kHoldBackRetry)) return false;
+        replayBatch.Open();
+        if (receiveSide.ringHasRoom == nullptr || receiveSide.ringHasRoom()) {
+            DeliverCapturedFrame(replay.glue, header, bytes);
+            replayBatch.Delivered();
+            return true;
+        }
+        replayBatch.Close();
+        if (!WaitForRingRoom(replayThread)) return false;
     }
 }
 
@@ -165,11 +186,16 @@ void ReplayFrames() {
     uint32_t delivered = 0;
     int status = 0;
     while ((status = pcap_next_ex(replay.file, &header, &bytes)) == 1) {
-        if (!replay.topSpeed && !WaitUnlessStopped(replayThread, DueTime(pace, *header))) return;
+        if (!replay.topSpeed) {
+            replayBatch.Close();  // a paced frame is a batch of its own
+            if (!WaitUnlessStopped(replayThread, DueTime(pace, *header))) return;
+        }
         if (!DeliverWhenRingHasRoom(*header, bytes)) return;
         if (DeliveredLength(*header) != 0) ++delivered;
     }
+    replayBatch.Close();
     if (status != PCAP_ERROR_BREAK) NoteDamage(delivered);
+    replayEnded.reached.store(true, std::memory_order_release);
 }
 
 uint16_t ReplayDetect(const InitRequest*) { return replay.path[0] != '\0' ? ADAPTER_OK : ADAPTER_NOT_FOUND; }
@@ -196,6 +222,7 @@ uint16_t ReplayRxFilter(uint16_t mode) {
     ClearSourceNotice();  // this trace finds the damage again, if the file has one
     replay.file = OpenCapture(replay.path, replay.failure, sizeof replay.failure);
     if (replay.file == nullptr) return ADAPTER_INIT_FAILED;
+    replayEnded.reached.store(false, std::memory_order_release);
     if (!StartSourceThread(replayThread, ReplayFrames)) {
         std::snprintf(replay.failure, sizeof replay.failure, "cannot start the replay thread");
         StopReplay();
@@ -232,3 +259,5 @@ bool SelectReplayFile(const char* path, char* message, size_t size) {
 }
 
 void SetReplayTopSpeed(bool topSpeed) { replay.topSpeed = topSpeed; }
+
+bool ReplayEnded() { return replayEnded.reached.load(std::memory_order_acquire); }

@@ -22,3 +22,7 @@ bool SelectReplayFile(const char* path, char* message, size_t size);
 // True: frames follow each other as fast as the receive side takes them;
 // false: at the pace of their time stamps. Set while no trace runs.
 void SetReplayTopSpeed(bool topSpeed);
+
+// True once the delivery of the running trace is over: every frame of the
+// file (or every one before its damage) has been delivered.
+bool ReplayEnded();

@@ -5,7 +5,9 @@
 // the kernel had to drop are told as lost, an interface that goes down
 // ends the delivery with a report through the boundary, and a missing
 // permission fails the trace's set-up with libpcap's words while the
-// program goes on. The real binary, tracing on the pair in a tmux pane,
+// program goes on. Into the program's own receive side, with the delivery
+// thread and the tracing loop on one processor, a burst of small frames
+// arrives whole and in order. The real binary, tracing on the pair in a tmux pane,
 // quits in the middle of a trace with status 0 and stops a trace whose
 // interface goes away with the source's reason.
 #include <arpa/inet.h>
@@ -34,11 +36,15 @@
 #include "adapter/pcap/interface_list.h"
 #include "adapter/etherlink/etherlink.h"
 #include "adapter/pcap/live_source.h"
+#include "capture/buffer_pool.h"
+#include "capture/frame_record.h"
+#include "capture/receive.h"
 #include "adapter/pcap/wire_feeds.h"
 #include "platform/machine/etherlink_card.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/wire.h"
 #include "platform/interrupt_gate.h"
+#include "tests/adapter/lens_receive_side.h"
 #include "tests/adapter/pcap_test_receiver.h"
 #include "tests/support/child_process.h"
 #include "tests/support/tmux_session.h"
@@ -298,7 +304,9 @@ TEST_F(LiveCaptureTest, LaterTraceRestartsDeliveryWithoutTheFramesSentInBetween)
 // buffer fills and the kernel drops; every frame sent either arrives or is
 // counted as lost, and those that arrive keep their order.
 TEST_F(LiveCaptureTest, FramesTheKernelDroppedAreToldAsLost) {
-    constexpr uint32_t kSent = 20000;  // about 30 MB, several times the kernel buffer
+    // The 32 MiB kernel buffer holds about 21,000 frames of 1514 bytes at a
+    // snapshot of the same length; twice as many overflow it.
+    constexpr uint32_t kSent = 42000;
     ASSERT_TRUE(Start()) << failure_.reason;
     {
         InterruptsDisabled gate;
@@ -472,4 +480,79 @@ TEST_P(InterfaceGoneTest, StopsTheTraceWithTheSourcesReason) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, InterfaceGoneTest, ::testing::Values("down", "deleted"),
                          [](const ::testing::TestParamInfo<const char*>& test) { return std::string(test.param); });
+// ---- Into the program's own receive side.
+
+// Pins the calling thread to one processor it may run on, and back.
+class OneProcessor {
+public:
+    OneProcessor() {
+        sched_getaffinity(0, sizeof allowed_, &allowed_);
+        for (cpu_ = 0; cpu_ < CPU_SETSIZE && !CPU_ISSET(cpu_, &allowed_); ++cpu_) {}
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu_, &one);
+        pinned_ = sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    ~OneProcessor() { sched_setaffinity(0, sizeof allowed_, &allowed_); }
+    bool Pinned() const { return pinned_; }
+    // The processors the process had, without the pinned one when there
+    // are others: for a thread that must not share it.
+    cpu_set_t Others() const {
+        cpu_set_t others = allowed_;
+        if (CPU_COUNT(&others) > 1) CPU_CLR(cpu_, &others);
+        return others;
+    }
+
+private:
+    cpu_set_t allowed_;
+    int cpu_ = 0;
+    bool pinned_ = false;
+};
+
+class LensLiveTest : public LiveCaptureTest {
+protected:
+    void TearDown() override {
+        LiveCaptureTest::TearDown();
+        FreeLensPool();
+    }
+};
+
+// The delivery thread (started from the pinned thread, so pinned with it)
+// and the tracing loop share one processor while another sends a burst of
+// minimum-size frames: when the ring is full the delivery thread sleeps
+// until the tracing loop has taken frames, and the tracing loop does not
+// spin while it sleeps, so every frame is stored, in order, with its
+// length and no break.
+TEST_F(LensLiveTest, BurstOfSmallFramesWithBothThreadsOnOneProcessorArrivesWhole) {
+    constexpr uint32_t kBurst = 9000;
+    constexpr uint16_t kFrameSize = 64;
+    OneProcessor pin;
+    ASSERT_TRUE(pin.Pinned());
+    SetUpLensPool(kMaxFrames, kFrameSize);
+    ASSERT_TRUE(AdapterSetUp(false, ReceiveUpcall, &failure_)) << failure_.reason;
+    std::thread sender([this, &pin] {
+        cpu_set_t others = pin.Others();
+        sched_setaffinity(0, sizeof others, &others);
+        for (uint32_t i = 0; i < kBurst; ++i) Send(i, 60);
+    });
+    bool arrived = RunLensTracingLoop([] { return LensStored() + LensMissed() >= kBurst; }, kPatience);
+    sender.join();
+    RunLensTracingLoop([] { return false; }, milliseconds(50));  // behind a frame of the kernel's own
+    Stop();
+    ASSERT_TRUE(arrived) << LensStored() << " stored, " << LensMissed() << " missed";
+
+    EXPECT_EQ(LensMissed(), 0u);
+    std::vector<uint32_t> numbers;
+    for (const std::vector<uint8_t>& record : LensHeldRecords()) {
+        const uint8_t* data = record.data() + REC_DATA;
+        if (std::memcmp(data + 6, kSource, 6) != 0) continue;  // the kernel's own
+        EXPECT_EQ(record[4] | record[5] << 8, 60);
+        EXPECT_EQ(record[6] & MARK_BREAK, 0);
+        uint32_t number = 0;
+        for (int i = 0; i < 4; ++i) number = number << 8 | data[14 + i];
+        numbers.push_back(number);
+    }
+    ASSERT_EQ(numbers.size(), kBurst);
+    for (uint32_t i = 0; i < kBurst; ++i) ASSERT_EQ(numbers[i], i);
+}
 }  // namespace

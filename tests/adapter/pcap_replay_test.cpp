@@ -3,7 +3,8 @@
 // arrives in order as libpcap reads it, each trace starts at the first
 // record, the pace follows the time stamps unless --topspeed, a full ring
 // holds frames back instead of losing them, and nothing arrives after a
-// stop.
+// stop. Into the program's own receive side, a replay at top speed of a
+// file many times the pool's size leaves the file's last frames in order.
 #include <gtest/gtest.h>
 #include <pcap/pcap.h>
 
@@ -20,6 +21,8 @@
 #include "adapter/pcap/interface_list.h"
 #include "adapter/pcap/replay_source.h"
 #include "adapter/source_notice.h"
+#include "capture/receive.h"
+#include "tests/adapter/lens_receive_side.h"
 #include "tests/adapter/pcap_test_files.h"
 #include "tests/adapter/pcap_test_receiver.h"
 
@@ -421,5 +424,45 @@ TEST_F(ReplayTest, RelativePathStillReplaysAfterAChangeOfDirectory) {
     std::filesystem::current_path(before);
     ASSERT_TRUE(started) << failure_.reason;
     EXPECT_TRUE(WaitForFrames(10, kPatience));
+}
+// ---- Into the program's own receive side.
+
+class LensReplayTest : public ReplayTest {
+protected:
+    void TearDown() override {
+        ReplayTest::TearDown();
+        FreeLensPool();
+    }
+};
+
+// The replay at top speed hands frames over in batches and waits for room
+// while the ring is full: the pool wraps dozens of times, nothing is lost,
+// and at the end it holds the file's last frames in order, each record with
+// its own length, no break and the bytes the frame size keeps.
+TEST_F(LensReplayTest, WrappingPoolHoldsTheFilesLastFramesInOrderAfterATopSpeedReplay) {
+    constexpr uint32_t kFileFrames = 20000;
+    constexpr uint16_t kRecords = 300;
+    constexpr uint16_t kFrameSize = 32;
+    std::vector<FileFrame> frames;
+    for (uint32_t i = 0; i < kFileFrames; ++i) frames.push_back(NumberedFrame(i, 60 + i % 40, kEpoch + i));
+    ASSERT_TRUE(WritePcap(Path("many.pcap"), DLT_EN10MB, frames));
+    Choose(Path("many.pcap"));
+    SetUpLensPool(kRecords, kFrameSize);
+    ASSERT_TRUE(AdapterSetUp(false, ReceiveUpcall, &failure_)) << failure_.reason;
+    EXPECT_TRUE(RunLensTracingLoop([] { return ReplayEnded() && !RingHoldsFrames(); }, kPatience));
+    Stop();
+
+    EXPECT_EQ(LensStored(), kFileFrames);
+    EXPECT_EQ(LensMissed(), 0u);
+    std::vector<std::vector<uint8_t>> held = LensHeldRecords();
+    ASSERT_EQ(held.size(), kRecords);
+    for (uint16_t i = 0; i < kRecords; ++i) {
+        const FileFrame& frame = frames[kFileFrames - kRecords + i];
+        SCOPED_TRACE("record " + std::to_string(i));
+        EXPECT_EQ(held[i][4] | held[i][5] << 8, static_cast<int>(frame.length));
+        EXPECT_EQ(held[i][6], 0) << "no break, no appear mark";
+        EXPECT_EQ(std::vector<uint8_t>(held[i].begin() + REC_DATA, held[i].end()),
+                  std::vector<uint8_t>(frame.held.begin(), frame.held.begin() + kFrameSize));
+    }
 }
 }  // namespace

@@ -73,7 +73,7 @@ void SetUpPool() {
     for (uint16_t i = 0; i < kMaxFrames; ++i) FrameTable[i] = static_cast<FrameRecord*>(FarAlloc(bufferPool.recordSize));
     bufferPool.allocatedCount = kMaxFrames;
     ClearAllFilterTables();
-    receiveSide = {CountCardLosses, RingHasRoom};
+    receiveSide = {CountCardLosses, RingHasRoom, WaitForRoom, ReceiveBatchBegins, ReceiveBatchEnds, ReceiveBytesKept};
     {
         InterruptsDisabled gate;
         PowerOnMachine();

@@ -26,3 +26,8 @@ void SetReplayTopSpeed(bool topSpeed);
 // True once the delivery of the running trace is over: every frame of the
 // file (or every one before its damage) has been delivered.
 bool ReplayEnded();
+
+// Opens the chosen file now, for the whole run, while the program may
+// still read it; every trace then replays it through this descriptor from
+// its start. False with a message when it cannot be opened.
+bool KeepReplayFileOpen(char* message, size_t size);

@@ -203,9 +203,18 @@ TEST_P(DropTest, BecomesTheNamedUserAndStillTraces) {
         EXPECT_EQ(ids.effectiveCaps, "0000000000000000");
         EXPECT_EQ(ids.permittedCaps, "0000000000000000");
     }
+    // The handle opened as root serves one trace after another.
     ASSERT_NO_FATAL_FAILURE(StartTrace());
     ASSERT_NO_FATAL_FAILURE(SendOnLoopback(20));
     tmux_.WaitForScreen([](const PaneScreen& s) { return Received(s) >= 20; }, "the datagrams received");
+    tmux_.SendKeys({"Escape"});
+    tmux_.WaitForScreen([](const PaneScreen& s) { return !IsTracing(s); }, "the trace stopped");
+    long first = Received(tmux_.Capture());
+    tmux_.SendKeys({"x", "t"});
+    tmux_.WaitForScreen(IsTracing, "the second trace running");
+    ASSERT_NO_FATAL_FAILURE(SendOnLoopback(20));
+    tmux_.WaitForScreen([&](const PaneScreen& s) { return Received(s) >= first + 20; },
+                        "the datagrams received by the second trace");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -215,6 +224,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DropCase{"UserOption", {}, {"-Z", "nobody"}, true, false},
                       DropCase{"UserOptionBeforeSudo", {"SUDO_UID=4321", "SUDO_GID=4322"}, {"--user=nobody"}, true,
                                false},
+                      DropCase{"OnTheCardsWire", {"SUDO_UID=4321", "SUDO_GID=4322"}, {"--adapter", "emulated"},
+                               false, false},
                       DropCase{"Neither", {}, {}, false, true}),
     [](const ::testing::TestParamInfo<DropCase>& test) { return test.param.name; });
 
@@ -238,9 +249,11 @@ TEST_P(KeptReplayTest, ReplaysAfterTheFileIsMadeUnreadable) {
             tmux_.WaitForScreen([](const PaneScreen& s) { return !IsTracing(s); }, "the trace stopped");
             tmux_.SendKeys({"x", "t"});
         }
+        // A trace adds its frames to those of the one before.
+        std::string received = "Received        " + std::to_string(10 * (trace + 1)) + " ";
         PaneScreen screen = tmux_.WaitForScreen(
-            [](const PaneScreen& s) { return IsFailurePanel(s) || s.Row(7).find("Received        10 ") != std::string::npos; },
-            "all 10 frames of the file received");
+            [&](const PaneScreen& s) { return IsFailurePanel(s) || s.Row(7).find(received) != std::string::npos; },
+            "all 10 frames of the file received again");
         EXPECT_FALSE(IsFailurePanel(screen)) << "trace " << trace << ": " << screen.Dump();
     }
 }
@@ -323,4 +336,62 @@ TEST_F(PrivilegeTest, RefusesSudoVariablesThatAreNotNumbers) {
     EXPECT_EQ(end.status, 2);
     EXPECT_TRUE(IsOneLineMentioning(end.err, "'alice'")) << end.err;
 }
+}  // namespace
+
+namespace {
+// A veth pair of its own in the test's network namespace, both ends up.
+class GoneInterfaceTest : public PrivilegeTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        PrivilegeTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        std::string stem = "lzp" + std::to_string(getpid() % 100000);
+        near_ = stem + "a";
+        far_ = stem + "b";
+        if (!MakePair()) GTEST_SKIP() << "cannot make a veth pair here";
+    }
+    void TearDown() override {
+        Succeeds({"ip", "link", "del", near_});
+        PrivilegeTest::TearDown();
+    }
+    bool MakePair() {
+        return Succeeds({"ip", "link", "add", near_, "type", "veth", "peer", "name", far_}) &&
+               Succeeds({"ip", "link", "set", near_, "up"}) && Succeeds({"ip", "link", "set", far_, "up"});
+    }
+    std::string near_, far_;
+};
+
+// The interface goes away in the middle of a trace and comes back: the
+// program, no longer root, cannot open it again, and the next trace fails
+// with the system's reason while the program goes on.
+TEST_P(GoneInterfaceTest, TheNextTraceFailsWithTheSystemsReason) {
+    std::vector<std::string> arguments = {"-i", near_};
+    if (std::string(GetParam()) == "card") arguments.insert(arguments.end(), {"--adapter", "emulated"});
+    ASSERT_NO_FATAL_FAILURE(RunLens({"SUDO_UID=4321", "SUDO_GID=4322"}, arguments));
+    WaitForFrameSizeQuestion();
+    ASSERT_NO_FATAL_FAILURE(StartTrace());
+    ASSERT_TRUE(Succeeds({"ip", "link", "del", near_}));
+    ASSERT_TRUE(MakePair());
+    // The card's wire reports the failure when its receiver starts again.
+    bool failed = false;
+    PaneScreen screen = tmux_.WaitFor(IsFailurePanel, &failed, std::chrono::milliseconds(500));
+    if (failed) {
+        tmux_.SendKeys({"u"});
+        tmux_.WaitForScreen([](const PaneScreen& s) { return !IsFailurePanel(s); }, "the status screen again");
+    } else {
+        tmux_.SendKeys({"Escape"});
+        tmux_.WaitForScreen([](const PaneScreen& s) { return !IsTracing(s); }, "the trace stopped");
+    }
+    // The host source fails the trace's set-up; the card's wire stays
+    // silent and says why in the source notice.
+    tmux_.SendKeys({"x", "t"});
+    screen = tmux_.WaitForScreen([](const PaneScreen& s) { return s.Dump().find("Operation not permitted") != std::string::npos; },
+                                 "the system's reason");
+    if (std::string(GetParam()) == "host") EXPECT_TRUE(IsFailurePanel(screen)) << screen.Dump();
+    else EXPECT_NE(screen.Row(5).find(near_ + ": socket: Operation not permitted"), std::string::npos) << screen.Dump();
+    EXPECT_FALSE(tmux_.Ended());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, GoneInterfaceTest, ::testing::Values("host", "card"),
+                         [](const ::testing::TestParamInfo<const char*>& test) { return std::string(test.param); });
 }  // namespace

@@ -126,6 +126,17 @@ protected:
         Run(assignments, command);
     }
 
+    // Datagrams on loopback, a few at a time, until the status screen
+    // counts `frames`: the card's wire starts a moment after the trace
+    // shows, and frames before that belong to no trace.
+    void SendUntilReceived(long frames) {
+        bool met = PollUntil([&] {
+            SendOnLoopback(5);
+            return Received(tmux_.Capture()) >= frames;
+        });
+        EXPECT_TRUE(met) << "not " << frames << " frames received: " << tmux_.Capture().Dump();
+    }
+
     // The command under a shell that keeps the pane (tmux can lose the last
     // output of a pane whose program has just ended) with its standard
     // error in a file; its exit status and that text once it has ended.
@@ -205,16 +216,13 @@ TEST_P(DropTest, BecomesTheNamedUserAndStillTraces) {
     }
     // The handle opened as root serves one trace after another.
     ASSERT_NO_FATAL_FAILURE(StartTrace());
-    ASSERT_NO_FATAL_FAILURE(SendOnLoopback(20));
-    tmux_.WaitForScreen([](const PaneScreen& s) { return Received(s) >= 20; }, "the datagrams received");
+    ASSERT_NO_FATAL_FAILURE(SendUntilReceived(20));
     tmux_.SendKeys({"Escape"});
     tmux_.WaitForScreen([](const PaneScreen& s) { return !IsTracing(s); }, "the trace stopped");
     long first = Received(tmux_.Capture());
     tmux_.SendKeys({"x", "t"});
     tmux_.WaitForScreen(IsTracing, "the second trace running");
-    ASSERT_NO_FATAL_FAILURE(SendOnLoopback(20));
-    tmux_.WaitForScreen([&](const PaneScreen& s) { return Received(s) >= first + 20; },
-                        "the datagrams received by the second trace");
+    ASSERT_NO_FATAL_FAILURE(SendUntilReceived(first + 20));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -302,8 +310,7 @@ TEST_F(CapabilityTest, GivesUpTheCapabilitiesOnceTheInterfaceIsOpen) {
     EXPECT_EQ(ids.effectiveCaps, "0000000000000000");
     EXPECT_EQ(ids.permittedCaps, "0000000000000000");
     ASSERT_NO_FATAL_FAILURE(StartTrace());
-    ASSERT_NO_FATAL_FAILURE(SendOnLoopback(20));
-    tmux_.WaitForScreen([](const PaneScreen& s) { return Received(s) >= 20; }, "the datagrams received");
+    ASSERT_NO_FATAL_FAILURE(SendUntilReceived(20));
 }
 
 // Privileged, but not enough to capture: refused before the screen with

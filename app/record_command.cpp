@@ -206,13 +206,9 @@ void PrintFailure(const AdapterFailure& failure) {
 DataFile outFile;
 
 // The output, before anything is captured: a target that cannot be
-// written is refused before the source opens. Writing to standard output
-// ("-") takes its place here.
+// written ends the command before the source opens. Writing to standard
+// output ("-", refused before this for now) takes its place here.
 bool OpenOutput() {
-    if (std::strcmp(options.outPath, "-") == 0) {
-        std::fprintf(stderr, "lens record: -w needs a file name ending in .log here, not '-'\n");
-        return false;
-    }
     if (int error = DataFileOpenWrite(&outFile, options.outPath); error != 0) {
         std::fprintf(stderr, "lens record: cannot write %s: %s\n", options.outPath, std::strerror(error));
         return false;
@@ -273,8 +269,8 @@ int Record() {
 }  // namespace
 
 void PrintRecordOptions(std::FILE* out) {
-    std::fprintf(out, "    Stops at COUNT, SECONDS, the end trigger, a full pool without --wrap, the end\n"
-                      "    of a replayed file, or SIGINT/SIGTERM (a second one abandons the file).\n");
+    std::fprintf(out, "    Stops at COUNT, SECONDS, the end trigger, a full pool that does not wrap, the\n"
+                      "    end of a replayed file, or SIGINT/SIGTERM (a second one abandons the file).\n");
     PrintSubcommandOptions(out, kOptions, kOptionCount);
 }
 
@@ -293,7 +289,12 @@ int RunRecordCommand(int argc, char** argv) {
     StampPoolHeader();
     if (!ReadSubcommandFilters(kCommand, options.filtersPath)) return SUBCOMMAND_REFUSED;
     CatchStops();
-    if (!OpenOutput()) return SUBCOMMAND_REFUSED;
+    if (std::strcmp(options.outPath, "-") == 0) {
+        std::fprintf(stderr, "lens record: -w needs a file name ending in .log here, not '-'\n");
+        return SUBCOMMAND_REFUSED;
+    }
+    // A target that cannot be written fails as report's and convert's do.
+    if (!OpenOutput()) return SUBCOMMAND_FAILED;
     int status = SUBCOMMAND_FAILED;
     if (SizePoolWithoutScreen(options.frameSize)) {
         status = Record();

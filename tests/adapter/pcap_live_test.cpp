@@ -556,3 +556,57 @@ TEST_F(LensLiveTest, BurstOfSmallFramesWithBothThreadsOnOneProcessorArrivesWhole
     for (uint32_t i = 0; i < kBurst; ++i) ASSERT_EQ(numbers[i], i);
 }
 }  // namespace
+
+namespace {
+std::string ReadWhole(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+}  // namespace
+
+// lens record on the pair, as a script would run it: the frames sent while
+// it captures are in its file in order, and its closing counts add up.
+TEST_F(LiveCaptureTest, RecordStoresTheSentFramesAndItsCountsAddUp) {
+    constexpr int kSent = 20;
+    std::filesystem::path directory =
+        std::filesystem::temp_directory_path() / ("lens-record-" + std::to_string(getpid()));
+    std::filesystem::create_directories(directory);
+    std::filesystem::path out = directory / "out.log", err = directory / "err.txt";
+    pid_t pid = StartChild({LENS_BINARY, "record", "-i", near_, "-c", std::to_string(kSent), "-w", out.string()},
+                           err.string());
+    ASSERT_GT(pid, 0);
+    // Its handle is open once the interface listens in promiscuous mode.
+    auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while ((NearFlags() & kPromiscuousFlag) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(milliseconds(10));
+    std::this_thread::sleep_for(milliseconds(50));
+    for (int i = 0; i < kSent; ++i) ASSERT_NO_FATAL_FAILURE(Send(static_cast<uint32_t>(i), static_cast<uint16_t>(60 + i)));
+    int status = WaitChild(pid, static_cast<int>(kPatience.count()));
+    std::string messages = ReadWhole(err);
+    ASSERT_EQ(status, 0) << messages;
+
+    unsigned long long received = 0, stored = 0, missed = 0, rejected = 0, discarded = 0;
+    size_t at = messages.rfind("lens record: received ");
+    ASSERT_NE(at, std::string::npos) << messages;
+    ASSERT_EQ(std::sscanf(messages.c_str() + at,
+                          "lens record: received %llu, stored %llu, missed %llu, rejected %llu, discarded %llu",
+                          &received, &stored, &missed, &rejected, &discarded),
+              5)
+        << messages;
+    EXPECT_EQ(stored, static_cast<unsigned long long>(kSent));
+    EXPECT_EQ(received, stored + missed + rejected + discarded) << messages;
+    EXPECT_EQ(missed, 0u) << messages;
+
+    // The file: 16 bytes of header, then records of 8 + 1514 bytes.
+    std::string file = ReadWhole(out);
+    constexpr size_t kRecord = 1522;
+    ASSERT_EQ(file.size(), 16 + kSent * kRecord);
+    for (int i = 0; i < kSent; ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        const auto* record = reinterpret_cast<const uint8_t*>(file.data() + 16 + i * kRecord);
+        std::vector<uint8_t> sent = TestFrame(static_cast<uint32_t>(i), static_cast<uint16_t>(60 + i));
+        EXPECT_EQ(record[4] | record[5] << 8, static_cast<int>(sent.size()));
+        EXPECT_EQ(std::vector<uint8_t>(record + 8, record + 8 + sent.size()), sent);
+    }
+    std::filesystem::remove_all(directory);
+}

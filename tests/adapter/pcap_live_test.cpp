@@ -21,6 +21,7 @@
 #include <sched.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -575,13 +576,25 @@ TEST_F(LiveCaptureTest, RecordStoresTheSentFramesAndItsCountsAddUp) {
     pid_t pid = StartChild({LENS_BINARY, "record", "-i", near_, "-c", std::to_string(kSent), "-w", out.string()},
                            err.string());
     ASSERT_GT(pid, 0);
-    // Its handle is open once the interface listens in promiscuous mode.
+    // Frames sent before its trace has started are not its to keep (the
+    // source drops what waited before the start): frames go on being sent,
+    // a few milliseconds apart, until it has stored its count and ended.
+    int status = -1;
+    uint32_t sent = 0;
     auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while ((NearFlags() & kPromiscuousFlag) == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(milliseconds(10));
-    std::this_thread::sleep_for(milliseconds(50));
-    for (int i = 0; i < kSent; ++i) ASSERT_NO_FATAL_FAILURE(Send(static_cast<uint32_t>(i), static_cast<uint16_t>(60 + i)));
-    int status = WaitChild(pid, static_cast<int>(kPatience.count()));
+    while (std::chrono::steady_clock::now() < deadline) {
+        int waited = 0;
+        if (waitpid(pid, &waited, WNOHANG) == pid) {
+            status = WIFEXITED(waited) ? WEXITSTATUS(waited) : 128 + WTERMSIG(waited);
+            break;
+        }
+        if ((NearFlags() & kPromiscuousFlag) != 0) {
+            ASSERT_NO_FATAL_FAILURE(Send(sent, static_cast<uint16_t>(60 + sent % 100)));
+            ++sent;
+        }
+        std::this_thread::sleep_for(milliseconds(2));
+    }
+    if (status < 0) status = WaitChild(pid, 0);
     std::string messages = ReadWhole(err);
     ASSERT_EQ(status, 0) << messages;
 
@@ -597,16 +610,20 @@ TEST_F(LiveCaptureTest, RecordStoresTheSentFramesAndItsCountsAddUp) {
     EXPECT_EQ(received, stored + missed + rejected + discarded) << messages;
     EXPECT_EQ(missed, 0u) << messages;
 
-    // The file: 16 bytes of header, then records of 8 + 1514 bytes.
+    // The file: 16 bytes of header, then records of 8 + 1514 bytes, the
+    // test's frames in the order sent, one after the other.
     std::string file = ReadWhole(out);
     constexpr size_t kRecord = 1522;
     ASSERT_EQ(file.size(), 16 + kSent * kRecord);
-    for (int i = 0; i < kSent; ++i) {
+    const auto* first = reinterpret_cast<const uint8_t*>(file.data() + 16);
+    uint32_t number = 0;
+    for (int i = 0; i < 4; ++i) number = number << 8 | first[8 + 14 + i];
+    for (int i = 0; i < kSent; ++i, ++number) {
         SCOPED_TRACE("frame " + std::to_string(i));
         const auto* record = reinterpret_cast<const uint8_t*>(file.data() + 16 + i * kRecord);
-        std::vector<uint8_t> sent = TestFrame(static_cast<uint32_t>(i), static_cast<uint16_t>(60 + i));
-        EXPECT_EQ(record[4] | record[5] << 8, static_cast<int>(sent.size()));
-        EXPECT_EQ(std::vector<uint8_t>(record + 8, record + 8 + sent.size()), sent);
+        std::vector<uint8_t> frame = TestFrame(number, static_cast<uint16_t>(60 + number % 100));
+        EXPECT_EQ(record[4] | record[5] << 8, static_cast<int>(frame.size()));
+        EXPECT_EQ(std::vector<uint8_t>(record + 8, record + 8 + frame.size()), frame);
     }
     std::filesystem::remove_all(directory);
 }

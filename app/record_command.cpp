@@ -101,15 +101,15 @@ bool SetFrameSize(const char* value) {
 }
 
 const SubcommandOption kOptions[] = {
-    {"write", 'w', "OUT.log", "write the frames to the buffer-pool file OUT.log", SetOut},
+    {"write", 'w', "OUT.log", "write the frames to the buffer-pool file", SetOut},
     {"interface", 'i', "IFACE", "capture the frames of the interface IFACE", SetInterface},
     {"read", 'r', "FILE", "replay the frames of a pcap or pcapng FILE", SetRead},
-    {"topspeed", 0, nullptr, "replay as fast as possible, not at the file's pace", SetTopSpeed},
+    {"topspeed", 0, nullptr, "with -r: replay as fast as possible", SetTopSpeed},
     {"adapter", 0, "KIND", "emulated card (default without -i, -r) or host", SetAdapter},
     {"frame-size", 0, "N", "bytes kept of each frame, 20 to 1514 (1514)", SetFrameSize},
     {"far-memory", 0, "BYTES", "limit the memory for the buffer pool to BYTES", SetFarMemory},
     {"filters", 0, "SET.fil", "the trace filters and triggers of a filter set", SetFilters},
-    {"wrap", 0, nullptr, "wrap when the pool is full: keep the newest frames", SetWrap},
+    {"wrap", 0, nullptr, "keep the newest frames: a full pool wraps", SetWrap},
     {"count", 'c', "COUNT", "stop after COUNT stored frames", SetCount},
     {"duration", 0, "SECONDS", "stop after SECONDS", SetDuration},
 };
@@ -269,8 +269,9 @@ int Record() {
 }  // namespace
 
 void PrintRecordOptions(std::FILE* out) {
-    std::fprintf(out, "    Stops at COUNT, SECONDS, the end trigger, a full pool that does not wrap, the\n"
-                      "    end of a replayed file, or SIGINT/SIGTERM (a second one abandons the file).\n");
+    std::fprintf(out, "    Stops at COUNT, SECONDS, the end trigger, a full pool that does not\n"
+                      "    wrap, the end of a replayed file, or SIGINT/SIGTERM (a second one\n"
+                      "    abandons the file).\n");
     PrintSubcommandOptions(out, kOptions, kOptionCount);
 }
 

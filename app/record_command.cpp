@@ -45,10 +45,13 @@ struct RecordOptions {
 };
 RecordOptions options = {};
 
-// SIGINT and SIGTERM ask for a stop; a second one abandons the file.
-volatile std::sig_atomic_t stopRequests = 0;
+// SIGINT and SIGTERM ask for a stop; a second one abandons the file. The
+// handler may run on any of the program's threads (the source's too): a
+// lock-free atomic is safe both in a handler and between threads.
+std::atomic<int> stopRequests{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 void RequestStop(int) {
-    if (stopRequests < 2) stopRequests = stopRequests + 1;
+    if (stopRequests.load() < 2) stopRequests.fetch_add(1);
 }
 
 bool SourceOption(const char* name, const char* value) { return ApplySourceOption(name, value); }
@@ -118,7 +121,7 @@ constexpr int kOptionCount = sizeof kOptions / sizeof kOptions[0];
 const Subcommand& Self() { return *FindSubcommand(kCommand); }
 
 void CatchStops() {
-    stopRequests = 0;
+    stopRequests.store(0);
     struct sigaction action {};
     action.sa_handler = RequestStop;
     sigemptyset(&action.sa_mask);
@@ -147,7 +150,7 @@ void ShowProgress(Progress* progress, std::chrono::steady_clock::time_point now)
     if (now - progress->last < interval) return;
     progress->last = now;
     double seconds = std::chrono::duration<double>(now - progress->start).count();
-    std::fprintf(stderr, "%slens record: %.0f s, stored %llu, missed %llu, rejected %lu%s", progress->terminal ? "\r" : "",
+    std::fprintf(stderr, "%slens record: %.1f s, stored %llu, missed %llu, rejected %lu%s", progress->terminal ? "\r" : "",
                  seconds, static_cast<unsigned long long>(StoredSoFar()),
                  static_cast<unsigned long long>(bufferPool.framesMissed),
                  static_cast<unsigned long>(FramesRejected()), progress->terminal ? "\x1b[K" : "\n");
@@ -167,7 +170,7 @@ void RunRecordLoop() {
     progress.start = progress.last = std::chrono::steady_clock::now();
     auto end = progress.start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                     std::chrono::duration<double>(options.duration));
-    for (uint32_t step = 0; stopRequests == 0; ++step) {
+    for (uint32_t step = 0; stopRequests.load() == 0; ++step) {
         uint64_t stored = StoredSoFar();
         if (options.count != 0 && stored >= options.count) return;
         uint32_t limit = options.count != 0 ? static_cast<uint32_t>(options.count - stored) : UINT32_MAX;
@@ -216,12 +219,12 @@ bool OpenOutput() {
     return true;
 }
 
-bool GoOnWriting(uint16_t) { return stopRequests < 2; }
+bool GoOnWriting(uint16_t) { return stopRequests.load() < 2; }
 
 // Put's save of the held frames; a second stop abandons it and leaves the
 // target as it was.
 int WriteOutput() {
-    if (stopRequests >= 2) {
+    if (stopRequests.load() >= 2) {
         DataFileFinish(&outFile, false);
         std::fprintf(stderr, "lens record: stopped again: %s not written\n", options.outPath);
         return SUBCOMMAND_FAILED;

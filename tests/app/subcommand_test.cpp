@@ -113,6 +113,8 @@ const RefusalCase kRefusals[] = {
     // Failed on the way: the output cannot be written.
     {"RecordIntoMissingDirectory", {"record", "-c", "5", "-w", "nowhere/out.log"}, 1, "nowhere/out.log"},
     {"RecordOverADirectory", {"record", "-c", "5", "-w", "folder"}, 1, "folder"},
+    // On standard error, not standard output as the screen's start-up writes it.
+    {"RecordOutOfMemory", {"record", "--far-memory", "1000", "-w", "out.log"}, 1, "Ran Out of MEMORY"},
     {"ConvertIntoMissingDirectory", {"convert", "good.pcap", "nowhere/out.log"}, 1, "nowhere/out.log"},
     {"ConvertOverADirectory", {"convert", "good.log", "folder"}, 1, "folder"},
     {"ReportIntoMissingDirectory", {"report", "good.log", "-o", "nowhere/out.asc"}, 1, "nowhere/out.asc"},

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -148,6 +150,28 @@ pid_t StartRecord(const std::vector<std::string>& extra) {
     return StartChild(argv, "err.txt");
 }
 
+// Its handlers are in place once its output's temporary is there.
+bool AwaitTemporary(const std::filesystem::path& directory) {
+    for (int waited = 0; waited < kPatienceMilliseconds; waited += 5) {
+        for (const std::string& name : DirectoryNames(directory))
+            if (name[0] == '.') return true;
+        usleep(5000);
+    }
+    return false;
+}
+
+// The process stopped as a whole by SIGSTOP.
+bool AwaitStopped(pid_t pid) {
+    for (int waited = 0; waited < kPatienceMilliseconds; waited += 5) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        size_t end = text.rfind(')');
+        if (end != std::string::npos && end + 2 < text.size() && text[end + 2] == 'T') return true;
+        usleep(5000);
+    }
+    return false;
+}
+
 std::string ReadText(const char* name) {
     Bytes bytes = ReadBytes(name);
     return std::string(bytes.begin(), bytes.end());
@@ -157,7 +181,8 @@ TEST(RecordStopTest, SigintStopsItAndTheFileIsWritten) {
     ScratchDirectory scratch;
     pid_t pid = StartRecord({});
     ASSERT_GT(pid, 0);
-    usleep(300000);
+    ASSERT_TRUE(AwaitTemporary(scratch.path()));
+    usleep(200000);
     kill(pid, SIGINT);
     EXPECT_EQ(WaitChild(pid, kPatienceMilliseconds), 0) << ReadText("err.txt");
     Counts counts;
@@ -176,8 +201,9 @@ TEST(RecordStopTest, ASecondStopAbandonsTheFile) {
     WriteBytes("out.log", {'o', 'l', 'd'});
     pid_t pid = StartRecord({});
     ASSERT_GT(pid, 0);
-    usleep(300000);
+    ASSERT_TRUE(AwaitTemporary(scratch.path()));
     kill(pid, SIGSTOP);
+    ASSERT_TRUE(AwaitStopped(pid));
     kill(pid, SIGINT);
     kill(pid, SIGTERM);
     kill(pid, SIGCONT);

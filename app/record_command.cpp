@@ -84,7 +84,9 @@ bool SetDuration(const char* value) {
     char* end = nullptr;
     errno = 0;
     double seconds = std::strtod(value, &end);
-    if (value[0] >= '0' && value[0] <= '9' && *end == '\0' && errno == 0 && std::isfinite(seconds) && seconds > 0) {
+    // At most 32 bits of seconds: the deadline must fit the clock's range.
+    if (value[0] >= '0' && value[0] <= '9' && *end == '\0' && errno == 0 && std::isfinite(seconds) && seconds > 0 &&
+        seconds <= 4294967295.0) {
         options.duration = seconds;
         return true;
     }

@@ -98,6 +98,7 @@ const RefusalCase kRefusals[] = {
     {"RecordCountBeyond32Bits", {"record", "--count=4294967296", "-w", "out.log"}, 2, "'4294967296'"},
     {"RecordDurationNotANumber", {"record", "--duration", "soon", "-w", "out.log"}, 2, "'soon'"},
     {"RecordDurationZero", {"record", "--duration", "0", "-w", "out.log"}, 2, "'0'"},
+    {"RecordDurationBeyondTheClock", {"record", "--duration", "1e300", "-w", "out.log"}, 2, "'1e300'"},
     {"RecordFrameSizeNotANumber", {"record", "--frame-size", "big", "-w", "out.log"}, 2, "'big'"},
     {"RecordFarMemoryZero", {"record", "--far-memory", "0", "-w", "out.log"}, 2, "'0'"},
     {"RecordBadAdapter", {"record", "--adapter", "card", "-w", "out.log"}, 2, "'card'"},

@@ -9,12 +9,14 @@
 #include "adapter/pcap/interface_list.h"
 #include "adapter/pcap/live_source.h"
 #include "adapter/pcap/replay_source.h"
+#include "adapter/pcap/replay_stream.h"
 #include "adapter/pcap/wire_feeds.h"
 #include "adapter/simulated/simulated_segment.h"
 #include "adapter/simulated/wire_feed.h"
 #include "app/subcommands.h"
 #include "capture/pool_header.h"
 #include "platform/far_heap.h"
+#include "platform/key_source.h"
 
 FrameSourceChoice frameSourceChoice = {FRAME_SOURCE_CARD, &simulatedWireFeed, 1.0};
 
@@ -55,6 +57,7 @@ struct SourceOptions {
     bool replayChosen;
     bool topSpeedAsked;
     bool liveChosen;
+    bool streamChosen;         // -r of standard input, a FIFO or a pipe
     const char* adapterAsked;  // --adapter's value, nullptr when not given
 };
 SourceOptions sourceOptions = {};
@@ -90,6 +93,9 @@ bool ReplayFile(const char* path) {
     SetReplayWireFile(path);
     sourceOptions.sourceChosen = true;
     sourceOptions.replayChosen = true;
+    sourceOptions.streamChosen = IsCaptureStream(path);
+    // Standard input carries the frames: the keys come from the terminal.
+    if (std::strcmp(path, "-") == 0) KeysFromTty();
     return true;
 }
 
@@ -115,8 +121,19 @@ bool ChooseAdapter(const char* value) {
     return true;
 }
 
+// A stream is read once, by the replay itself; the card's wire replays
+// only files.
+bool StreamOptionsAgree() {
+    if (!sourceOptions.streamChosen || sourceOptions.adapterAsked == nullptr ||
+        std::strcmp(sourceOptions.adapterAsked, "emulated") != 0)
+        return true;
+    std::fprintf(stderr, "lens: --adapter emulated replays files, not a stream on -r\n");
+    return false;
+}
+
 // Checks that need the whole command line.
 bool SourceOptionsAgree() {
+    if (!StreamOptionsAgree()) return false;
     if (!sourceOptions.topSpeedAsked || sourceOptions.replayChosen) return true;
     std::fprintf(stderr, "lens: --topspeed needs -r FILE\n");
     return false;
@@ -152,7 +169,7 @@ const CommandOption kOptions[] = {
     {"version", 'V', nullptr, "show the version and exit", ShowVersion, true},
     {"far-memory", 0, "BYTES", "limit the memory for the buffer pool to BYTES", SetFarMemory, false},
     {"interface", 'i', "IFACE", "capture the frames of the interface IFACE", CaptureLive, false},
-    {"read", 'r', "FILE", "replay the frames of a pcap or pcapng FILE", ReplayFile, false},
+    {"read", 'r', "FILE", "replay a pcap or pcapng FILE (-: standard input)", ReplayFile, false},
     {"topspeed", 0, nullptr, "replay as fast as possible, not at the file's pace", ReplayAtTopSpeed, false},
     {"adapter", 0, "KIND", "emulated card (default without -i, -r) or host", ChooseAdapter, false},
     {"list-interfaces", 'D', nullptr, "list the interfaces for -i and exit", ListInterfaces, true},

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "adapter/adapter.h"
+#include "adapter/source_notice.h"
 #include "capture/buffer_pool.h"
 #include "capture/receive.h"
 #include "capture/status_screen.h"
@@ -168,6 +169,7 @@ void RunTraceLoop() {
     uint16_t idlePasses = 0;
     uint16_t batches = 0;
     auto lastRedraw = std::chrono::steady_clock::now();
+    bool noticeShown = SourceNotice()[0] != '\0';
     for (;;) {
         uint32_t moved = 0;
         switch (StepTrace(UINT32_MAX, &moved)) {
@@ -189,7 +191,11 @@ void RunTraceLoop() {
         }
         ++pollCounter;
         if (pollCounter % kKeyCheckPasses != 0) {
-            if (++idlePasses == kRedrawAfterIdlePasses) {
+            // A notice that comes while the source is quiet (a stream's
+            // end) is shown without waiting for a key.
+            bool noticeNew = !noticeShown && SourceNotice()[0] != '\0';
+            if (++idlePasses == kRedrawAfterIdlePasses || noticeNew) {
+                noticeShown = SourceNotice()[0] != '\0';
                 DrawStatusScreen();
                 lastRedraw = std::chrono::steady_clock::now();
             }

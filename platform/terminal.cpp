@@ -22,6 +22,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/exit.h"
+#include "platform/key_source.h"
 #include "platform/terminal.h"
 #include "platform/terminal_keys.h"
 
@@ -54,7 +55,7 @@ struct Terminal {
 
 Terminal terminal;
 
-int OutputFd() { return isatty(STDOUT_FILENO) ? STDOUT_FILENO : STDIN_FILENO; }
+int OutputFd() { return isatty(STDOUT_FILENO) ? STDOUT_FILENO : KeyDescriptor(); }
 
 // --- Before the screen is taken ---------------------------------------------
 
@@ -92,7 +93,7 @@ int FinishKey(int fd, int first) {
 // One key from the tty in raw mode, the modes put back afterwards: for the
 // start-up notice that waits for a key before the screen is taken.
 int ReadKeyBeforeOpen() {
-    int fd = STDIN_FILENO;
+    int fd = KeyDescriptor();
     termios saved{};
     bool isTty = tcgetattr(fd, &saved) == 0;
     if (isTty) {
@@ -121,7 +122,7 @@ int ReadKeyBeforeOpen() {
 }
 
 bool KeyWaitingBeforeOpen() {
-    pollfd poller{STDIN_FILENO, POLLIN, 0};
+    pollfd poller{KeyDescriptor(), POLLIN, 0};
     return poll(&poller, 1, 0) > 0;
 }
 
@@ -315,11 +316,19 @@ void TakeCharacterSetFromEnvironment() {
     terminal.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 }
 
+// What curses reads the keys from.
+std::FILE* KeyStream() {
+    if (!KeysAreFromTty()) return stdin;
+    std::FILE* tty = fdopen(KeyDescriptor(), "r");
+    if (tty == nullptr) PlatformFatal("lens: the keys cannot be read from /dev/tty\n", 1);
+    return tty;
+}
+
 void MakeScreen() {
     TakeCharacterSetFromEnvironment();
     TerminalRememberSignals();
     terminal.haveShellModes = tcgetattr(OutputFd(), &terminal.shellModes) == 0;
-    if (newterm(nullptr, stdout, stdin) == nullptr)
+    if (newterm(nullptr, stdout, KeyStream()) == nullptr)
         PlatformFatal("lens: the terminal type in TERM is not known here\n", 1);
     raw();
     noecho();

@@ -34,8 +34,8 @@ struct TerminalCellLook {
 TerminalPalette TerminalChoosePalette(bool hasColours, int colours, int pairs);
 // Pure: how one attribute (background << 4 | foreground) is drawn.
 TerminalCellLook TerminalLook(uint8_t attribute, const TerminalPalette& palette);
-// Whether the screen can be taken: standard input and output are
-// terminals, and TERM names a type known here that can place the cursor.
+// Whether the screen can be taken: the keys' input (standard input, or
+// /dev/tty as key_source.h says) and standard output are terminals, and TERM names a type known here that can place the cursor.
 // When not, why, in a few words (for "lens: " and a line end).
 bool TerminalUsable(char* reason, size_t size);
 

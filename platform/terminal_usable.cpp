@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/key_source.h"
 #include "platform/terminal.h"
 
 namespace {
@@ -29,7 +30,13 @@ bool RefuseType(char* reason, size_t size, const char* type, const char* what) {
 }  // namespace
 
 bool TerminalUsable(char* reason, size_t size) {
-    if (!isatty(STDIN_FILENO)) return Refuse(reason, size, "standard input is not a terminal");
+    if (KeysAreFromTty()) {
+        // Standard input carries something else; the keys need a terminal.
+        int keys = KeyDescriptor();
+        if (keys < 0 || !isatty(keys)) return Refuse(reason, size, "there is no terminal at /dev/tty for the keys");
+    } else if (!isatty(STDIN_FILENO)) {
+        return Refuse(reason, size, "standard input is not a terminal");
+    }
     if (!isatty(STDOUT_FILENO)) return Refuse(reason, size, "standard output is not a terminal");
     const char* type = std::getenv("TERM");
     if (type == nullptr || type[0] == '\0') return Refuse(reason, size, "TERM names no terminal type");

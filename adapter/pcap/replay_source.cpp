@@ -15,6 +15,7 @@
 #include "adapter/pcap/captured_frame.h"
 #include "adapter/pcap/delivery_batch.h"
 #include "adapter/pcap/interface_list.h"
+#include "adapter/pcap/replay_stream.h"
 #include "adapter/pcap/source_thread.h"
 #include "adapter/source_notice.h"
 #include "platform/interrupt_gate.h"
@@ -202,6 +203,7 @@ uint16_t ReplayDetect(const InitRequest*) { return replay.path[0] != '\0' ? ADAP
 
 uint16_t ReplayInit(ReceiveGlue glue, uint16_t* count) {
     StopReplay();
+    StopStreamDelivery();
     replay.glue = glue;
     *count = 1;
     return ADAPTER_OK;
@@ -214,9 +216,19 @@ uint16_t ReplayWhoAmI(const uint8_t** address) {
     return ADAPTER_OK;
 }
 
+// A stream goes on from where it is: the receiver only turns its delivery
+// on and off.
+uint16_t StreamRxFilter(uint16_t mode) {
+    StopStreamDelivery();
+    if (mode != RX_OFF) StartStreamDelivery(replay.glue);
+    replay.failure[0] = '\0';
+    return ADAPTER_OK;
+}
+
 // Turning the receiver on opens the file afresh, so every trace replays it
 // from its first frame.
 uint16_t ReplayRxFilter(uint16_t mode) {
+    if (ReplayStreamOpen()) return StreamRxFilter(mode);
     StopReplay();
     if (mode == RX_OFF) return ADAPTER_OK;
     ClearSourceNotice();  // this trace finds the damage again, if the file has one
@@ -240,7 +252,20 @@ const AdapterDriver replayDriver = {
     CopyCapturedFrame, ReplayLastFailure,
 };
 
+namespace {
+// A stream is opened once, for the whole run; its reading starts now.
+bool SelectReplayStream(const char* path, char* message, size_t size) {
+    StopReplay();
+    replay.path[0] = '\0';
+    if (!OpenReplayStream(path, message, size)) return false;
+    std::snprintf(replay.path, sizeof replay.path, "%s", path);
+    replay.failure[0] = '\0';
+    return true;
+}
+}  // namespace
+
 bool SelectReplayFile(const char* path, char* message, size_t size) {
+    if (IsCaptureStream(path)) return SelectReplayStream(path, message, size);
     pcap_t* file = OpenCapture(path, message, size);
     if (file == nullptr) return false;
     bool readable = FirstRecordReadable(file, path, message, size);
@@ -251,6 +276,7 @@ bool SelectReplayFile(const char* path, char* message, size_t size) {
         std::snprintf(message, size, "cannot replay %s: %s", path, std::strerror(errno));
         return false;
     }
+    CloseReplayStream();
     StopReplay();
     std::memcpy(replay.path, absolute, sizeof replay.path);
     replay.failure[0] = '\0';
@@ -260,4 +286,7 @@ bool SelectReplayFile(const char* path, char* message, size_t size) {
 
 void SetReplayTopSpeed(bool topSpeed) { replay.topSpeed = topSpeed; }
 
-bool ReplayEnded() { return replayEnded.reached.load(std::memory_order_acquire); }
+bool ReplayEnded() {
+    if (ReplayStreamOpen()) return ReplayStreamEnded();
+    return replayEnded.reached.load(std::memory_order_acquire);
+}

@@ -4,7 +4,8 @@
 // the file ends the delivery, not the trace. A record that cannot be read
 // (a file cut short or damaged) ends the delivery as the end would, after
 // every frame before it, and leaves a source notice that says how many
-// frames were read.
+// frames were read. A stream (standard input, a FIFO, a pipe) is not
+// replayed but read once, as replay_stream.h says.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +17,9 @@ extern const AdapterDriver replayDriver;
 // Chooses the file each trace replays, after reading its header and its
 // first record (not the rest, which may be gigabytes): false with a message
 // when it is missing, unreadable, damaged from its first record on, or
-// holds frames of another link type than Ethernet.
+// holds frames of another link type than Ethernet. "-", a FIFO or a socket
+// is chosen as a stream: only its header is read here, and its reading
+// starts at once.
 bool SelectReplayFile(const char* path, char* message, size_t size);
 
 // True: frames follow each other as fast as the receive side takes them;
@@ -24,5 +27,6 @@ bool SelectReplayFile(const char* path, char* message, size_t size);
 void SetReplayTopSpeed(bool topSpeed);
 
 // True once the delivery of the running trace is over: every frame of the
-// file (or every one before its damage) has been delivered.
+// file (or every one before its damage) has been delivered, or the stream
+// has ended.
 bool ReplayEnded();

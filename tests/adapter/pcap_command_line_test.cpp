@@ -127,6 +127,53 @@ INSTANTIATE_TEST_SUITE_P(
         SourceCase{"FileWithoutATerminal", {"-r", "@captures/llc.pcap"}, 2, "standard input is not a terminal", ""}),
     [](const ::testing::TestParamInfo<SourceCase>& test) { return test.param.name; });
 
+// Streams: standard input with -r -, a process substitution (/dev/fd/N of
+// a pipe) and a FIFO are read as they come, not refused after their
+// header; only the header is read before the screen. The keys of -r -
+// come from /dev/tty: without a controlling terminal (setsid) it is
+// refused before the screen. $0 is the binary, $1 a capture, $2 the
+// test's own directory.
+struct StreamOptionCase {
+    const char* name;
+    const char* script;  // for bash -c
+    int status;
+    std::string errMentions;  // empty: nothing on standard error
+    std::string outMentions;  // empty: nothing on standard output
+};
+void PrintTo(const StreamOptionCase& c, std::ostream* os) { *os << c.name; }
+
+class StreamOptionTest : public ::testing::TestWithParam<StreamOptionCase> {};
+
+TEST_P(StreamOptionTest, RefusesWithOneLineOrAccepts) {
+    const StreamOptionCase& c = GetParam();
+    std::string fifo = madeDirectory + "/feed-" + c.name;
+    ChildResult result = RunChild({"bash", "-c", c.script, LENS_BINARY, CapturePath("llc.pcap"), fifo});
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.status, c.status) << result.err;
+    if (c.outMentions.empty()) EXPECT_EQ(result.out, "");
+    else EXPECT_NE(result.out.find(c.outMentions), std::string::npos) << result.out;
+    if (c.errMentions.empty()) EXPECT_EQ(result.err, "");
+    else EXPECT_TRUE(IsOneLineMentioning(result.err, c.errMentions));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, StreamOptionTest,
+    ::testing::Values(
+        StreamOptionCase{"StandardInputAccepted", "exec \"$0\" -r - --version < \"$1\"", 0, "", "3."},
+        StreamOptionCase{"StandardInputFromAPipeAccepted", "cat \"$1\" | \"$0\" --read=- --version", 0, "", "3."},
+        StreamOptionCase{"ProcessSubstitutionAccepted", "exec \"$0\" -r <(cat \"$1\") --version", 0, "", "3."},
+        StreamOptionCase{"FifoAccepted", "mkfifo \"$2\" && { cat \"$1\" > \"$2\" & } && exec \"$0\" -r \"$2\" --version",
+                         0, "", "3."},
+        StreamOptionCase{"StandardInputNotACapture", "echo no capture | exec \"$0\" -r - --version", 2,
+                         "cannot replay standard input: unknown file format", ""},
+        StreamOptionCase{"ProcessSubstitutionOfRawIp", "exec \"$0\" -r <(cat \"$(dirname \"$2\")/raw-ip.pcap\") --version",
+                         2, "is not Ethernet", ""},
+        StreamOptionCase{"StreamOnTheCardsWire", "exec \"$0\" -r - --adapter emulated --version < \"$1\"", 2,
+                         "--adapter emulated", ""},
+        StreamOptionCase{"NoTerminalForTheKeys", "exec setsid -w \"$0\" -r - < \"$1\"", 2,
+                         "there is no terminal at /dev/tty for the keys", ""}),
+    [](const ::testing::TestParamInfo<StreamOptionCase>& test) { return test.param.name; });
+
 TEST(SourceOptionHelp, ListsEveryFrameSourceOption) {
     ChildResult result = RunChild({LENS_BINARY, "--help"});
     ASSERT_TRUE(result.started);

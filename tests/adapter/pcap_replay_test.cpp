@@ -5,8 +5,12 @@
 // holds frames back instead of losing them, and nothing arrives after a
 // stop. Into the program's own receive side, a replay at top speed of a
 // file many times the pool's size leaves the file's last frames in order.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pcap/pcap.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -466,3 +470,203 @@ TEST_F(LensReplayTest, WrappingPoolHoldsTheFilesLastFramesInOrderAfterATopSpeedR
     }
 }
 }  // namespace
+
+// ---- A stream: standard input, a FIFO, a pipe by /dev/fd.
+
+namespace stream_test {
+constexpr size_t kFileHeader = 24;
+constexpr uint32_t kFrameLength = 60;
+constexpr size_t kRecord = 16 + kFrameLength;
+constexpr size_t kFrames = 19;
+
+// How the stream reaches the replay, as -r - and -r NAME give it.
+enum class Way { StandardInput, DevFd, Fifo };
+struct StreamCase {
+    const char* name;
+    Way way;
+};
+void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
+
+class StreamTest : public ReplayTest, public ::testing::WithParamInterface<StreamCase> {
+protected:
+    void SetUp() override {
+        ReplayTest::SetUp();
+        for (size_t i = 0; i < kFrames; ++i)
+            frames_.push_back(NumberedFrame(static_cast<uint32_t>(i), kFrameLength, kEpoch + static_cast<int64_t>(i)));
+        ASSERT_TRUE(WritePcap(Path("whole.pcap"), DLT_EN10MB, frames_));
+        bytes_ = ReadBytes(Path("whole.pcap"));
+        ASSERT_EQ(bytes_.size(), kFileHeader + kFrames * kRecord);
+    }
+    void TearDown() override {
+        if (writer_ >= 0) close(writer_);
+        ReplayTest::TearDown();
+        // A file of its own ends the stream's reading.
+        char message[SOURCE_MESSAGE_SIZE];
+        EXPECT_TRUE(SelectReplayFile(CapturePath("llc.pcap").c_str(), message, sizeof message)) << message;
+        if (reader_ >= 0) close(reader_);
+    }
+
+    // The stream opened the way the case says, its header written first
+    // (the choice reads it).
+    void ChooseStream(Way way, const std::string& header) {
+        std::string name;
+        if (way == Way::Fifo) {
+            name = Path("feed");
+            ASSERT_EQ(mkfifo(name.c_str(), 0600), 0);
+            writer_ = open(name.c_str(), O_RDWR | O_CLOEXEC);  // not waiting for a reader
+        } else {
+            int ends[2];
+            ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+            reader_ = ends[0];
+            writer_ = ends[1];
+            name = way == Way::DevFd ? "/dev/fd/" + std::to_string(reader_) : "-";
+        }
+        ASSERT_GE(writer_, 0);
+        Write(header);
+        if (way != Way::StandardInput) return Choose(name);
+        // The replay reads a copy of standard input, which may go back.
+        int saved = dup(STDIN_FILENO);
+        ASSERT_GE(dup2(reader_, STDIN_FILENO), 0);
+        Choose(name);
+        dup2(saved, STDIN_FILENO);
+        close(saved);
+    }
+    void Write(const std::string& bytes) { ASSERT_EQ(write(writer_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+    std::string Records(size_t first, size_t end) const {
+        return bytes_.substr(kFileHeader + first * kRecord, (end - first) * kRecord);
+    }
+    std::vector<FileFrame> Frames(size_t first, size_t end) const {
+        return {frames_.begin() + static_cast<long>(first), frames_.begin() + static_cast<long>(end)};
+    }
+    // Frames written while no trace runs are read and dropped: the stream
+    // holds none of them once the replay has read it.
+    void WaitUntilRead() {
+        int waiting = 0;
+        auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (ioctl(writer_, FIONREAD, &waiting) == 0 && waiting > 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(milliseconds(1));
+        EXPECT_EQ(waiting, 0) << "the stream was not read while no trace ran";
+        std::this_thread::sleep_for(kQuietSpell);
+    }
+
+    std::vector<FileFrame> frames_;
+    std::string bytes_;
+    int reader_ = -1;
+    int writer_ = -1;
+};
+
+TEST_P(StreamTest, EachTraceGoesOnFromWhereTheStreamIsAndItsEndEndsTheDelivery) {
+    ChooseStream(GetParam().way, bytes_.substr(0, kFileHeader));
+    Write(Records(0, 5));  // before any trace: dropped
+    WaitUntilRead();
+
+    ASSERT_TRUE(Start()) << failure_.reason;
+    Write(Records(5, 12));
+    EXPECT_TRUE(WaitForFrames(7, kPatience));
+    Stop();
+    ExpectDelivered(ReceivedFrames(), Frames(5, 12));
+
+    Write(Records(12, 15));  // between the traces: dropped
+    WaitUntilRead();
+    EXPECT_EQ(ReceivedFrames().size(), 7u) << "a frame arrived while no trace ran";
+    EXPECT_FALSE(ReplayEnded());
+
+    ResetReceiver();
+    ASSERT_TRUE(Start()) << failure_.reason;
+    Write(Records(15, kFrames));
+    EXPECT_TRUE(WaitForFrames(4, kPatience));
+    EXPECT_STREQ(SourceNotice(), "") << "the stream has not ended";
+    close(writer_);
+    writer_ = -1;
+    EXPECT_TRUE(WaitForNotice(kPatience));
+    EXPECT_TRUE(ReplayEnded());
+    Stop();
+    ExpectDelivered(ReceivedFrames(), Frames(15, kFrames));
+    std::string notice = SourceNotice();
+    EXPECT_EQ(notice.rfind("the stream on "), 0u) << notice;
+    EXPECT_NE(notice.find(" ended after 19 frames"), std::string::npos) << notice;
+    if (GetParam().way == Way::StandardInput) {
+        EXPECT_NE(notice.find("standard input"), std::string::npos) << notice;
+    }
+
+    // Every later trace finds the stream ended.
+    ResetReceiver();
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(ReplayEnded());
+    EXPECT_FALSE(WaitForFrames(1, kQuietSpell));
+    Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, StreamTest,
+                         ::testing::Values(StreamCase{"StandardInput", Way::StandardInput},
+                                           StreamCase{"DevFdOfAPipe", Way::DevFd}, StreamCase{"Fifo", Way::Fifo}),
+                         [](const ::testing::TestParamInfo<StreamCase>& test) { return test.param.name; });
+
+// A full ring holds the stream's next frame back, as it does a file's.
+TEST_F(StreamTest, FullRingHoldsTheStreamsNextFrameBack) {
+    ChooseStream(Way::DevFd, bytes_.substr(0, kFileHeader));
+    ResetReceiver(2);
+    ASSERT_TRUE(Start());
+    Write(Records(0, kFrames));
+    auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (ReceivedFrames().size() < kFrames && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(milliseconds(1));
+        TakeFromRing(1);
+    }
+    Stop();
+    ExpectDelivered(ReceivedFrames(), frames_);
+    EXPECT_FALSE(UpcallIntoFullRing());
+}
+
+// A writer that dies in the middle of a record: the frames before it
+// arrive, and the notice says the stream ended, and how.
+TEST_F(StreamTest, WriterGoneInTheMiddleOfARecordEndsTheStream) {
+    ChooseStream(Way::DevFd, bytes_.substr(0, kFileHeader));
+    ASSERT_TRUE(Start());
+    Write(Records(0, 3) + Records(3, 4).substr(0, kRecord / 2));
+    EXPECT_TRUE(WaitForFrames(3, kPatience));
+    close(writer_);
+    writer_ = -1;
+    EXPECT_TRUE(WaitForNotice(kPatience));
+    Stop();
+    ExpectDelivered(ReceivedFrames(), Frames(0, 3));
+    EXPECT_EQ(std::string(SourceNotice()).rfind("the stream on /dev/fd/", 0), 0u) << SourceNotice();
+    EXPECT_NE(std::string(SourceNotice()).find(" ended after 3 frames: truncated"), std::string::npos) << SourceNotice();
+    EXPECT_EQ(std::string(SourceNotice()).find(';'), std::string::npos) << SourceNotice();
+}
+
+// Only the header is read before the screen: what is not a capture of
+// Ethernet frames is refused there, with the stream's name.
+struct StreamRefusal {
+    const char* name;
+    std::string header;
+    const char* says;
+};
+void PrintTo(const StreamRefusal& c, std::ostream* os) { *os << c.name; }
+
+class StreamRefusalTest : public ReplayTest, public ::testing::WithParamInterface<StreamRefusal> {};
+
+TEST_P(StreamRefusalTest, HeaderIsRefusedWithTheStreamsName) {
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    std::string header = GetParam().header;
+    if (header == "raw") {
+        ASSERT_TRUE(WritePcap(Path("raw.pcap"), DLT_RAW, {NumberedFrame(1, 60, kEpoch)}));
+        header = ReadBytes(Path("raw.pcap")).substr(0, kFileHeader);
+    }
+    ASSERT_EQ(write(ends[1], header.data(), header.size()), static_cast<ssize_t>(header.size()));
+    close(ends[1]);
+    std::string name = "/dev/fd/" + std::to_string(ends[0]);
+    char message[SOURCE_MESSAGE_SIZE] = "";
+    EXPECT_FALSE(SelectReplayFile(name.c_str(), message, sizeof message));
+    close(ends[0]);
+    EXPECT_EQ(std::string(message).rfind("cannot replay " + name + ": ", 0), 0u) << message;
+    EXPECT_NE(std::string(message).find(GetParam().says), std::string::npos) << message;
+}
+
+INSTANTIATE_TEST_SUITE_P(Headers, StreamRefusalTest,
+                         ::testing::Values(StreamRefusal{"NotACapture", "this is no capture file at all", "unknown file format"},
+                                           StreamRefusal{"EndsInItsHeader", std::string("\xD4\xC3\xB2\xA1\x02\x00", 6), "truncated"},
+                                           StreamRefusal{"RawIp", "raw", "is not Ethernet"}),
+                         [](const ::testing::TestParamInfo<StreamRefusal>& test) { return test.param.name; });
+}  // namespace stream_test

@@ -13,6 +13,7 @@
 
 #include "adapter/adapter.h"
 #include "adapter/pcap/replay_source.h"
+#include "adapter/pcap/replay_stream.h"
 #include "adapter/source_notice.h"
 #include "app/command_line.h"
 #include "app/startup.h"
@@ -284,6 +285,7 @@ int RunRecordCommand(int argc, char** argv) {
     options = {};
     options.frameSize = kMaxFrameSize;
     ForgetSourceOptions();
+    KeepStreamForFirstTrace(true);  // -r - is recorded from its first frame
     bool helped = false;
     if (!ParseSubcommandLine(Self(), kOptions, kOptionCount, argc, argv, nullptr, 0, &helped)) return SUBCOMMAND_REFUSED;
     if (helped) return SUBCOMMAND_DONE;

@@ -142,6 +142,26 @@ const RecordCase kMainPaths[] = {
 INSTANTIATE_TEST_SUITE_P(Record, RecordMainPathTest, ::testing::ValuesIn(kMainPaths),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// A stream written at once, as a file piped in: its frames wait for the
+// trace instead of being dropped before it, and its end stops the record.
+TEST(RecordStreamTest, AFilePipedInIsRecordedWhole) {
+    ScratchDirectory scratch;
+    MakeInputs();
+    setenv("TZ", kZone, 1);
+    ChildResult result =
+        RunChild({"sh", "-c", std::string("cat frames.pcap | '") + kLensBinary + "' record -r - -w out.log"});
+    ASSERT_TRUE(result.started);
+    ASSERT_EQ(result.status, 0) << result.err;
+    Counts counts;
+    ASSERT_TRUE(ReadCounts(result.err, &counts)) << result.err;
+    EXPECT_EQ(counts.received, static_cast<unsigned long long>(kFrames)) << result.err;
+    EXPECT_EQ(counts.stored, static_cast<unsigned long long>(kFrames)) << result.err;
+    LogFile log;
+    ASSERT_TRUE(ParseLog(ReadBytes("out.log"), &log));
+    ASSERT_EQ(log.records.size(), static_cast<size_t>(kFrames));
+    for (int i = 0; i < kFrames; ++i) EXPECT_EQ(log.records[i].length, FrameBytes(i).size()) << i;
+}
+
 // The simulated traffic in the background until a signal stops it.
 pid_t StartRecord(const std::vector<std::string>& extra) {
     setenv("TZ", kZone, 1);

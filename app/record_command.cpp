@@ -294,6 +294,8 @@ int RunRecordCommand(int argc, char** argv) {
         return SUBCOMMAND_REFUSED;
     }
     if (!DecideSourceOptions()) return SUBCOMMAND_REFUSED;
+    // Everything the run writes comes after this point: the output is
+    // opened, and the source's trace set up, only below.
     StampPoolHeader();
     if (!ReadSubcommandFilters(kCommand, options.filtersPath)) return SUBCOMMAND_REFUSED;
     CatchStops();

@@ -265,3 +265,21 @@ CommandLineResult ParseCommandLine(int argc, char** argv) {
     }
     return answer->apply(nullptr) ? COMMAND_LINE_DONE : COMMAND_LINE_BAD;
 }
+
+void ForgetSourceOptions() {
+    sourceOptions = {};
+    SetReplayTopSpeed(false);
+    ForgetDropUser();
+}
+
+bool ApplySourceOption(const char* longName, const char* value) {
+    for (const CommandOption& option : kOptions)
+        if (std::strcmp(option.longName, longName) == 0 && !option.endsRun) return option.apply(value);
+    return false;
+}
+
+bool DecideSourceOptions() {
+    if (!SourceOptionsAgree()) return false;
+    DecideFrameSource();
+    return true;
+}

@@ -11,7 +11,6 @@
 #include "capture/pool_header.h"
 #include "display/frame_list.h"
 #include "files/data_file.h"
-#include "files/filter_set_file.h"
 #include "files/pool_file.h"
 #include "files/report.h"
 #include "filters/filter_table.h"
@@ -101,25 +100,6 @@ const SubcommandOption kOptions[] = {
 constexpr int kOptionCount = sizeof kOptions / sizeof kOptions[0];
 
 const Subcommand& Self() { return *FindSubcommand(kCommand); }
-
-// The appear filters of a filter set; the set's other tables are read too,
-// as Fetch reads them, and do nothing here.
-bool ReadFilters() {
-    ClearAllFilterTables();
-    if (options.filtersPath == nullptr) return true;
-    static DataFile setFile;
-    if (int error = DataFileOpenRead(&setFile, options.filtersPath); error != 0) {
-        std::fprintf(stderr, "lens report: cannot read %s: %s\n", options.filtersPath, std::strerror(error));
-        return false;
-    }
-    ReadFilterSet(&setFile);
-    bool failed = setFile.failed;
-    int error = setFile.error;
-    DataFileClose(&setFile);
-    if (!failed) return true;
-    std::fprintf(stderr, "lens report: cannot read %s: %s\n", options.filtersPath, std::strerror(error));
-    return false;
-}
 
 // The pool as Get leaves it, or as a trace of the capture would: its
 // frame size, up to 10000 records, the first ones or with --wrap the last.
@@ -226,7 +206,7 @@ int RunReportCommand(int argc, char** argv) {
     StampPoolHeader();
     InputFile input{};
     if (!OpenInput(kCommand, paths[0], &input)) return SUBCOMMAND_REFUSED;
-    int status = ReadFilters() ? FillPool(&input) : SUBCOMMAND_REFUSED;
+    int status = ReadSubcommandFilters(kCommand, options.filtersPath) ? FillPool(&input) : SUBCOMMAND_REFUSED;
     CloseInput(&input);
     if (status == SUBCOMMAND_DONE) status = WriteReport();
     FreeBufferPool();

@@ -36,22 +36,35 @@
 
 namespace {
 // The emulated machine with the card, its wire carrying the chosen feed,
-// and the card's driver as the frame source. The screen is about to be
-// the program's, so the driver's notices go only into its failure text.
-void StartEmulatedCard() {
+// and the card's driver as the frame source. With the screen about to be
+// the program's, the driver's notices go only into its failure text.
+void StartEmulatedCard(bool withScreen) {
     const FrameSourceChoice& choice = frameSourceChoice;
     double speed = choice.wireFeed == &simulatedWireFeed ? simulatedSpeedFactor : choice.wireSpeed;
     // What the wire says of its feed is the source notice of the status
     // screen, as a host source's would be.
     StopWire();
-    wireFeedReport = [](const char* text) {
-        if (text[0] == '\0') ClearSourceNotice();
-        else SetSourceNotice(text);
-    };
+    if (withScreen) {
+        wireFeedReport = [](const char* text) {
+            if (text[0] == '\0') ClearSourceNotice();
+            else SetSourceNotice(text);
+        };
+    } else {
+        wireFeedReport = [](const char* text) {
+            if (text[0] != '\0') std::fprintf(stderr, "\nlens: %s\n", text);
+        };
+    }
     StartEmulatedMachine(choice.wireFeed, speed);
     EtherlinkForgetState();
-    etherlinkNoticesToStandardError = false;
+    etherlinkNoticesToStandardError = !withScreen;
     SelectAdapterDriver(&etherlinkDriver);
+}
+
+void ChooseFrameSource(bool withScreen) {
+    receiveSide = {ReceiveFramesLost, RingHasRoom, WaitForRoom, ReceiveBatchBegins, ReceiveBatchEnds, ReceiveBytesKept};
+    if (adapterDriver != nullptr) return;  // a source the command line or a test chose
+    if (frameSourceChoice.kind == FRAME_SOURCE_CARD) StartEmulatedCard(withScreen);
+    else SelectAdapterDriver(&simulatedSegmentDriver);
 }
 
 // Every call the shell makes upward, and every menu's handler.
@@ -74,10 +87,7 @@ void FillTables() {
     HandlerTable[TOP_RESET] = ResetMenuHandler;
     HandlerTable[TOP_FILES] = FilesMenuHandler;
     HandlerTable[TOP_HELP] = HelpMenuHandler;
-    receiveSide = {ReceiveFramesLost, RingHasRoom, WaitForRoom, ReceiveBatchBegins, ReceiveBatchEnds, ReceiveBytesKept};
-    if (adapterDriver != nullptr) return;  // a source the command line or a test chose
-    if (frameSourceChoice.kind == FRAME_SOURCE_CARD) StartEmulatedCard();
-    else SelectAdapterDriver(&simulatedSegmentDriver);
+    ChooseFrameSource(true);
 }
 
 void TakeScreen() {
@@ -105,6 +115,8 @@ void PaintFixedRows() {
 }
 
 }  // namespace
+
+void StartSourceWithoutScreen() { ChooseFrameSource(false); }
 
 void StartUp() {
     ConReset();

@@ -14,3 +14,9 @@ int LensMain(int argc, char** argv);
 // The two halves of RunLens, apart for the screen tests.
 void StartUp();
 [[noreturn]] void MainLoop();
+
+// The frame source the command line chose, for a run without the screen:
+// the receive side's calls filled in and the card started on its wire when
+// the source is the card, its notices and its wire's going to standard
+// error.
+void StartSourceWithoutScreen();

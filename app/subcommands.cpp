@@ -5,11 +5,16 @@
 #include <cstring>
 
 #include "app/convert_command.h"
+#include "app/record_command.h"
 #include "app/report_subcommand.h"
+#include "files/data_file.h"
+#include "files/filter_set_file.h"
+#include "filters/filter_table.h"
 
 namespace {
-// `lens record` takes its row here once it is built.
 const Subcommand kSubcommands[] = {
+    {"record", "-w OUT.log", "capture frames without the screen into a buffer-pool file", RunRecordCommand,
+     PrintRecordOptions},
     {"report", "IN", "the ASCII report of a buffer-pool, pcap or pcapng file", RunReportCommand,
      PrintReportOptions},
     {"convert", "IN OUT", "convert between buffer-pool files (.log) and pcap; reads pcapng", RunConvertCommand,
@@ -130,4 +135,21 @@ bool ReadNumber32(const char* text, unsigned long* value) {
     if (*end != '\0' || errno == ERANGE || number > 0xFFFFFFFFull) return false;
     *value = static_cast<unsigned long>(number);
     return true;
+}
+
+bool ReadSubcommandFilters(const char* command, const char* path) {
+    ClearAllFilterTables();
+    if (path == nullptr) return true;
+    static DataFile setFile;
+    if (int error = DataFileOpenRead(&setFile, path); error != 0) {
+        std::fprintf(stderr, "lens %s: cannot read %s: %s\n", command, path, std::strerror(error));
+        return false;
+    }
+    ReadFilterSet(&setFile);
+    bool failed = setFile.failed;
+    int error = setFile.error;
+    DataFileClose(&setFile);
+    if (!failed) return true;
+    std::fprintf(stderr, "lens %s: cannot read %s: %s\n", command, path, std::strerror(error));
+    return false;
 }

@@ -44,3 +44,8 @@ void PrintSubcommandOptions(std::FILE* out, const SubcommandOption* options, int
 
 // A whole decimal number of at most 32 bits; false when it is not one.
 bool ReadNumber32(const char* text, unsigned long* value);
+
+// The filter tables cleared, then filled from the filter set at `path`
+// (nullptr: left clear), as Fetch reads it. false after one line on
+// standard error naming `command`.
+bool ReadSubcommandFilters(const char* command, const char* path);

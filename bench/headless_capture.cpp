@@ -5,8 +5,8 @@
 //   lens-headless-capture (-i IFACE | -r FILE [--topspeed] | --simulated)
 //                         [--seconds S] [--frame-size N]
 //
-// Runs for S seconds or, replaying, until the file's last frame is stored
-// (whichever is first), then prints one line:
+// Runs the screen's trace steps for S seconds or, replaying, until the
+// file's last frame is stored (whichever is first), then prints one line:
 //   received R stored S missed M pool_bytes P rss_first_wrap_kb A rss_last_wrap_kb B rss_end_kb C seconds T
 // T is the time from the source's start to the end.
 #include <sys/resource.h>
@@ -25,9 +25,8 @@
 #include "adapter/simulated/simulated_segment.h"
 #include "capture/buffer_pool.h"
 #include "capture/receive.h"
-#include "capture/rx_ring.h"
+#include "capture/trace_steps.h"
 #include "filters/filter_table.h"
-#include "filters/frame_accept.h"
 #include "platform/far_heap.h"
 
 namespace {
@@ -42,21 +41,11 @@ long ResidentKilobytes() {
     return -1;
 }
 
-// The pool as start-up sizes it with all the memory it wants.
+// The pool as start-up sizes it with all the memory it wants, every record
+// touched as a trace would touch it.
 bool AllocatePool(uint16_t frameSize) {
-    MeasureFarMemory();
-    int32_t available = bufferPool.farMemoryAvailable;
-    ReleaseMeasuringBlocks();
-    bufferPool.frameSize = frameSize;
-    bufferPool.recordSize = static_cast<uint16_t>(frameSize + kRecordHeaderSize);
-    uint16_t target = PoolTargetCount(available, bufferPool.recordSize);
-    if (!InitRing(bufferPool.recordSize)) return false;
-    for (uint16_t i = 0; i < target; ++i) {
-        FrameTable[i] = static_cast<FrameRecord*>(FarAlloc(bufferPool.recordSize));
-        if (FrameTable[i] == nullptr) return false;
-        std::memset(FrameTable[i], 0, bufferPool.recordSize);  // touched, as a trace would
-    }
-    bufferPool.allocatedCount = target;
+    if (!SizePoolWithoutScreen(frameSize)) return false;
+    for (uint16_t i = 0; i < bufferPool.allocatedCount; ++i) std::memset(FrameTable[i], 0, bufferPool.recordSize);
     return true;
 }
 
@@ -107,9 +96,8 @@ int main(int argc, char** argv) {
     ClearAllFilterTables();
     Bufclear();
     bufferPool.wrapEnabled = 1;
-    ArmTriggers();
     AdapterFailure failure{};
-    if (!AdapterSetUp(false, ReceiveUpcall, &failure)) {
+    if (!OpenTrace(&failure)) {
         std::fprintf(stderr, "%s: %s\n", failure.message, failure.reason);
         return 1;
     }
@@ -127,26 +115,26 @@ int main(int argc, char** argv) {
         // are in the ring by the time it says so.
         if (replaying && ReplayEnded() && !RingHoldsFrames()) break;
         uint32_t moved = 0;
-        TakeWaitingFrames(&moved);
-        if (moved != 0) {
-            NoteFramesTaken();
+        TraceStep step = StepTrace(UINT32_MAX, &moved);
+        if (step == TraceStep::Took) {
             if (bufferPool.earlierPasses / bufferPool.allocatedCount != passes) {
                 passes = bufferPool.earlierPasses / bufferPool.allocatedCount;
                 rssAtLastWrap = ResidentKilobytes();
                 if (rssAtFirstWrap < 0) rssAtFirstWrap = rssAtLastWrap;
             }
-        } else if (!LookAgainAtOnce()) {
+        } else if (step == TraceStep::Idle) {
             WaitForFrame(100000);
+        } else if (step != TraceStep::Again) {
+            break;  // the source's delivery ended
         }
     }
     double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    AdapterSetUp(true, ReceiveUpcall, &failure);
-    uint32_t moved = 0;
-    TakeWaitingFrames(&moved);
-    uint64_t pending = 0;
-    for (uint32_t dropped : rxRing.slotDropped) pending += dropped;
-    uint64_t stored = bufferPool.earlierPasses + bufferPool.nextIndex;
-    uint64_t missed = bufferPool.framesMissed + pending;
+    // The frames still in the ring at the stop count as missed here: the
+    // capture did not keep them.
+    TraceCounts counts{};
+    CloseTrace(&failure, &counts);
+    uint64_t stored = counts.stored;
+    uint64_t missed = counts.missed + counts.discarded;
     std::printf("received %llu stored %llu missed %llu pool_bytes %llu rss_first_wrap_kb %ld rss_last_wrap_kb %ld "
                 "rss_end_kb %ld seconds %.3f\n",
                 static_cast<unsigned long long>(stored + missed), static_cast<unsigned long long>(stored),

@@ -121,3 +121,22 @@ void FreeBufferPool() {
         slot = nullptr;
     }
 }
+
+bool SizePoolWithoutScreen(uint16_t frameSize) {
+    MeasureFarMemory();
+    int32_t available = bufferPool.farMemoryAvailable;
+    ReleaseMeasuringBlocks();
+    Bufclear();
+    bufferPool.farMemoryAvailable = available;
+    bufferPool.frameSize = frameSize;
+    bufferPool.recordSize = static_cast<uint16_t>(frameSize + kRecordHeaderSize);
+    uint16_t target = PoolTargetCount(available, bufferPool.recordSize);
+    if (!InitRing(bufferPool.recordSize)) return false;
+    for (uint16_t i = 0; i < target; ++i) {
+        void* record = FarAlloc(bufferPool.recordSize);
+        if (record == nullptr) return false;
+        FrameTable[i] = static_cast<FrameRecord*>(record);
+        bufferPool.allocatedCount = static_cast<uint16_t>(i + 1);
+    }
+    return true;
+}

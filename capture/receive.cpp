@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <utility>
 
 #include "adapter/adapter.h"
@@ -22,6 +23,9 @@ namespace {
 alignas(64) Doorbell frameBell;  // rung by the receive side for a tracing loop waiting for a frame
 alignas(64) Doorbell roomBell;   // rung by the tracing loop for a source waiting for room
 uint8_t discardScratch[4];
+// Frames the trace filters and triggers turned away this trace: written by
+// the receive side only, read by the tracing loop for its progress.
+alignas(64) std::atomic<uint32_t> rejectedFrames{0};
 
 // A source waiting for room looks again this often with only a pause
 // between (a tracing loop on another processor takes a batch in less),
@@ -95,7 +99,10 @@ void ReceiveUpcall(uint16_t, uint16_t length, uint8_t) {
     // before this frame.
     WriteHeader(record, length, rxRing.slotDropped[w] != 0 ? MARK_BREAK : 0);
     // The filters see the frame just copied, with its own held count.
-    if (filteringActive != 0 && FrameAccept(RecordBytes(record), held) == 0) return;
+    if (filteringActive != 0 && FrameAccept(RecordBytes(record), held) == 0) {
+        rejectedFrames.store(rejectedFrames.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        return;
+    }
     rxRing.writeIndex.store(next, std::memory_order_release);
     DoorbellRing(&frameBell);
 }
@@ -160,11 +167,11 @@ void MoveFrame(uint16_t slot, uint16_t index) {
 // the pool became full with wrapping off. The pool's next index is kept
 // here and stored once: the receive side reads the frame size, which
 // shares the pool's cache line.
-bool MoveWaitingFrames(uint16_t* r, uint32_t* moved) {
+bool MoveWaitingFrames(uint16_t* r, uint32_t limit, uint32_t* moved) {
     uint16_t w = rxRing.writeIndex.load(std::memory_order_acquire);
     uint16_t next = bufferPool.nextIndex;
     bool goOn = true;
-    while (*r != w) {
+    while (*r != w && *moved < limit) {
         // Frames still waiting when the end trigger fires are not stored.
         if (endFired.load(std::memory_order_acquire) != 0) break;
         MoveFrame(*r, next);
@@ -187,10 +194,12 @@ bool MoveWaitingFrames(uint16_t* r, uint32_t* moved) {
 
 }  // namespace
 
-bool TakeWaitingFrames(uint32_t* moved) {
+bool TakeWaitingFrames(uint32_t* moved) { return TakeWaitingFramesUpTo(UINT32_MAX, moved); }
+
+bool TakeWaitingFramesUpTo(uint32_t limit, uint32_t* moved) {
     *moved = 0;
     uint16_t r = rxRing.readIndex.load(std::memory_order_relaxed);
-    bool goOn = MoveWaitingFrames(&r, moved);
+    bool goOn = MoveWaitingFrames(&r, limit, moved);
     if (*moved == 0) return goOn;
     // One store for the batch: the receive side's line is taken once. A
     // source can sleep for room only on a full ring; when this batch found
@@ -249,6 +258,21 @@ void ResetRingIndices() {
 
 void ForgetRingLosses() {
     for (uint32_t& dropped : rxRing.slotDropped) dropped = 0;
+    rejectedFrames.store(0, std::memory_order_relaxed);
+}
+
+uint32_t FramesRejected() { return rejectedFrames.load(std::memory_order_relaxed); }
+
+uint32_t FramesWaiting() {
+    uint16_t r = rxRing.readIndex.load(std::memory_order_relaxed);
+    uint16_t w = rxRing.writeIndex.load(std::memory_order_acquire);
+    return static_cast<uint32_t>((w + kRingSlots - r) % kRingSlots);
+}
+
+uint64_t RingLossesPending() {
+    uint64_t pending = 0;
+    for (uint32_t dropped : rxRing.slotDropped) pending += dropped;
+    return pending;
 }
 
 void DiscardWaitingFrames() {

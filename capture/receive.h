@@ -42,6 +42,8 @@ uint16_t ReceiveBytesKept();
 // room. Returns false when the pool became full with wrapping off (the
 // trace must stop); *moved counts the frames moved.
 bool TakeWaitingFrames(uint32_t* moved);
+// The same, moving at most `limit` frames: the rest stay in the ring.
+bool TakeWaitingFramesUpTo(uint32_t limit, uint32_t* moved);
 
 bool RingHoldsFrames();
 
@@ -70,6 +72,16 @@ bool LookAgainAtOnce();
 void ResetRingIndices();
 // Forgets the frames the ring lost after its last kept frame: a trace that
 // stopped with the ring full leaves counts in its slots that would
-// otherwise be charged to the next trace. Called while nothing is delivered.
+// otherwise be charged to the next trace. The count of rejected frames
+// starts again too. Called while nothing is delivered.
 void ForgetRingLosses();
+
+// Frames the trace filters and triggers rejected since ForgetRingLosses: a
+// count of the receive side, read while it runs only as a progress figure.
+uint32_t FramesRejected();
+// Frames in the ring not yet taken, and the frames lost before the ring
+// that no taken frame has been charged with yet: what a stop leaves. Read
+// once the source is closed.
+uint32_t FramesWaiting();
+uint64_t RingLossesPending();
 void DiscardWaitingFrames();

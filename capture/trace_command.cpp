@@ -1,6 +1,7 @@
 #include "capture/trace_command.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 
 #include "adapter/adapter.h"
@@ -8,6 +9,7 @@
 #include "capture/buffer_pool.h"
 #include "capture/receive.h"
 #include "capture/status_screen.h"
+#include "capture/trace_steps.h"
 #include "filters/filter_table.h"
 #include "filters/frame_accept.h"
 #include "platform/os.h"
@@ -124,13 +126,8 @@ bool StartTrace() {
     } else if (full == FullPool::Bufclear) {
         Bufclear();
     }
-    ArmTriggers();
-    ResetRingIndices();
-    ForgetRingLosses();  // each trace shows only what it lost itself
-    ClearLocateMemory();  // the pool's contents are about to change
     AdapterFailure failure{};
-    if (AdapterSetUp(false, ReceiveUpcall, &failure)) return true;
-    DiscardWaitingFrames();
+    if (OpenTrace(&failure)) return true;
     RestoreStartState(saved);
     ShowAdapterFailure(failure);
     return false;
@@ -173,11 +170,10 @@ void RunTraceLoop() {
     uint16_t batches = 0;
     auto lastRedraw = std::chrono::steady_clock::now();
     bool noticeShown = SourceNotice()[0] != '\0';
-    while (endFired.load(std::memory_order_acquire) == 0) {
-        if (RingHoldsFrames()) {
-            uint32_t moved = 0;
-            if (!TakeWaitingFrames(&moved)) return;  // the pool is full
-            NoteFramesTaken();
+    for (;;) {
+        uint32_t moved = 0;
+        switch (StepTrace(UINT32_MAX, &moved)) {
+        case TraceStep::Took: {
             idlePasses = 0;
             if (++batches % kBatchesPerClockRead != 0) continue;
             auto now = std::chrono::steady_clock::now();
@@ -187,12 +183,11 @@ void RunTraceLoop() {
             }
             continue;
         }
-        if (LookAgainAtOnce()) continue;  // a burst goes on: look again soon
-        // The source delivers nothing more: what it delivered before is
-        // taken first (the report follows its last frame).
-        if (DeliveryFailed()) {
-            if (RingHoldsFrames()) continue;
-            return;
+        case TraceStep::Again: continue;
+        case TraceStep::Idle: break;
+        case TraceStep::PoolFull:
+        case TraceStep::EndTrigger:
+        case TraceStep::SourceEnded: return;
         }
         ++pollCounter;
         if (pollCounter % kKeyCheckPasses != 0) {
@@ -213,11 +208,7 @@ void RunTraceLoop() {
 
 void StopTrace() {
     AdapterFailure failure{};
-    bool closed = AdapterSetUp(true, ReceiveUpcall, &failure);
-    DiscardWaitingFrames();
-    if (bufferPool.notWrapped) SaveBaseTime();
-    FrameTable[NewestIndex()]->marks |= MARK_BREAK;
-    UpdateHeldFrames();
+    bool closed = CloseTrace(&failure, nullptr);
     if (FocusBar != &XecuteBar) XecuteBar.current = kNoItem;
     XecuteBar.highlightColour = COLOUR_TEXT;
     traceState = TRACE_IDLE;

@@ -40,6 +40,9 @@ DeliveryBatch streamBatch;  // the reading thread's
 // main program, which then passes through the gate.
 std::atomic<bool> tracing{false};
 std::atomic<bool> ended{false};
+// Set by a run without the screen: its frames are held, not dropped, until
+// the first trace starts, which then has the stream from its first frame.
+std::atomic<bool> keepForFirstTrace{false};
 
 void NameStream(const char* path) {
     if (std::strcmp(path, "-") == 0) std::snprintf(stream.name, sizeof stream.name, "standard input");
@@ -121,8 +124,11 @@ bool DeliverIfTracing(const pcap_pkthdr& header, const uint8_t* bytes) {
         }
         if (!tracing.load(std::memory_order_acquire)) {
             streamBatch.Close();
-            return true;
+            if (!keepForFirstTrace.load(std::memory_order_acquire)) return true;
+            usleep(1000);  // only before the first trace of a run without the screen
+            continue;
         }
+        keepForFirstTrace.store(false, std::memory_order_release);
         streamBatch.Open();
         if (!tracing.load(std::memory_order_acquire)) {
             streamBatch.Close();
@@ -221,6 +227,8 @@ void CloseReplayStream() {
 }
 
 bool ReplayStreamOpen() { return stream.capture != nullptr; }
+
+void KeepStreamForFirstTrace(bool keep) { keepForFirstTrace.store(keep, std::memory_order_release); }
 
 void StartStreamDelivery(ReceiveGlue glue) {
     StopStreamDelivery();

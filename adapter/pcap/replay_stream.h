@@ -27,6 +27,11 @@ void CloseReplayStream();
 
 bool ReplayStreamOpen();
 
+// For a run without the screen (lens record), set before the stream is
+// opened: its frames wait for the first trace instead of being dropped, so
+// that a stream written at once (a file piped in) is recorded whole.
+void KeepStreamForFirstTrace(bool keep);
+
 // The trace's receiver on and off: frames are delivered through `glue`
 // from the next one read. The stop returns once nothing more is delivered.
 // Neither may be called with the interrupt gate held.

@@ -21,6 +21,7 @@
 #include <sched.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -556,3 +557,73 @@ TEST_F(LensLiveTest, BurstOfSmallFramesWithBothThreadsOnOneProcessorArrivesWhole
     for (uint32_t i = 0; i < kBurst; ++i) ASSERT_EQ(numbers[i], i);
 }
 }  // namespace
+
+namespace {
+std::string ReadWhole(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+}  // namespace
+
+// lens record on the pair, as a script would run it: the frames sent while
+// it captures are in its file in order, and its closing counts add up.
+TEST_F(LiveCaptureTest, RecordStoresTheSentFramesAndItsCountsAddUp) {
+    constexpr int kSent = 20;
+    std::filesystem::path directory =
+        std::filesystem::temp_directory_path() / ("lens-record-" + std::to_string(getpid()));
+    std::filesystem::create_directories(directory);
+    std::filesystem::path out = directory / "out.log", err = directory / "err.txt";
+    pid_t pid = StartChild({LENS_BINARY, "record", "-i", near_, "-c", std::to_string(kSent), "-w", out.string()},
+                           err.string());
+    ASSERT_GT(pid, 0);
+    // Frames sent before its trace has started are not its to keep (the
+    // source drops what waited before the start): frames go on being sent,
+    // a few milliseconds apart, until it has stored its count and ended.
+    int status = -1;
+    uint32_t sent = 0;
+    auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (std::chrono::steady_clock::now() < deadline) {
+        int waited = 0;
+        if (waitpid(pid, &waited, WNOHANG) == pid) {
+            status = WIFEXITED(waited) ? WEXITSTATUS(waited) : 128 + WTERMSIG(waited);
+            break;
+        }
+        if ((NearFlags() & kPromiscuousFlag) != 0) {
+            ASSERT_NO_FATAL_FAILURE(Send(sent, static_cast<uint16_t>(60 + sent % 100)));
+            ++sent;
+        }
+        std::this_thread::sleep_for(milliseconds(2));
+    }
+    if (status < 0) status = WaitChild(pid, 0);
+    std::string messages = ReadWhole(err);
+    ASSERT_EQ(status, 0) << messages;
+
+    unsigned long long received = 0, stored = 0, missed = 0, rejected = 0, discarded = 0;
+    size_t at = messages.rfind("lens record: received ");
+    ASSERT_NE(at, std::string::npos) << messages;
+    ASSERT_EQ(std::sscanf(messages.c_str() + at,
+                          "lens record: received %llu, stored %llu, missed %llu, rejected %llu, discarded %llu",
+                          &received, &stored, &missed, &rejected, &discarded),
+              5)
+        << messages;
+    EXPECT_EQ(stored, static_cast<unsigned long long>(kSent));
+    EXPECT_EQ(received, stored + missed + rejected + discarded) << messages;
+    EXPECT_EQ(missed, 0u) << messages;
+
+    // The file: 16 bytes of header, then records of 8 + 1514 bytes, the
+    // test's frames in the order sent, one after the other.
+    std::string file = ReadWhole(out);
+    constexpr size_t kRecord = 1522;
+    ASSERT_EQ(file.size(), 16 + kSent * kRecord);
+    const auto* first = reinterpret_cast<const uint8_t*>(file.data() + 16);
+    uint32_t number = 0;
+    for (int i = 0; i < 4; ++i) number = number << 8 | first[8 + 14 + i];
+    for (int i = 0; i < kSent; ++i, ++number) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        const auto* record = reinterpret_cast<const uint8_t*>(file.data() + 16 + i * kRecord);
+        std::vector<uint8_t> frame = TestFrame(number, static_cast<uint16_t>(60 + number % 100));
+        EXPECT_EQ(record[4] | record[5] << 8, static_cast<int>(frame.size()));
+        EXPECT_EQ(std::vector<uint8_t>(record + 8, record + 8 + frame.size()), frame);
+    }
+    std::filesystem::remove_all(directory);
+}

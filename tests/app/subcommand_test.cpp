@@ -90,7 +90,32 @@ const RefusalCase kRefusals[] = {
     {"ConvertImpossibleSizes", {"convert", "sizes.log", "out.log"}, 2, "damaged"},
     {"ConvertCutPcap", {"convert", "cut.pcap", "out.log"}, 2, "cut.pcap"},
     {"ConvertNotEthernet", {"convert", "wireless.pcap", "out.log"}, 2, "not Ethernet"},
+    {"RecordNoOutput", {"record", "-c", "5"}, 2, "-w OUT.log"},
+    {"RecordPositional", {"record", "-w", "out.log", "extra"}, 2, "'extra'"},
+    {"RecordUnknownOption", {"record", "--bogus", "-w", "out.log"}, 2, "'--bogus'"},
+    {"RecordCountZero", {"record", "-c", "0", "-w", "out.log"}, 2, "'0'"},
+    {"RecordCountNotANumber", {"record", "-c", "lots", "-w", "out.log"}, 2, "'lots'"},
+    {"RecordCountBeyond32Bits", {"record", "--count=4294967296", "-w", "out.log"}, 2, "'4294967296'"},
+    {"RecordDurationNotANumber", {"record", "--duration", "soon", "-w", "out.log"}, 2, "'soon'"},
+    {"RecordDurationZero", {"record", "--duration", "0", "-w", "out.log"}, 2, "'0'"},
+    {"RecordDurationBeyondTheClock", {"record", "--duration", "1e300", "-w", "out.log"}, 2, "'1e300'"},
+    {"RecordFrameSizeNotANumber", {"record", "--frame-size", "big", "-w", "out.log"}, 2, "'big'"},
+    {"RecordFarMemoryZero", {"record", "--far-memory", "0", "-w", "out.log"}, 2, "'0'"},
+    {"RecordBadAdapter", {"record", "--adapter", "card", "-w", "out.log"}, 2, "'card'"},
+    {"RecordTwoSources", {"record", "-r", "good.pcap", "-r", "good.pcap", "-w", "out.log"}, 2, "one frame source"},
+    {"RecordTopspeedWithoutRead", {"record", "--topspeed", "-w", "out.log"}, 2, "--topspeed"},
+    {"RecordMissingReplay", {"record", "-r", "gone.pcap", "-w", "out.log"}, 2, "gone.pcap"},
+    {"RecordCutReplay", {"record", "-r", "cut.pcap", "-w", "out.log"}, 2, "cut.pcap"},
+    {"RecordReplayDirectory", {"record", "-r", "folder", "-w", "out.log"}, 2, "folder"},
+    {"RecordUnknownInterface", {"record", "-i", "nosuch0", "-w", "out.log"}, 2, "nosuch0"},
+    {"RecordMissingFilterSet", {"record", "--filters", "gone.fil", "-w", "out.log"}, 2, "gone.fil"},
+    {"RecordFilterSetDirectory", {"record", "--filters", "folder", "-w", "out.log"}, 2, "folder"},
+    {"RecordToStandardOutput", {"record", "-c", "5", "-w", "-"}, 2, "'-'"},
     // Failed on the way: the output cannot be written.
+    {"RecordIntoMissingDirectory", {"record", "-c", "5", "-w", "nowhere/out.log"}, 1, "nowhere/out.log"},
+    {"RecordOverADirectory", {"record", "-c", "5", "-w", "folder"}, 1, "folder"},
+    // On standard error, not standard output as the screen's start-up writes it.
+    {"RecordOutOfMemory", {"record", "--far-memory", "1000", "-w", "out.log"}, 1, "Ran Out of MEMORY"},
     {"ConvertIntoMissingDirectory", {"convert", "good.pcap", "nowhere/out.log"}, 1, "nowhere/out.log"},
     {"ConvertOverADirectory", {"convert", "good.log", "folder"}, 1, "folder"},
     {"ReportIntoMissingDirectory", {"report", "good.log", "-o", "nowhere/out.asc"}, 1, "nowhere/out.asc"},
@@ -140,11 +165,12 @@ TEST(SubcommandHelpTest, LensHelpListsTheSubcommandsAndTheirOptions) {
     ChildResult result = RunLens({"--help"});
     ASSERT_TRUE(result.started);
     EXPECT_EQ(result.status, 0);
-    for (const char* text : {"lens report [OPTION]... IN", "lens convert [OPTION]... IN OUT", "--dump N", "--ebcdic",
-                             "--no-ebcdic", "--ascii", "--decode MODE", "--time MODE", "--filters SET.fil",
-                             "--wrap", "--output OUT.asc", "--frame-size N", "--records N"})
+    for (const char* text : {"lens report [OPTION]... IN", "lens convert [OPTION]... IN OUT",
+                             "lens record [OPTION]... -w OUT.log", "--dump N", "--ebcdic", "--no-ebcdic", "--ascii",
+                             "--decode MODE", "--time MODE", "--filters SET.fil", "--wrap", "--output OUT.asc",
+                             "--frame-size N", "--records N", "--write OUT.log", "--count COUNT",
+                             "--duration SECONDS"})
         EXPECT_NE(result.out.find(text), std::string::npos) << text;
-    EXPECT_EQ(result.out.find("record"), result.out.find("records")) << "no record subcommand before it exists";
     ChildResult own = RunLens({"convert", "--help"});
     EXPECT_EQ(own.status, 0);
     EXPECT_NE(own.out.find("Usage: lens convert"), std::string::npos) << own.out;
@@ -170,7 +196,7 @@ TEST(SubcommandHelpTest, TheManualPageCoversEveryOptionOfTheHelp) {
         ++options;
     }
     EXPECT_GE(options, 18u);
-    for (const char* subcommand : {".SS lens report", ".SS lens convert"})
+    for (const char* subcommand : {".SS lens record", ".SS lens report", ".SS lens convert"})
         EXPECT_NE(manual.find(subcommand), std::string::npos) << subcommand;
 }
 

@@ -18,9 +18,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <atomic>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/lens_fixture.h"
@@ -401,4 +403,39 @@ TEST_P(GoneInterfaceTest, TheNextTraceFailsWithTheSystemsReason) {
 
 INSTANTIATE_TEST_SUITE_P(Sources, GoneInterfaceTest, ::testing::Values("host", "card"),
                          [](const ::testing::TestParamInfo<const char*>& test) { return std::string(test.param); });
+}  // namespace
+
+namespace {
+// lens record, headless: the source opens as root, and the file it writes
+// belongs to the user it became.
+TEST_F(PrivilegeTest, RecordWritesItsFileAsTheUserItBecame) {
+    ASSERT_EQ(chown(directory_.c_str(), kNoEntryUid, kNoEntryGid), 0);
+    std::string out = directory_ + "/lo.log";
+    std::atomic<bool> recording{true};
+    std::thread sender([&] {
+        while (recording.load()) {
+            SendOnLoopback(2);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    ChildResult result = RunChild({"env", "SUDO_UID=" + std::to_string(kNoEntryUid),
+                                   "SUDO_GID=" + std::to_string(kNoEntryGid), kLensBinary, "record", "-i", "lo", "-c",
+                                   "3", "--duration", "5", "-w", out});
+    recording.store(false);
+    sender.join();
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.status, 0) << result.err;
+    struct stat status{};
+    ASSERT_EQ(stat(out.c_str(), &status), 0) << result.err;
+    EXPECT_EQ(status.st_uid, kNoEntryUid);
+    EXPECT_EQ(status.st_gid, kNoEntryGid);
+}
+
+TEST(RecordUserTest, RefusesAnUnknownUserWithOneLine) {
+    ChildResult result = RunChild({kLensBinary, "record", "-Z", "no-such-user-here", "-w", "/tmp/never-written.log"});
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_TRUE(IsOneLineMentioning(result.err, "'no-such-user-here'"));
+    EXPECT_NE(access("/tmp/never-written.log", F_OK), 0);
+}
 }  // namespace

@@ -1,0 +1,327 @@
+#include "app/record_command.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "adapter/adapter.h"
+#include "adapter/pcap/replay_source.h"
+#include "adapter/pcap/replay_stream.h"
+#include "adapter/source_notice.h"
+#include "app/command_line.h"
+#include "app/privileged_start.h"
+#include "app/startup.h"
+#include "app/subcommands.h"
+#include "capture/buffer_pool.h"
+#include "capture/pool_header.h"
+#include "capture/receive.h"
+#include "capture/trace_steps.h"
+#include "files/data_file.h"
+#include "files/pool_file.h"
+#include "platform/machine/wire.h"
+
+namespace {
+constexpr const char* kCommand = "record";
+constexpr long kIdleWaitNanoseconds = 100000;  // as the screen's trace waits
+// The progress line: rewritten in place this often on a terminal; written
+// as a line of its own this seldom anywhere else (a log is not flooded).
+constexpr auto kTerminalProgressInterval = std::chrono::milliseconds(500);
+constexpr auto kLogProgressInterval = std::chrono::seconds(10);
+// The clock is read once every this many steps: a step costs less.
+constexpr uint32_t kStepsPerClockRead = 64;
+
+struct RecordOptions {
+    const char* outPath;
+    const char* filtersPath;
+    unsigned long count;  // 0: no limit
+    double duration;      // seconds; 0: no limit
+    uint16_t frameSize;
+    bool wrap;
+};
+RecordOptions options = {};
+
+// SIGINT and SIGTERM ask for a stop; a second one abandons the file. The
+// handler may run on any of the program's threads (the source's too): a
+// lock-free atomic is safe both in a handler and between threads.
+std::atomic<int> stopRequests{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+void RequestStop(int) {
+    if (stopRequests.load() < 2) stopRequests.fetch_add(1);
+}
+
+bool SourceOption(const char* name, const char* value) { return ApplySourceOption(name, value); }
+bool SetInterface(const char* value) { return SourceOption("interface", value); }
+bool SetRead(const char* value) { return SourceOption("read", value); }
+bool SetTopSpeed(const char* value) { return SourceOption("topspeed", value); }
+bool SetAdapter(const char* value) { return SourceOption("adapter", value); }
+bool SetFarMemory(const char* value) { return SourceOption("far-memory", value); }
+bool SetUser(const char* value) { return SourceOption("user", value); }
+
+bool SetOut(const char* value) {
+    options.outPath = value;
+    return true;
+}
+bool SetFilters(const char* value) {
+    options.filtersPath = value;
+    return true;
+}
+bool SetWrap(const char*) {
+    options.wrap = true;
+    return true;
+}
+
+bool SetCount(const char* value) {
+    if (ReadNumber32(value, &options.count) && options.count != 0) return true;
+    std::fprintf(stderr, "lens record: -c needs a positive number of frames, not '%s'\n", value);
+    return false;
+}
+
+bool SetDuration(const char* value) {
+    char* end = nullptr;
+    errno = 0;
+    double seconds = std::strtod(value, &end);
+    // At most 32 bits of seconds: the deadline must fit the clock's range.
+    if (value[0] >= '0' && value[0] <= '9' && *end == '\0' && errno == 0 && std::isfinite(seconds) && seconds > 0 &&
+        seconds <= 4294967295.0) {
+        options.duration = seconds;
+        return true;
+    }
+    std::fprintf(stderr, "lens record: --duration needs a positive number of seconds, not '%s'\n", value);
+    return false;
+}
+
+// Any whole number, clamped to 20..1514 as the frame-size prompt clamps it.
+bool SetFrameSize(const char* value) {
+    unsigned long number = 0;
+    if (ReadNumber32(value, &number)) {
+        options.frameSize = FrameSizeFromAnswer(value);
+        return true;
+    }
+    std::fprintf(stderr, "lens record: --frame-size needs a number of bytes, not '%s'\n", value);
+    return false;
+}
+
+const SubcommandOption kOptions[] = {
+    {"write", 'w', "OUT.log", "write the frames to the buffer-pool file", SetOut},
+    {"interface", 'i', "IFACE", "capture the frames of the interface IFACE", SetInterface},
+    {"read", 'r', "FILE", "replay the frames of a pcap or pcapng FILE", SetRead},
+    {"topspeed", 0, nullptr, "with -r: replay as fast as possible", SetTopSpeed},
+    {"adapter", 0, "KIND", "emulated card (default without -i, -r) or host", SetAdapter},
+    {"frame-size", 0, "N", "bytes kept of each frame, 20 to 1514 (1514)", SetFrameSize},
+    {"far-memory", 0, "BYTES", "limit the memory for the buffer pool to BYTES", SetFarMemory},
+    {"filters", 0, "SET.fil", "the trace filters and triggers of a filter set", SetFilters},
+    {"wrap", 0, nullptr, "keep the newest frames: a full pool wraps", SetWrap},
+    {"count", 'c', "COUNT", "stop after COUNT stored frames", SetCount},
+    {"duration", 0, "SECONDS", "stop after SECONDS", SetDuration},
+    {"user", 'Z', "USER", "as root, become USER once the source is open", SetUser},
+};
+constexpr int kOptionCount = sizeof kOptions / sizeof kOptions[0];
+
+const Subcommand& Self() { return *FindSubcommand(kCommand); }
+
+void CatchStops() {
+    stopRequests.store(0);
+    struct sigaction action {};
+    action.sa_handler = RequestStop;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    // A write beyond the file-size limit fails with EFBIG instead of
+    // ending the program with the temporary left behind.
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+uint64_t StoredSoFar() { return static_cast<uint64_t>(bufferPool.earlierPasses) + bufferPool.nextIndex; }
+
+// The progress line, from the figures the tracing loop may read while the
+// source runs.
+struct Progress {
+    bool terminal;
+    std::chrono::steady_clock::time_point start, last;
+};
+
+void ShowProgress(Progress* progress, std::chrono::steady_clock::time_point now) {
+    auto interval = progress->terminal ? std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                             kTerminalProgressInterval)
+                                       : std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                             kLogProgressInterval);
+    if (now - progress->last < interval) return;
+    progress->last = now;
+    double seconds = std::chrono::duration<double>(now - progress->start).count();
+    std::fprintf(stderr, "%slens record: %.1f s, stored %llu, missed %llu, rejected %lu%s", progress->terminal ? "\r" : "",
+                 seconds, static_cast<unsigned long long>(StoredSoFar()),
+                 static_cast<unsigned long long>(bufferPool.framesMissed),
+                 static_cast<unsigned long>(FramesRejected()), progress->terminal ? "\x1b[K" : "\n");
+}
+
+// Whether the source has delivered all it will: a replayed file's end, or
+// the end of the feed on the card's wire.
+bool SourceDone() {
+    if (adapterDriver == &replayDriver) return ReplayEnded() && !RingHoldsFrames();
+    if (frameSourceChoice.kind == FRAME_SOURCE_CARD) return WireFeedEnded() && !RingHoldsFrames();
+    return false;
+}
+
+// The tracing loop until one of the stops.
+void RunRecordLoop() {
+    Progress progress{isatty(STDERR_FILENO) == 1, {}, {}};
+    progress.start = progress.last = std::chrono::steady_clock::now();
+    auto end = progress.start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                    std::chrono::duration<double>(options.duration));
+    for (uint32_t step = 0; stopRequests.load() == 0; ++step) {
+        uint64_t stored = StoredSoFar();
+        if (options.count != 0 && stored >= options.count) return;
+        uint32_t limit = options.count != 0 ? static_cast<uint32_t>(options.count - stored) : UINT32_MAX;
+        if (step % kStepsPerClockRead == 0) {
+            auto now = std::chrono::steady_clock::now();
+            if (options.duration > 0 && now >= end) return;
+            ShowProgress(&progress, now);
+        }
+        uint32_t moved = 0;
+        switch (StepTrace(limit, &moved)) {
+        case TraceStep::Took:
+        case TraceStep::Again: continue;
+        case TraceStep::Idle: break;
+        case TraceStep::PoolFull:
+        case TraceStep::EndTrigger:
+        case TraceStep::SourceEnded: return;
+        }
+        if (SourceDone()) return;
+        WaitForFrame(kIdleWaitNanoseconds);
+    }
+}
+
+void PrintCounts(const TraceCounts& counts, bool terminal) {
+    std::fprintf(stderr, "%slens record: received %llu, stored %llu, missed %llu, rejected %lu, discarded %lu\n",
+                 terminal ? "\r\x1b[K" : "", static_cast<unsigned long long>(counts.Received()),
+                 static_cast<unsigned long long>(counts.stored), static_cast<unsigned long long>(counts.missed),
+                 static_cast<unsigned long>(counts.rejected), static_cast<unsigned long>(counts.discarded));
+}
+
+void PrintFailure(const AdapterFailure& failure) {
+    const char* reason = failure.reason != nullptr ? failure.reason : "";
+    std::fprintf(stderr, "lens record: %s%s%s\n", failure.message != nullptr ? failure.message : "",
+                 reason[0] != '\0' ? ": " : "", reason);
+}
+
+DataFile outFile;
+
+// The output, before anything is captured: a target that cannot be
+// written ends the command before the source opens. Writing to standard
+// output ("-", refused before this for now) takes its place here.
+bool OpenOutput() {
+    if (int error = DataFileOpenWrite(&outFile, options.outPath); error != 0) {
+        std::fprintf(stderr, "lens record: cannot write %s: %s\n", options.outPath, std::strerror(error));
+        return false;
+    }
+    return true;
+}
+
+bool GoOnWriting(uint16_t) { return stopRequests.load() < 2; }
+
+// Put's save of the held frames; a second stop abandons it and leaves the
+// target as it was.
+int WriteOutput() {
+    if (stopRequests.load() >= 2) {
+        DataFileFinish(&outFile, false);
+        std::fprintf(stderr, "lens record: stopped again: %s not written\n", options.outPath);
+        return SUBCOMMAND_FAILED;
+    }
+    PoolSaveStatus status = SavePoolRecords(&outFile, GoOnWriting);
+    if (status == PoolSaveStatus::Written && DataFileFinish(&outFile, true)) return SUBCOMMAND_DONE;
+    int error = outFile.error != 0 ? outFile.error : EIO;
+    DataFileFinish(&outFile, false);
+    if (status == PoolSaveStatus::Stopped)
+        std::fprintf(stderr, "lens record: stopped again: %s not written\n", options.outPath);
+    else
+        std::fprintf(stderr, "lens record: cannot write %s: %s\n", options.outPath, std::strerror(error));
+    return SUBCOMMAND_FAILED;
+}
+
+// The capture itself, the pool sized and the output open; the file is
+// written whatever stopped the trace, even a source that failed on the way
+// (the status is then 1).
+int Record() {
+    bufferPool.wrapEnabled = options.wrap ? 1 : 0;
+    StartSourceWithoutScreen();
+    AdapterFailure failure{};
+    if (!OpenTrace(&failure)) {
+        PrintFailure(failure);
+        DataFileFinish(&outFile, false);
+        return SUBCOMMAND_FAILED;
+    }
+    RunRecordLoop();
+    TraceCounts counts{};
+    bool closed = CloseTrace(&failure, &counts);
+    PrintCounts(counts, isatty(STDERR_FILENO) == 1);
+    int status = SUBCOMMAND_DONE;
+    if (!closed) {
+        PrintFailure(failure);
+        status = SUBCOMMAND_FAILED;
+    } else if (DeliveryFailed()) {
+        PrintFailure(DeliveryFailure());
+        status = SUBCOMMAND_FAILED;
+    } else if (SourceNotice()[0] != '\0') {
+        std::fprintf(stderr, "lens record: %s\n", SourceNotice());
+    }
+    int written = WriteOutput();
+    return written != SUBCOMMAND_DONE ? written : status;
+}
+}  // namespace
+
+void PrintRecordOptions(std::FILE* out) {
+    std::fprintf(out, "    Stops at COUNT, SECONDS, the end trigger, a full pool that does not\n"
+                      "    wrap, the end of a replayed file, or SIGINT/SIGTERM (a second one\n"
+                      "    abandons the file).\n");
+    PrintSubcommandOptions(out, kOptions, kOptionCount);
+}
+
+int RunRecordCommand(int argc, char** argv) {
+    options = {};
+    options.frameSize = kMaxFrameSize;
+    ForgetSourceOptions();
+    KeepStreamForFirstTrace(true);  // -r - is recorded from its first frame
+    bool helped = false;
+    if (!ParseSubcommandLine(Self(), kOptions, kOptionCount, argc, argv, nullptr, 0, &helped)) return SUBCOMMAND_REFUSED;
+    if (helped) return SUBCOMMAND_DONE;
+    if (options.outPath == nullptr) {
+        std::fprintf(stderr, "lens record: needs -w OUT.log (see lens --help)\n");
+        return SUBCOMMAND_REFUSED;
+    }
+    if (!DecideSourceOptions()) return SUBCOMMAND_REFUSED;
+    // With the privileges to capture: the source opens now, and they are
+    // given up before anything is read or written as the user.
+    char message[1100];
+    if (!OpenSourceAndDropPrivileges(message, sizeof message)) {
+        std::fprintf(stderr, "lens record: %s\n", message);
+        return SUBCOMMAND_REFUSED;
+    }
+    // Everything the run writes comes after this point: the output is
+    // opened, and the source's trace set up, only below.
+    StampPoolHeader();
+    if (!ReadSubcommandFilters(kCommand, options.filtersPath)) return SUBCOMMAND_REFUSED;
+    CatchStops();
+    if (std::strcmp(options.outPath, "-") == 0) {
+        std::fprintf(stderr, "lens record: -w needs a file name ending in .log here, not '-'\n");
+        return SUBCOMMAND_REFUSED;
+    }
+    // A target that cannot be written fails as report's and convert's do.
+    if (!OpenOutput()) return SUBCOMMAND_FAILED;
+    int status = SUBCOMMAND_FAILED;
+    if (SizePoolWithoutScreen(options.frameSize)) {
+        status = Record();
+    } else {
+        std::fprintf(stderr, "lens record: Ran Out of MEMORY\n");
+        DataFileFinish(&outFile, false);
+    }
+    FreeBufferPool();
+    return status;
+}

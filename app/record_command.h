@@ -1,0 +1,9 @@
+// lens record -w OUT.log: the screen's trace without the screen, from the
+// source the screen would use, into a buffer-pool file written as Put
+// writes it.
+#pragma once
+
+#include <cstdio>
+
+int RunRecordCommand(int argc, char** argv);
+void PrintRecordOptions(std::FILE* out);

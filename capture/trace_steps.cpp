@@ -1,0 +1,49 @@
+#include "capture/trace_steps.h"
+
+#include <atomic>
+
+#include "adapter/adapter.h"
+#include "capture/buffer_pool.h"
+#include "capture/receive.h"
+#include "filters/filter_table.h"
+#include "filters/frame_accept.h"
+
+bool OpenTrace(AdapterFailure* failure) {
+    ArmTriggers();
+    ResetRingIndices();
+    ForgetRingLosses();   // each trace counts only what it lost itself
+    ClearLocateMemory();  // the pool's contents are about to change
+    if (AdapterSetUp(false, ReceiveUpcall, failure)) return true;
+    DiscardWaitingFrames();
+    return false;
+}
+
+TraceStep StepTrace(uint32_t limit, uint32_t* moved) {
+    *moved = 0;
+    if (endFired.load(std::memory_order_acquire) != 0) return TraceStep::EndTrigger;
+    if (RingHoldsFrames()) {
+        bool goOn = TakeWaitingFramesUpTo(limit, moved);
+        NoteFramesTaken();
+        return goOn ? TraceStep::Took : TraceStep::PoolFull;
+    }
+    if (LookAgainAtOnce()) return TraceStep::Again;  // a burst goes on: look again soon
+    // The source delivers nothing more: what it delivered before is taken
+    // first (the report follows its last frame).
+    if (DeliveryFailed()) return RingHoldsFrames() ? TraceStep::Again : TraceStep::SourceEnded;
+    return TraceStep::Idle;
+}
+
+bool CloseTrace(AdapterFailure* failure, TraceCounts* counts) {
+    bool closed = AdapterSetUp(true, ReceiveUpcall, failure);
+    if (counts != nullptr) {
+        counts->stored = static_cast<uint64_t>(bufferPool.earlierPasses) + bufferPool.nextIndex;
+        counts->missed = bufferPool.framesMissed + RingLossesPending();
+        counts->rejected = FramesRejected();
+        counts->discarded = FramesWaiting();
+    }
+    DiscardWaitingFrames();
+    if (bufferPool.notWrapped) SaveBaseTime();
+    FrameTable[NewestIndex()]->marks |= MARK_BREAK;
+    UpdateHeldFrames();
+    return closed;
+}

@@ -1,0 +1,253 @@
+// lens record through the real binary: what each source and option
+// stores, the counts line adding up, and the stops from outside (SIGINT,
+// a second stop, a write that fails at the file-size limit).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "files/data_file.h"
+#include "files/filter_set_file.h"
+#include "filters/filter_table.h"
+#include "tests/app/subcommand_files.h"
+#include "tests/filters/filter_builders.h"
+
+namespace {
+constexpr int kFrames = 40;
+constexpr int kPatienceMilliseconds = 20000;
+
+// The closing counts line, the last line on standard error.
+struct Counts {
+    unsigned long long received = 0, stored = 0, missed = 0, rejected = 0, discarded = 0;
+};
+bool ReadCounts(const std::string& err, Counts* counts) {
+    size_t at = err.rfind("lens record: received ");
+    if (at == std::string::npos) return false;
+    return std::sscanf(err.c_str() + at, "lens record: received %llu, stored %llu, missed %llu, rejected %llu, discarded %llu",
+                       &counts->received, &counts->stored, &counts->missed, &counts->rejected,
+                       &counts->discarded) == 5;
+}
+
+// Frame i is for station A when i is even, else for station B; its bytes
+// tell its number.
+Bytes FrameBytes(int i) {
+    Bytes bytes(60 + i, static_cast<uint8_t>(i));
+    const Address& destination = i % 2 == 0 ? kStationA : kStationB;
+    std::copy(destination.begin(), destination.end(), bytes.begin());
+    return bytes;
+}
+
+void MakeInputs() {
+    PcapFile pcap;
+    pcap.snapshot = 1514;
+    pcap.linkType = 1;
+    for (int i = 0; i < kFrames; ++i) {
+        Bytes bytes = FrameBytes(i);
+        // 10 ms apart: a replay at the file's pace takes 0.4 s.
+        pcap.records.push_back({1700000000, i * 10000, static_cast<uint32_t>(bytes.size()),
+                                static_cast<uint32_t>(bytes.size()), bytes});
+    }
+    WritePcap("frames.pcap", pcap);
+}
+
+// A filter set of the program's own writing with one table filled.
+void WriteSet(const char* name, FilterTable& table, const FilterEntry& entry) {
+    ClearAllFilterTables();
+    FillTable(table, {entry});
+    static DataFile file;
+    ASSERT_EQ(DataFileOpenWrite(&file, name), 0);
+    ASSERT_TRUE(WriteFilterSet(&file));
+    ASSERT_TRUE(DataFileFinish(&file, true));
+    ClearAllFilterTables();
+}
+
+struct RecordCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    unsigned long long stored;  // 0: some, whatever the pace gave
+    uint16_t frameSize;
+    int firstFrame;  // the number of the file's first frame; -1: not from frames.pcap
+    int fileRecords; // records in the file; -1: as many as stored
+    unsigned long long rejected;
+};
+void PrintTo(const RecordCase& c, std::ostream* out) { *out << c.name; }
+class RecordMainPathTest : public ::testing::TestWithParam<RecordCase> {};
+
+TEST_P(RecordMainPathTest, StoresWhatTheOptionsSayAndTheCountsAddUp) {
+    const RecordCase& c = GetParam();
+    ScratchDirectory scratch;
+    MakeInputs();
+    ASSERT_NO_FATAL_FAILURE(WriteSet("to-a.fil", traceFilters, DestinationEntry(kStationA)));
+    ASSERT_NO_FATAL_FAILURE(WriteSet("end-b.fil", endTriggers, DestinationEntry(kStationB)));
+    std::vector<std::string> arguments = {"record"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    arguments.insert(arguments.end(), {"-w", "out.log"});
+    ChildResult result = RunLens(arguments);
+    ASSERT_TRUE(result.started);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    Counts counts;
+    ASSERT_TRUE(ReadCounts(result.err, &counts)) << result.err;
+    EXPECT_EQ(counts.received, counts.stored + counts.missed + counts.rejected + counts.discarded) << result.err;
+    if (c.stored != 0) EXPECT_EQ(counts.stored, c.stored) << result.err;
+    else EXPECT_GT(counts.stored, 0u);
+    EXPECT_EQ(counts.rejected, c.rejected) << result.err;
+
+    LogFile log;
+    ASSERT_TRUE(ParseLog(ReadBytes("out.log"), &log));
+    EXPECT_EQ(log.frameSize, c.frameSize);
+    size_t records = c.fileRecords >= 0 ? static_cast<size_t>(c.fileRecords) : counts.stored;
+    ASSERT_EQ(log.records.size(), records);
+    if (c.firstFrame < 0) return;
+    int step = c.rejected != 0 ? 2 : 1;  // the filter keeps every other frame
+    for (size_t i = 0; i < log.records.size(); ++i) {
+        int number = c.firstFrame + static_cast<int>(i) * step;
+        Bytes expected = FrameBytes(number);
+        if (expected.size() > c.frameSize) expected.resize(c.frameSize);
+        SCOPED_TRACE("record " + std::to_string(i));
+        EXPECT_EQ(log.records[i].length, FrameBytes(number).size());
+        // The bytes past the held ones are what the record held before, as
+        // a trace on the screen leaves them.
+        Bytes held(log.records[i].data.begin(), log.records[i].data.begin() + static_cast<long>(expected.size()));
+        EXPECT_EQ(held, expected);
+    }
+}
+
+const RecordCase kMainPaths[] = {
+    {"ReplayWhole", {"-r", "frames.pcap", "--topspeed"}, kFrames, 1514, 0, -1, 0},
+    {"ReplayAtItsPace", {"-r", "frames.pcap", "-c", "3"}, 3, 1514, 0, -1, 0},
+    {"CountStopsIt", {"-r", "frames.pcap", "--topspeed", "-c", "10"}, 10, 1514, 0, -1, 0},
+    {"FrameSizeClampedHigh", {"-r", "frames.pcap", "--topspeed", "--frame-size", "5000"}, kFrames, 1514, 0, -1, 0},
+    {"FrameSizeClampedLow", {"-r", "frames.pcap", "--topspeed", "--frame-size", "3"}, kFrames, 20, 0, -1, 0},
+    // 100000 bytes hold a pool of 20 records of 1522 bytes beside the ring.
+    {"FullPoolStopsIt", {"-r", "frames.pcap", "--topspeed", "--far-memory", "100000"}, 20, 1514, 0, -1, 0},
+    {"WrapKeepsTheNewest", {"-r", "frames.pcap", "--topspeed", "--far-memory", "100000", "--wrap"}, kFrames, 1514,
+     kFrames - 20, 20, 0},
+    {"TraceFilters", {"-r", "frames.pcap", "--topspeed", "--filters", "to-a.fil"}, kFrames / 2, 1514, 0, -1,
+     kFrames / 2},
+    // The end trigger's frame is the second; it is not stored, nor is any
+    // frame still in the ring when it fires (at the file's pace, none).
+    {"EndTrigger", {"-r", "frames.pcap", "--filters", "end-b.fil"}, 1, 1514, 0, -1, 0},
+    {"ReplayOnTheCardsWire", {"-r", "frames.pcap", "--adapter", "emulated", "-c", "5"}, 5, 1514, 0, -1, 0},
+    {"SimulatedOnTheCard", {"-c", "30"}, 30, 1514, -1, -1, 0},
+    {"SimulatedSegmentOnTheHost", {"--adapter", "host", "-c", "30", "--frame-size", "64"}, 30, 64, -1, -1, 0},
+    {"Duration", {"--duration", "0.3"}, 0, 1514, -1, -1, 0},
+};
+INSTANTIATE_TEST_SUITE_P(Record, RecordMainPathTest, ::testing::ValuesIn(kMainPaths),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// A stream written at once, as a file piped in: its frames wait for the
+// trace instead of being dropped before it, and its end stops the record.
+TEST(RecordStreamTest, AFilePipedInIsRecordedWhole) {
+    ScratchDirectory scratch;
+    MakeInputs();
+    setenv("TZ", kZone, 1);
+    ChildResult result =
+        RunChild({"sh", "-c", std::string("cat frames.pcap | '") + kLensBinary + "' record -r - -w out.log"});
+    ASSERT_TRUE(result.started);
+    ASSERT_EQ(result.status, 0) << result.err;
+    Counts counts;
+    ASSERT_TRUE(ReadCounts(result.err, &counts)) << result.err;
+    EXPECT_EQ(counts.received, static_cast<unsigned long long>(kFrames)) << result.err;
+    EXPECT_EQ(counts.stored, static_cast<unsigned long long>(kFrames)) << result.err;
+    LogFile log;
+    ASSERT_TRUE(ParseLog(ReadBytes("out.log"), &log));
+    ASSERT_EQ(log.records.size(), static_cast<size_t>(kFrames));
+    for (int i = 0; i < kFrames; ++i) EXPECT_EQ(log.records[i].length, FrameBytes(i).size()) << i;
+}
+
+// The simulated traffic in the background until a signal stops it.
+pid_t StartRecord(const std::vector<std::string>& extra) {
+    setenv("TZ", kZone, 1);
+    std::vector<std::string> argv = {kLensBinary, "record", "-w", "out.log"};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    return StartChild(argv, "err.txt");
+}
+
+// Its handlers are in place once its output's temporary is there.
+bool AwaitTemporary(const std::filesystem::path& directory) {
+    for (int waited = 0; waited < kPatienceMilliseconds; waited += 5) {
+        for (const std::string& name : DirectoryNames(directory))
+            if (name[0] == '.') return true;
+        usleep(5000);
+    }
+    return false;
+}
+
+// The process stopped as a whole by SIGSTOP.
+bool AwaitStopped(pid_t pid) {
+    for (int waited = 0; waited < kPatienceMilliseconds; waited += 5) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        size_t end = text.rfind(')');
+        if (end != std::string::npos && end + 2 < text.size() && text[end + 2] == 'T') return true;
+        usleep(5000);
+    }
+    return false;
+}
+
+std::string ReadText(const char* name) {
+    Bytes bytes = ReadBytes(name);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+TEST(RecordStopTest, SigintStopsItAndTheFileIsWritten) {
+    ScratchDirectory scratch;
+    pid_t pid = StartRecord({});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(AwaitTemporary(scratch.path()));
+    usleep(200000);
+    kill(pid, SIGINT);
+    EXPECT_EQ(WaitChild(pid, kPatienceMilliseconds), 0) << ReadText("err.txt");
+    Counts counts;
+    ASSERT_TRUE(ReadCounts(ReadText("err.txt"), &counts)) << ReadText("err.txt");
+    EXPECT_GT(counts.stored, 0u);
+    EXPECT_EQ(counts.received, counts.stored + counts.missed + counts.rejected + counts.discarded);
+    LogFile log;
+    ASSERT_TRUE(ParseLog(ReadBytes("out.log"), &log));
+    EXPECT_EQ(log.records.size(), counts.stored);
+}
+
+// Two stops before it writes (held back while it is stopped, both pending
+// at once): the file is abandoned and nothing is left.
+TEST(RecordStopTest, ASecondStopAbandonsTheFile) {
+    ScratchDirectory scratch;
+    WriteBytes("out.log", {'o', 'l', 'd'});
+    pid_t pid = StartRecord({});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(AwaitTemporary(scratch.path()));
+    kill(pid, SIGSTOP);
+    ASSERT_TRUE(AwaitStopped(pid));
+    kill(pid, SIGINT);
+    kill(pid, SIGTERM);
+    kill(pid, SIGCONT);
+    EXPECT_EQ(WaitChild(pid, kPatienceMilliseconds), 1);
+    std::string err = ReadText("err.txt");
+    EXPECT_NE(err.find("out.log not written"), std::string::npos) << err;
+    EXPECT_EQ(ReadBytes("out.log"), (Bytes{'o', 'l', 'd'})) << "the target stays as it was";
+    std::vector<std::string> names = DirectoryNames(scratch.path());
+    EXPECT_EQ(names, (std::vector<std::string>{"err.txt", "out.log"})) << "no temporary left";
+}
+
+TEST(RecordStopTest, AWriteFailingAtTheFileSizeLimitLeavesNothing) {
+    ScratchDirectory scratch;
+    ChildResult result;
+    {
+        FileSizeLimit limit(100000);
+        result = RunLens({"record", "-c", "200", "-w", "out.log"});
+    }
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.status, 1);
+    size_t last = result.err.rfind('\n', result.err.size() - 2);
+    std::string lastLine = result.err.substr(last == std::string::npos ? 0 : last + 1);
+    EXPECT_TRUE(IsOneLineMentioning(lastLine, "out.log")) << result.err;
+    EXPECT_EQ(CountLines(result.err), 2u) << "the counts, then the failure: " << result.err;
+    EXPECT_TRUE(DirectoryNames(scratch.path()).empty());
+}
+}  // namespace

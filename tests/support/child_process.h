@@ -17,7 +17,9 @@ struct ChildResult {
 
 // Runs argv[0] (searched in PATH when it has no slash) with stdin from
 // /dev/null, collects both output streams and waits for the end. The
-// variables named in `unset` are left out of the child's environment.
+// variables named in `unset` are left out of the child's environment, and
+// always sudo's SUDO_UID and SUDO_GID (a binary started as root with them
+// becomes that user).
 ChildResult RunChild(const std::vector<std::string>& argv, const std::vector<std::string>& unset = {});
 
 // The number of line ends in the text.

@@ -13,6 +13,7 @@
 #include "files/data_file.h"
 #include "files/pool_file.h"
 #include "files/report.h"
+#include "files/report_command.h"
 #include "filters/filter_table.h"
 #include "platform/os.h"
 #include "shell/menus.h"
@@ -152,14 +153,7 @@ ReportPage PageNow(char* columnHeader) {
     TimePicker.current = options.timeMode;
     ModePicker.current = options.decodeMode;
     frameList = {};
-    SetAppearMarks();
-    columnHeader[0] = ' ';
-    columnHeader[1] = '\0';
-    DrawColumnHeader(columnHeader);
-    ReportPage page{FrameListContext(), columnHeader, CaptureDate, {}, {}};
-    OsGetDate(&page.date);
-    OsGetTime(&page.time);
-    return page;
+    return CurrentReportPage(columnHeader);
 }
 
 DataFile reportFile;

@@ -102,10 +102,9 @@ bool Progress(uint32_t visited) {
     DrawStatusScreen();
     return true;
 }
+}  // namespace
 
-// The frame list's modes and references, its marks set afresh: a trace or
-// a Get since the list was last entered has changed the frames.
-ReportPage PageNow(char* columnHeader) {
+ReportPage CurrentReportPage(char* columnHeader) {
     SetAppearMarks();
     columnHeader[0] = ' ';
     columnHeader[1] = '\0';
@@ -115,7 +114,6 @@ ReportPage PageNow(char* columnHeader) {
     OsGetTime(&page.time);
     return page;
 }
-}  // namespace
 
 void DrawExportDialog(int16_t field) {
     SetColour(COLOUR_DIALOG);
@@ -158,7 +156,7 @@ void ExportReport() {
     }
     SetCursorVisible(false);
     char columnHeader[128];
-    ReportPage page = PageNow(columnHeader);
+    ReportPage page = CurrentReportPage(columnHeader);
     WriteReportHead(&reportFile, page);
     DrawStatusScreen();
     ReportStatus status = WriteReportFrames(&reportFile, page, Progress);

@@ -6,9 +6,9 @@ BUILD := build/$(PRESET)
 
 # Debian packages the build, the tests and the benchmark scripts need
 # (bench/compare_tcpdump.sh and bench/compare_replay.sh run tcpdump,
-# tcpreplay and python3).
+# tcpreplay and python3; the capture-without-root tests run setcap).
 PACKAGES := cmake ninja-build g++ pkg-config libncurses-dev libgtest-dev libgmock-dev \
-            libbenchmark-dev tmux libpcap-dev iproute2 tshark tcpdump tcpreplay python3
+            libbenchmark-dev tmux libpcap-dev iproute2 tshark tcpdump tcpreplay python3 libcap2-bin
 
 .PHONY: run test build deps configure bench clean
 

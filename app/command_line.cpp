@@ -13,6 +13,7 @@
 #include "adapter/pcap/wire_feeds.h"
 #include "adapter/simulated/simulated_segment.h"
 #include "adapter/simulated/wire_feed.h"
+#include "app/privileged_start.h"
 #include "app/subcommands.h"
 #include "capture/pool_header.h"
 #include "platform/far_heap.h"
@@ -173,6 +174,7 @@ const CommandOption kOptions[] = {
     {"topspeed", 0, nullptr, "replay as fast as possible, not at the file's pace", ReplayAtTopSpeed, false},
     {"adapter", 0, "KIND", "emulated card (default without -i, -r) or host", ChooseAdapter, false},
     {"list-interfaces", 'D', nullptr, "list the interfaces for -i and exit", ListInterfaces, true},
+    {"user", 'Z', "USER", "as root, become USER once the source is open", SetDropUser, false},
 };
 
 bool ShowUsage(const char*) {
@@ -222,6 +224,7 @@ int SubcommandStatus() { return subcommandStatus; }
 CommandLineResult ParseCommandLine(int argc, char** argv) {
     sourceOptions = {};
     SetReplayTopSpeed(false);
+    ForgetDropUser();
     // A first argument that names a subcommand hands it the rest.
     if (argc > 1) {
         if (const Subcommand* command = FindSubcommand(argv[1])) {
@@ -266,6 +269,7 @@ CommandLineResult ParseCommandLine(int argc, char** argv) {
 void ForgetSourceOptions() {
     sourceOptions = {};
     SetReplayTopSpeed(false);
+    ForgetDropUser();
 }
 
 bool ApplySourceOption(const char* longName, const char* value) {

@@ -16,6 +16,7 @@
 #include "adapter/pcap/replay_stream.h"
 #include "adapter/source_notice.h"
 #include "app/command_line.h"
+#include "app/privileged_start.h"
 #include "app/startup.h"
 #include "app/subcommands.h"
 #include "capture/buffer_pool.h"
@@ -61,6 +62,7 @@ bool SetRead(const char* value) { return SourceOption("read", value); }
 bool SetTopSpeed(const char* value) { return SourceOption("topspeed", value); }
 bool SetAdapter(const char* value) { return SourceOption("adapter", value); }
 bool SetFarMemory(const char* value) { return SourceOption("far-memory", value); }
+bool SetUser(const char* value) { return SourceOption("user", value); }
 
 bool SetOut(const char* value) {
     options.outPath = value;
@@ -118,6 +120,7 @@ const SubcommandOption kOptions[] = {
     {"wrap", 0, nullptr, "keep the newest frames: a full pool wraps", SetWrap},
     {"count", 'c', "COUNT", "stop after COUNT stored frames", SetCount},
     {"duration", 0, "SECONDS", "stop after SECONDS", SetDuration},
+    {"user", 'Z', "USER", "as root, become USER once the source is open", SetUser},
 };
 constexpr int kOptionCount = sizeof kOptions / sizeof kOptions[0];
 
@@ -294,6 +297,13 @@ int RunRecordCommand(int argc, char** argv) {
         return SUBCOMMAND_REFUSED;
     }
     if (!DecideSourceOptions()) return SUBCOMMAND_REFUSED;
+    // With the privileges to capture: the source opens now, and they are
+    // given up before anything is read or written as the user.
+    char message[1100];
+    if (!OpenSourceAndDropPrivileges(message, sizeof message)) {
+        std::fprintf(stderr, "lens record: %s\n", message);
+        return SUBCOMMAND_REFUSED;
+    }
     // Everything the run writes comes after this point: the output is
     // opened, and the source's trace set up, only below.
     StampPoolHeader();

@@ -27,6 +27,7 @@
 #include "platform/machine/wire.h"
 #include "platform/os.h"
 #include "app/command_line.h"
+#include "app/privileged_start.h"
 #include "shell/menu_engine.h"
 #include "shell/menus.h"
 #include "shell/options.h"
@@ -182,6 +183,11 @@ int LensMain(int argc, char** argv) {
     char reason[160];
     if (!ConUsable(reason, sizeof reason)) {
         std::fprintf(stderr, "lens: %s\n", reason);
+        return 2;
+    }
+    char message[1100];  // a source message and the words around it
+    if (!OpenSourceAndDropPrivileges(message, sizeof message)) {
+        std::fprintf(stderr, "lens: %s\n", message);
         return 2;
     }
     RunLens();

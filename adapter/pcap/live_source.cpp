@@ -126,6 +126,29 @@ bool Activate(bool promiscuous, int snapshot) {
     return true;
 }
 
+// A handle of another snapshot length or mode is opened before the held
+// one is closed: once the program has given up the privileges that opened
+// the held one, opening another fails, and the held one still serves when
+// it is as promiscuous and keeps at least the frame size (the frame is cut
+// to the frame size when it is copied).
+void ReplaceHandle(bool promiscuous, int snapshot) {
+    pcap_t* held = live.handle;
+    bool heldPromiscuous = live.promiscuous;
+    int heldSnapshot = live.snapshot;
+    live.handle = nullptr;
+    if (Activate(promiscuous, snapshot)) {
+        pcap_close(held);
+        return;
+    }
+    if (heldPromiscuous == promiscuous && heldSnapshot >= snapshot) {
+        live.handle = held;
+        live.promiscuous = heldPromiscuous;
+        live.snapshot = heldSnapshot;
+        return;
+    }
+    pcap_close(held);
+}
+
 void IgnoreFrame(u_char*, const pcap_pkthdr*, const u_char*) {}
 
 // Frames that queued up in the kernel while the receiver was off belong to
@@ -252,7 +275,8 @@ uint16_t LiveRxFilter(uint16_t mode) {
     if (mode == RX_OFF) return ADAPTER_OK;
     bool promiscuous = (mode & RX_PROMISCUOUS) != 0;
     int snapshot = SnapshotLength();
-    if (live.handle != nullptr && (live.promiscuous != promiscuous || live.snapshot != snapshot)) CloseHandle();
+    if (live.handle != nullptr && (live.promiscuous != promiscuous || live.snapshot != snapshot))
+        ReplaceHandle(promiscuous, snapshot);
     if (live.handle == nullptr && !Activate(promiscuous, snapshot)) return ADAPTER_INIT_FAILED;
     DrainQueuedFrames();
     TakeDropBaseline();
@@ -285,5 +309,18 @@ bool SelectLiveInterface(const char* name, char* message, size_t size) {
     std::memset(live.address, 0, sizeof live.address);
     if (found.hasAddress) std::memcpy(live.address, found.address, sizeof live.address);
     live.failure[0] = '\0';
+    return true;
+}
+
+bool ActivateLiveInterfaceNow(char* message, size_t size) {
+    StopDelivery();
+    CloseHandle();
+    // Every trace turns the receiver on promiscuous; the largest frame
+    // size serves every pool.
+    if (!Activate(true, kFullFrameSnapshot)) {
+        std::snprintf(message, size, "cannot capture on %s: %s", live.interfaceName, live.failure);
+        live.failure[0] = '\0';
+        return false;
+    }
     return true;
 }

@@ -14,3 +14,9 @@ extern const AdapterDriver liveCaptureDriver;
 // when the system has no interface of that name. Nothing is opened yet,
 // so this needs no permission to capture.
 bool SelectLiveInterface(const char* name, char* message, size_t size);
+
+// Opens the chosen interface now, for the whole run, as the traces use it
+// (promiscuous, keeping the largest frame size), while the program still
+// holds the privileges to capture; false with a message when it cannot.
+// Later traces use this handle and open another only when it is gone.
+bool ActivateLiveInterfaceNow(char* message, size_t size);

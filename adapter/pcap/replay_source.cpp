@@ -15,6 +15,7 @@
 #include "adapter/pcap/captured_frame.h"
 #include "adapter/pcap/delivery_batch.h"
 #include "adapter/pcap/interface_list.h"
+#include "adapter/pcap/kept_file.h"
 #include "adapter/pcap/replay_stream.h"
 #include "adapter/pcap/source_thread.h"
 #include "adapter/source_notice.h"
@@ -51,9 +52,17 @@ EndOfDelivery replayEnded;
 
 const uint8_t kNoStationAddress[6] = {};
 
+// The chosen file as it was opened early (KeepReplayFileOpen), else by
+// its name.
+KeptFile replayKept;
+std::FILE* OpenChosenFile(const char* path) {
+    if (path == replay.path && replayKept.descriptor >= 0) return ReopenKeptFile(replayKept);
+    return std::fopen(path, "rb");
+}
+
 // Opens `path` and checks that its frames are Ethernet frames.
 pcap_t* OpenCapture(const char* path, char* message, size_t size) {
-    std::FILE* stream = std::fopen(path, "rb");
+    std::FILE* stream = OpenChosenFile(path);
     if (stream == nullptr) {
         std::snprintf(message, size, "cannot open %s: %s", path, std::strerror(errno));
         return nullptr;
@@ -278,6 +287,7 @@ bool SelectReplayFile(const char* path, char* message, size_t size) {
     }
     CloseReplayStream();
     StopReplay();
+    ForgetKeptFile(replayKept);
     std::memcpy(replay.path, absolute, sizeof replay.path);
     replay.failure[0] = '\0';
     ClearSourceNotice();
@@ -289,4 +299,11 @@ void SetReplayTopSpeed(bool topSpeed) { replay.topSpeed = topSpeed; }
 bool ReplayEnded() {
     if (ReplayStreamOpen()) return ReplayStreamEnded();
     return replayEnded.reached.load(std::memory_order_acquire);
+}
+
+// A stream is open already, for the whole run.
+bool KeepReplayFileOpen(char* message, size_t size) {
+    if (ReplayStreamOpen()) return true;
+    StopReplay();
+    return KeepFileOpen(replayKept, replay.path, message, size);
 }

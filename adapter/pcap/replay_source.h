@@ -30,3 +30,8 @@ void SetReplayTopSpeed(bool topSpeed);
 // file (or every one before its damage) has been delivered, or the stream
 // has ended.
 bool ReplayEnded();
+
+// Opens the chosen file now, for the whole run, while the program may
+// still read it; every trace then replays it through this descriptor from
+// its start. False with a message when it cannot be opened.
+bool KeepReplayFileOpen(char* message, size_t size);

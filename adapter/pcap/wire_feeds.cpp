@@ -3,9 +3,12 @@
 #include <pcap/pcap.h>
 #include <poll.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include "adapter/pcap/kept_file.h"
 
 namespace {
 // Only the wire's thread calls a feed once the wire runs.
@@ -17,6 +20,7 @@ struct Capture {
     uint64_t read = 0;  // frames of this run
     bool haveFirst = false;
     char failure[512] = "";  // a name of up to 200 bytes, a count and libpcap's text
+    KeptFile kept;  // a file opened early (OpenWireSourceNow)
 };
 
 Capture replay;
@@ -33,12 +37,38 @@ void Close(Capture& capture) {
     capture.handle = nullptr;
 }
 
+void IgnoreFrame(u_char*, const pcap_pkthdr*, const u_char*) {}
+
+// An interface's handle stays open from one start of the wire to the next
+// until it fails: opening it again may need privileges the program has
+// given up. The frames that queued up on it meanwhile belong to no trace.
+bool ReuseInterfaceHandle(Capture& capture) {
+    if (!capture.live || capture.handle == nullptr) return false;
+    for (int round = 0; round < 1000; ++round)
+        if (pcap_dispatch(capture.handle, -1, IgnoreFrame, nullptr) <= 0) break;
+    return true;
+}
+
+// A kept file is read again from its start through its descriptor.
+pcap_t* OpenFile(Capture& capture, char* error) {
+    if (capture.kept.descriptor < 0) return pcap_open_offline(capture.source.c_str(), error);
+    std::FILE* stream = ReopenKeptFile(capture.kept);
+    if (stream == nullptr) {
+        std::snprintf(error, PCAP_ERRBUF_SIZE, "%s", std::strerror(errno));
+        return nullptr;
+    }
+    pcap_t* handle = pcap_fopen_offline(stream, error);
+    if (handle == nullptr) std::fclose(stream);
+    return handle;
+}
+
 bool Open(Capture& capture) {
-    Close(capture);
-    char error[PCAP_ERRBUF_SIZE] = "";
     capture.haveFirst = false;
     capture.read = 0;
     capture.failure[0] = '\0';
+    if (ReuseInterfaceHandle(capture)) return true;
+    Close(capture);
+    char error[PCAP_ERRBUF_SIZE] = "";
     if (capture.live) {
         capture.handle = pcap_create(capture.source.c_str(), error);
         if (capture.handle != nullptr) {
@@ -53,7 +83,7 @@ bool Open(Capture& capture) {
             }
         }
     } else {
-        capture.handle = pcap_open_offline(capture.source.c_str(), error);
+        capture.handle = OpenFile(capture, error);
     }
     if (capture.handle == nullptr)
         std::snprintf(capture.failure, sizeof capture.failure, "%.200s: %s", Name(capture), error);
@@ -94,7 +124,10 @@ WireNext Next(Capture& capture, WireFrame* frame) {
 }
 }  // namespace
 
-void SetReplayWireFile(const char* path) { replay.source = path; }
+void SetReplayWireFile(const char* path) {
+    ForgetKeptFile(replay.kept);
+    replay.source = path;
+}
 void SetLiveWireInterface(const char* name) {
     live.source = name;
     live.live = true;
@@ -111,3 +144,12 @@ const WireFeed liveWireFeed = {
     [](WireFrame* frame) { return Next(live, frame); },
     [] { return static_cast<const char*>(live.failure); },
 };
+
+bool OpenWireSourceNow(const WireFeed* feed, char* message, size_t size) {
+    if (feed == &replayWireFeed) return KeepFileOpen(replay.kept, replay.source.c_str(), message, size);
+    if (feed != &liveWireFeed) return true;
+    Close(live);
+    if (Open(live)) return true;
+    std::snprintf(message, size, "cannot capture on %s", live.failure);
+    return false;
+}

@@ -3,6 +3,8 @@
 // reach its connector, and nothing holds one back for the receive ring.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/machine/wire.h"
 
 // The file is replayed from its start at every start of the card's
@@ -11,6 +13,14 @@
 extern const WireFeed replayWireFeed;
 void SetReplayWireFile(const char* path);
 
-// Frames as the interface sees them, at once.
+// Frames as the interface sees them, at once. The interface is opened at
+// the wire's first start and kept open while it works.
 extern const WireFeed liveWireFeed;
 void SetLiveWireInterface(const char* name);
+
+// Opens the feed's file or interface now, while the program still holds
+// the privileges to: the file is then read through the descriptor kept
+// from here, and the interface's handle serves every start of the wire
+// until it fails. True for any other feed; false with a message when it
+// cannot be opened.
+bool OpenWireSourceNow(const WireFeed* feed, char* message, size_t size);

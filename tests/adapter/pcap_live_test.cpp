@@ -403,8 +403,8 @@ protected:
         pane.directory = directory_;
         std::string error;
         ASSERT_TRUE(tmux_.Start(pane,
-                                {"env", "-u", "LINES", "-u", "COLUMNS", "-u", "ESCDELAY", "-u", "TMUX",
-                                 "TERM=tmux-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8", LENS_BINARY, "-i", near_},
+                                {"env", "-u", "LINES", "-u", "COLUMNS", "-u", "ESCDELAY", "-u", "TMUX", "-u", "SUDO_UID",
+                                 "-u", "SUDO_GID", "TERM=tmux-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8", LENS_BINARY, "-i", near_},
                                 &error))
             << error;
         tmux_.WaitForScreen([](const PaneScreen& s) { return s.Row(23).find("Specify Frame Size") != std::string::npos; },

@@ -73,6 +73,11 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandLineCase{"VersionThenBadFarMemory", {"-V", "--far-memory", "lots"}, 2, {}, 0, "'lots'"},
                       CommandLineCase{"VersionAfterFarMemory", {"--far-memory", "100000", "--version"}, 0, {"3.01"}, 1,
                                       ""},
+                      // -Z names a user the system has, before anything is opened.
+                      CommandLineCase{"UnknownUser", {"-Z", "no-such-user-here"}, 2, {}, 0, "'no-such-user-here'"},
+                      CommandLineCase{"UnknownUserId", {"--user=4000000000"}, 2, {}, 0, "'4000000000'"},
+                      CommandLineCase{"UserMissing", {"-Z"}, 2, {}, 0, "USER"},
+                      CommandLineCase{"HelpListsUser", {"--help"}, 0, {"-Z, --user USER"}, -1, ""},
                       // A run needs a terminal; standard input here is /dev/null.
                       CommandLineCase{"NoTerminal", {}, 2, {}, 0, "standard input is not a terminal"},
                       CommandLineCase{"NoTerminalWithFarMemory", {"--far-memory", "100000"}, 2, {}, 0,

@@ -20,10 +20,11 @@ constexpr uint8_t kHeader = 0x30, kHotOnCyan = 0x3F, kMenu = 0x70, kMenuHot = 0x
 
 // Nothing of the test's own environment may change what the program sees:
 // LINES and COLUMNS would override the pane's size in curses, ESCDELAY
-// the program's answer to Esc.
+// the program's answer to Esc, and sudo's SUDO_UID and SUDO_GID the user
+// a program started as root becomes.
 const std::vector<std::string> kEnvironment = {
-    "env",  "-u", "LINES", "-u", "COLUMNS", "-u", "ESCDELAY", "-u", "TMUX", "TERM=tmux-256color",
-    "LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
+    "env",  "-u", "LINES", "-u", "COLUMNS", "-u", "ESCDELAY", "-u", "TMUX", "-u", "SUDO_UID", "-u", "SUDO_GID",
+    "TERM=tmux-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
 
 std::string Repeated(const std::string& glyph, int count) {
     std::string text;

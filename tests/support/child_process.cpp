@@ -61,11 +61,15 @@ bool IsUnset(const char* variable, const std::vector<std::string>& unset) {
     });
 }
 
+// sudo's names of the user who ran it: a binary started as root with them
+// would become that user. A test that wants them sets them itself.
+const std::vector<std::string> kSudoUser = {"SUDO_UID", "SUDO_GID"};
+
 // This process's environment without the variables named in `unset`.
 std::vector<char*> Environment(const std::vector<std::string>& unset) {
     std::vector<char*> variables;
     for (char** variable = environ; *variable != nullptr; ++variable)
-        if (!IsUnset(*variable, unset)) variables.push_back(*variable);
+        if (!IsUnset(*variable, unset) && !IsUnset(*variable, kSudoUser)) variables.push_back(*variable);
     variables.push_back(nullptr);
     return variables;
 }
@@ -161,8 +165,9 @@ pid_t StartChild(const std::vector<std::string>& argv, const std::string& errPat
     std::vector<char*> args;
     for (const std::string& word : argv) args.push_back(const_cast<char*>(word.c_str()));
     args.push_back(nullptr);
+    std::vector<char*> environment = Environment({});
     pid_t pid = -1;
-    int failed = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    int failed = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environment.data());
     posix_spawn_file_actions_destroy(&actions);
     return failed == 0 ? pid : -1;
 }

@@ -17,7 +17,9 @@ struct ChildResult {
 
 // Runs argv[0] (searched in PATH when it has no slash) with stdin from
 // /dev/null, collects both output streams and waits for the end. The
-// variables named in `unset` are left out of the child's environment.
+// variables named in `unset` are left out of the child's environment, and
+// always sudo's SUDO_UID and SUDO_GID (a binary started as root with them
+// becomes that user).
 ChildResult RunChild(const std::vector<std::string>& argv, const std::vector<std::string>& unset = {});
 
 // The number of line ends in the text.
@@ -32,7 +34,8 @@ pid_t FindChild(pid_t parent, const std::string& name);
 
 // Starts argv[0] in the background with stdin and stdout on /dev/null and
 // standard error into the file `errPath`, for a test that signals it while
-// it runs. -1 when it could not be started.
+// it runs, its environment as RunChild gives it. -1 when it could not be
+// started.
 pid_t StartChild(const std::vector<std::string>& argv, const std::string& errPath);
 // Waits up to `milliseconds` for it to end: its exit status, or 128 + the
 // signal that ended it; -1 when it had to be killed at the time limit.

@@ -109,7 +109,7 @@ bool SetFrameSize(const char* value) {
 }
 
 const SubcommandOption kOptions[] = {
-    {"write", 'w', "OUT.log", "write the frames to the buffer-pool file", SetOut},
+    {"write", 'w', "OUT.log", "write the buffer-pool file, or - for stdout", SetOut},
     {"interface", 'i', "IFACE", "capture the frames of the interface IFACE", SetInterface},
     {"read", 'r', "FILE", "replay the frames of a pcap or pcapng FILE", SetRead},
     {"topspeed", 0, nullptr, "with -r: replay as fast as possible", SetTopSpeed},
@@ -135,8 +135,10 @@ void CatchStops() {
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
     // A write beyond the file-size limit fails with EFBIG instead of
-    // ending the program with the temporary left behind.
+    // ending the program with the temporary left behind; a write to a
+    // pipe whose reader has gone fails with EPIPE: both are write errors.
     std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 uint64_t StoredSoFar() { return static_cast<uint64_t>(bufferPool.earlierPasses) + bufferPool.nextIndex; }
@@ -214,10 +216,16 @@ void PrintFailure(const AdapterFailure& failure) {
 
 DataFile outFile;
 
+bool ToStandardOutput() { return std::strcmp(options.outPath, "-") == 0; }
+
 // The output, before anything is captured: a target that cannot be
-// written ends the command before the source opens. Writing to standard
-// output ("-", refused before this for now) takes its place here.
+// written ends the command before the source opens. Standard output is
+// written as it stands: nothing to rename, no date to give.
 bool OpenOutput() {
+    if (ToStandardOutput()) {
+        DataFileAttach(&outFile, STDOUT_FILENO);
+        return true;
+    }
     if (int error = DataFileOpenWrite(&outFile, options.outPath); error != 0) {
         std::fprintf(stderr, "lens record: cannot write %s: %s\n", options.outPath, std::strerror(error));
         return false;
@@ -227,9 +235,33 @@ bool OpenOutput() {
 
 bool GoOnWriting(uint16_t) { return stopRequests.load() < 2; }
 
+// Nothing sent to standard output can be taken back, nor its header's
+// count mended after a stop: the save goes on to its end.
+bool WriteToTheEnd(uint16_t) { return true; }
+
+// Put's save to standard output: the header with the count of the held
+// records, then all of them, the bytes a file would get. A second stop
+// before it starts leaves the output empty; one while it writes ends the
+// program by the signal, as it ends any filter (a reader that stopped
+// reading cannot hold it).
+int WriteStandardOutput() {
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    if (stopRequests.load() >= 2) {
+        std::fprintf(stderr, "lens record: stopped again: nothing written to the standard output\n");
+        return SUBCOMMAND_FAILED;
+    }
+    if (SavePoolRecords(&outFile, WriteToTheEnd) == PoolSaveStatus::Written && DataFileFlush(&outFile))
+        return SUBCOMMAND_DONE;
+    std::fprintf(stderr, "lens record: cannot write the standard output: %s\n",
+                 std::strerror(outFile.error != 0 ? outFile.error : EIO));
+    return SUBCOMMAND_FAILED;
+}
+
 // Put's save of the held frames; a second stop abandons it and leaves the
 // target as it was.
 int WriteOutput() {
+    if (ToStandardOutput()) return WriteStandardOutput();
     if (stopRequests.load() >= 2) {
         DataFileFinish(&outFile, false);
         std::fprintf(stderr, "lens record: stopped again: %s not written\n", options.outPath);
@@ -296,6 +328,11 @@ int RunRecordCommand(int argc, char** argv) {
         std::fprintf(stderr, "lens record: needs -w OUT.log (see lens --help)\n");
         return SUBCOMMAND_REFUSED;
     }
+    // A binary file on a terminal is never what was meant.
+    if (ToStandardOutput() && isatty(STDOUT_FILENO) == 1) {
+        std::fprintf(stderr, "lens record: -w - would write a binary file to the terminal: redirect it\n");
+        return SUBCOMMAND_REFUSED;
+    }
     if (!DecideSourceOptions()) return SUBCOMMAND_REFUSED;
     // With the privileges to capture: the source opens now, and they are
     // given up before anything is read or written as the user.
@@ -309,10 +346,6 @@ int RunRecordCommand(int argc, char** argv) {
     StampPoolHeader();
     if (!ReadSubcommandFilters(kCommand, options.filtersPath)) return SUBCOMMAND_REFUSED;
     CatchStops();
-    if (std::strcmp(options.outPath, "-") == 0) {
-        std::fprintf(stderr, "lens record: -w needs a file name ending in .log here, not '-'\n");
-        return SUBCOMMAND_REFUSED;
-    }
     // A target that cannot be written fails as report's and convert's do.
     if (!OpenOutput()) return SUBCOMMAND_FAILED;
     int status = SUBCOMMAND_FAILED;

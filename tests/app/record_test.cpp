@@ -1,9 +1,17 @@
 // lens record through the real binary: what each source and option
 // stores, the counts line adding up, and the stops from outside (SIGINT,
 // a second stop, a write that fails at the file-size limit).
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
 
 #include <cstdio>
 #include <fstream>
@@ -162,6 +170,153 @@ TEST(RecordStreamTest, AFilePipedInIsRecordedWhole) {
     for (int i = 0; i < kFrames; ++i) EXPECT_EQ(log.records[i].length, FrameBytes(i).size()) << i;
 }
 
+// lens record with its standard output on `outFd` and standard error into
+// err.txt: its exit status, or -1. SIGPIPE and SIGXFSZ are as a shell
+// leaves them, so that what ignores them is the binary itself.
+int RecordWithOutput(const std::vector<std::string>& extra, int outFd) {
+    setenv("TZ", kZone, 1);
+    std::vector<std::string> arguments = {kLensBinary, "record"};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        std::signal(SIGPIPE, SIG_DFL);
+        std::signal(SIGXFSZ, SIG_DFL);
+        unsetenv("SUDO_UID");
+        unsetenv("SUDO_GID");
+        int in = open("/dev/null", O_RDONLY);
+        int err = open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || err < 0 || dup2(in, STDIN_FILENO) < 0 || dup2(outFd, STDOUT_FILENO) < 0 ||
+            dup2(err, STDERR_FILENO) < 0)
+            _exit(127);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return WaitChild(pid, kPatienceMilliseconds);
+}
+
+std::string ReadText(const char* name) {
+    Bytes bytes = ReadBytes(name);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The last line of standard error, its line end included.
+std::string LastLine(const std::string& err) {
+    size_t last = err.size() < 2 ? std::string::npos : err.rfind('\n', err.size() - 2);
+    return err.substr(last == std::string::npos ? 0 : last + 1);
+}
+
+// A buffer-pool file's bytes with every record's time of day (its first
+// four bytes, taken from the clock as the frame arrived) set to 0.
+Bytes WithoutTimes(Bytes bytes) {
+    constexpr size_t kHeader = 16, kStamp = 4;
+    if (bytes.size() < kHeader) return bytes;
+    size_t recordSize = static_cast<size_t>(bytes[6] | bytes[7] << 8);
+    for (size_t at = kHeader; recordSize != 0 && at + kStamp <= bytes.size(); at += recordSize)
+        std::fill(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at + kStamp), 0);
+    return bytes;
+}
+
+const std::vector<std::string> kReplayToStandardOutput = {"-r", "frames.pcap", "--topspeed", "-w", "-"};
+
+// The same capture gives the same bytes whether written to a file or to
+// standard output, be it a file or a pipe, the times the frames arrived
+// aside; nothing else is left behind.
+TEST(RecordToStandardOutputTest, WritesTheBytesAFileGets) {
+    ScratchDirectory scratch;
+    MakeInputs();
+    ChildResult file = RunLens({"record", "-r", "frames.pcap", "--topspeed", "-w", "out.log"});
+    ASSERT_EQ(file.status, 0) << file.err;
+    Bytes expected = WithoutTimes(ReadBytes("out.log"));
+    LogFile log;
+    ASSERT_TRUE(ParseLog(expected, &log));
+    ASSERT_EQ(log.records.size(), static_cast<size_t>(kFrames));
+    EXPECT_EQ(log.heldCount, kFrames);
+
+    int redirected = open("redirected.log", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(redirected, 0);
+    int status = RecordWithOutput(kReplayToStandardOutput, redirected);
+    close(redirected);
+    EXPECT_EQ(status, 0) << ReadText("err.txt");
+    EXPECT_EQ(WithoutTimes(ReadBytes("redirected.log")), expected);
+    Counts counts;
+    EXPECT_TRUE(ReadCounts(ReadText("err.txt"), &counts)) << "the counts stay on standard error";
+
+    std::vector<std::string> arguments = {"record"};
+    arguments.insert(arguments.end(), kReplayToStandardOutput.begin(), kReplayToStandardOutput.end());
+    ChildResult piped = RunLens(arguments);
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(WithoutTimes(Bytes(piped.out.begin(), piped.out.end())), expected);
+    EXPECT_TRUE(ReadCounts(piped.err, &counts)) << piped.err;
+    EXPECT_EQ(DirectoryNames(scratch.path()), (std::vector<std::string>{"err.txt", "frames.pcap", "out.log", "redirected.log"}))
+        << "no temporary";
+}
+
+// A binary file on a terminal is refused before anything starts.
+TEST(RecordToStandardOutputTest, ATerminalIsRefused) {
+    ScratchDirectory scratch;
+    int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0) << std::strerror(errno);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    int terminal = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(terminal, 0) << std::strerror(errno);
+    int status = RecordWithOutput({"-c", "5", "-w", "-"}, terminal);
+    close(terminal);
+    EXPECT_EQ(status, 2);
+    std::string err = ReadText("err.txt");
+    EXPECT_TRUE(IsOneLineMentioning(err, "terminal")) << err;
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    char byte = 0;
+    EXPECT_LE(read(master, &byte, 1), 0) << "nothing on the terminal";
+    close(master);
+}
+
+// A write to standard output that fails on the way: status 1, the counts,
+// then one line that says why.
+struct OutputFailureCase {
+    const char* name;
+    bool closedPipe;  // else a file beyond the file-size limit
+    const char* reason;
+};
+void PrintTo(const OutputFailureCase& c, std::ostream* out) { *out << c.name; }
+class RecordOutputFailureTest : public ::testing::TestWithParam<OutputFailureCase> {};
+
+TEST_P(RecordOutputFailureTest, StatusOneAndOneLine) {
+    const OutputFailureCase& c = GetParam();
+    ScratchDirectory scratch;
+    MakeInputs();
+    int status = -1;
+    if (c.closedPipe) {
+        int fds[2];
+        ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+        close(fds[0]);  // the reader is gone before the first byte
+        status = RecordWithOutput(kReplayToStandardOutput, fds[1]);
+        close(fds[1]);
+    } else {
+        int out = open("redirected.log", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(out, 0);
+        FileSizeLimit limit(10000);
+        status = RecordWithOutput(kReplayToStandardOutput, out);
+        close(out);
+    }
+    std::string err = ReadText("err.txt");
+    EXPECT_EQ(status, 1) << err;
+    EXPECT_TRUE(IsOneLineMentioning(LastLine(err), "standard output")) << err;
+    EXPECT_NE(LastLine(err).find(c.reason), std::string::npos) << err;
+    EXPECT_EQ(CountLines(err), 2u) << "the counts, then the failure: " << err;
+}
+
+const OutputFailureCase kOutputFailures[] = {
+    {"ClosedPipe", true, std::strerror(EPIPE)},
+    {"FileSizeLimit", false, std::strerror(EFBIG)},
+};
+INSTANTIATE_TEST_SUITE_P(Record, RecordOutputFailureTest, ::testing::ValuesIn(kOutputFailures),
+                         [](const auto& test) { return std::string(test.param.name); });
+
 // The simulated traffic in the background until a signal stops it.
 pid_t StartRecord(const std::vector<std::string>& extra) {
     setenv("TZ", kZone, 1);
@@ -190,11 +345,6 @@ bool AwaitStopped(pid_t pid) {
         usleep(5000);
     }
     return false;
-}
-
-std::string ReadText(const char* name) {
-    Bytes bytes = ReadBytes(name);
-    return std::string(bytes.begin(), bytes.end());
 }
 
 TEST(RecordStopTest, SigintStopsItAndTheFileIsWritten) {

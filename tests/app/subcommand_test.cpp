@@ -110,7 +110,6 @@ const RefusalCase kRefusals[] = {
     {"RecordUnknownInterface", {"record", "-i", "nosuch0", "-w", "out.log"}, 2, "nosuch0"},
     {"RecordMissingFilterSet", {"record", "--filters", "gone.fil", "-w", "out.log"}, 2, "gone.fil"},
     {"RecordFilterSetDirectory", {"record", "--filters", "folder", "-w", "out.log"}, 2, "folder"},
-    {"RecordToStandardOutput", {"record", "-c", "5", "-w", "-"}, 2, "'-'"},
     // Failed on the way: the output cannot be written.
     {"RecordIntoMissingDirectory", {"record", "-c", "5", "-w", "nowhere/out.log"}, 1, "nowhere/out.log"},
     {"RecordOverADirectory", {"record", "-c", "5", "-w", "folder"}, 1, "folder"},

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "adapter/pcap/capture_reader.h"
 #include "adapter/pcap/captured_frame.h"
 #include "adapter/pcap/delivery_batch.h"
 #include "adapter/pcap/interface_list.h"
@@ -31,7 +32,6 @@ constexpr int64_t kLatestSecond = int64_t{1} << 40;
 // counts from its anchor (a day, far inside the clock's range).
 constexpr std::chrono::microseconds kLongestWait = std::chrono::seconds(1);
 constexpr std::chrono::microseconds kLongestOffset = std::chrono::hours(24);
-constexpr size_t kReadBufferBytes = 256 << 10;
 
 struct Replay {
     char path[PATH_MAX];  // absolute, so that a change of directory does not lose it
@@ -64,29 +64,13 @@ std::FILE* OpenChosenFile(const char* path) {
 pcap_t* OpenCapture(const char* path, char* message, size_t size) {
     std::FILE* stream = OpenChosenFile(path);
     if (stream == nullptr) {
-        std::snprintf(message, size, "cannot open %s: %s", path, std::strerror(errno));
+        // A path too long for the message is cut there, as the screen's row
+        // would cut it.
+        int written = std::snprintf(message, size, "cannot open %s: %s", path, std::strerror(errno));
+        if (written < 0 && size != 0) message[0] = '\0';
         return nullptr;
     }
-    // libpcap reads each record with two small freads. Only one thread at
-    // a time uses the stream (the one that opens it, then the delivery
-    // thread, then the one that closes it, each after the other), so the
-    // stream's lock is left out, and a large buffer saves system calls.
-    __fsetlocking(stream, FSETLOCKING_BYCALLER);
-    std::setvbuf(stream, nullptr, _IOFBF, kReadBufferBytes);
-    char error[PCAP_ERRBUF_SIZE] = "";
-    pcap_t* file = pcap_fopen_offline(stream, error);
-    if (file == nullptr) {
-        std::fclose(stream);
-        std::snprintf(message, size, "cannot replay %s: %s", path, error);
-        return nullptr;
-    }
-    int linkType = pcap_datalink(file);
-    if (linkType == DLT_EN10MB) return file;
-    const char* name = pcap_datalink_val_to_name(linkType);
-    std::snprintf(message, size, "cannot replay %s: its link type %d (%s) is not Ethernet", path, linkType,
-                  name != nullptr ? name : "unknown");
-    pcap_close(file);
-    return nullptr;
+    return OpenEthernetCapture(stream, path, message, size);
 }
 
 // Only the first record is read before the screen is taken, so that a file

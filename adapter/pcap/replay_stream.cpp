@@ -14,6 +14,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "adapter/pcap/capture_reader.h"
 #include "adapter/pcap/captured_frame.h"
 #include "adapter/pcap/delivery_batch.h"
 #include "adapter/pcap/interface_list.h"
@@ -22,7 +23,6 @@
 #include "platform/interrupt_gate.h"
 
 namespace {
-constexpr size_t kReadBufferBytes = 256 << 10;
 constexpr size_t kNameBytes = 200;
 
 struct Stream {
@@ -90,23 +90,7 @@ pcap_t* OpenStreamCapture(char* message, size_t size) {
         std::snprintf(message, size, "cannot replay %s: %s", stream.name, std::strerror(errno));
         return nullptr;
     }
-    // Only one thread at a time reads it (the opener, then the reading thread).
-    __fsetlocking(file, FSETLOCKING_BYCALLER);
-    std::setvbuf(file, nullptr, _IOFBF, kReadBufferBytes);
-    char error[PCAP_ERRBUF_SIZE] = "";
-    pcap_t* capture = pcap_fopen_offline(file, error);
-    if (capture == nullptr) {
-        std::fclose(file);
-        std::snprintf(message, size, "cannot replay %s: %s", stream.name, error);
-        return nullptr;
-    }
-    int linkType = pcap_datalink(capture);
-    if (linkType == DLT_EN10MB) return capture;
-    const char* linkName = pcap_datalink_val_to_name(linkType);
-    std::snprintf(message, size, "cannot replay %s: its link type %d (%s) is not Ethernet", stream.name, linkType,
-                  linkName != nullptr ? linkName : "unknown");
-    pcap_close(capture);
-    return nullptr;
+    return OpenEthernetCapture(file, stream.name, message, size);
 }
 
 // --- Reading ----------------------------------------------------------------

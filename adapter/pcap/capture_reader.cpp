@@ -1,0 +1,26 @@
+#include "adapter/pcap/capture_reader.h"
+
+#include <stdio_ext.h>
+
+namespace {
+constexpr size_t kReadBufferBytes = 256 << 10;
+}  // namespace
+
+pcap_t* OpenEthernetCapture(std::FILE* stream, const char* name, char* message, size_t size) {
+    __fsetlocking(stream, FSETLOCKING_BYCALLER);
+    std::setvbuf(stream, nullptr, _IOFBF, kReadBufferBytes);
+    char error[PCAP_ERRBUF_SIZE] = "";
+    pcap_t* capture = pcap_fopen_offline(stream, error);
+    if (capture == nullptr) {
+        std::fclose(stream);
+        std::snprintf(message, size, "cannot replay %s: %s", name, error);
+        return nullptr;
+    }
+    int linkType = pcap_datalink(capture);
+    if (linkType == DLT_EN10MB) return capture;
+    const char* linkName = pcap_datalink_val_to_name(linkType);
+    std::snprintf(message, size, "cannot replay %s: its link type %d (%s) is not Ethernet", name, linkType,
+                  linkName != nullptr ? linkName : "unknown");
+    pcap_close(capture);  // closes the stream too
+    return nullptr;
+}

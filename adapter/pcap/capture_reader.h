@@ -1,0 +1,16 @@
+// A pcap or pcapng capture read through libpcap from a stdio stream that
+// the caller opened: a file, or the stream on standard input.
+#pragma once
+
+#include <pcap/pcap.h>
+
+#include <cstddef>
+#include <cstdio>
+
+// Reads the capture's header from `stream` (named `name` in messages) and
+// checks that its frames are Ethernet frames. Only one thread at a time may
+// read the stream afterwards (the opener, then one delivery thread), so its
+// lock is left out, and a large buffer saves system calls (libpcap reads
+// each record with two small freads). Null with a message when the header
+// cannot be read or names another link type; the stream is closed then.
+pcap_t* OpenEthernetCapture(std::FILE* stream, const char* name, char* message, size_t size);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/image_writers.h"
 #include "app/pool_input.h"
 #include "app/subcommands.h"
 #include "capture/buffer_pool.h"
@@ -177,33 +178,51 @@ void DumpRecord(RecordClock* clock, const FrameRecord* record) {
 
 bool AlwaysGoOn(uint16_t) { return true; }
 
+// The frame size IN gives its records: a buffer-pool file's own, else
+// --frame-size or the capture's snapshot length.
+uint16_t InputFrameSize(const InputFile& input) {
+    if (input.kind == InputKind::PoolFile) return input.layout.frameSize;
+    return CaptureFrameSize(input.capture, settings.frameSize);
+}
+
+// Every input is opened and checked before anything is written, so that a
+// missing or damaged one refuses the whole convert; the largest frame size
+// among them sizes the output. They are opened again, one at a time, when
+// their frames are wanted.
+bool CheckInputs(const std::vector<const char*>& paths, uint16_t* largest) {
+    *largest = 0;
+    for (const char* path : paths) {
+        InputFile input{};
+        if (!OpenInput(kCommand, path, &input)) return false;
+        uint16_t frameSize = InputFrameSize(input);
+        if (frameSize > *largest) *largest = frameSize;
+        CloseInput(&input);
+    }
+    return true;
+}
+
 // Get's code reads the file a pool's worth at a time, each read going on
 // where the last stopped; a small pool stays in the processor's caches.
-int PoolFileToPcap(InputFile* input, const char* outPath) {
+bool PoolFileToPcap(InputFile* input) {
     OsDate date{};
     OsGetDate(&date);
     ReadFileDate(input->path, &date);
-    if (!SizeHeadlessPool(kCommand, input->layout.frameSize, kPoolFileChunk, false)) return SUBCOMMAND_FAILED;
-    if (!OpenPcapOut(outPath, bufferPool.frameSize)) return SUBCOMMAND_FAILED;
+    if (!SizeHeadlessPool(kCommand, input->layout.frameSize, kPoolFileChunk, false)) return false;
     RecordClock clock{date, 0, 0, false, 0, 0, -1};
     for (;;) {
         if (LoadPoolRecords(input->poolFile, input->layout, AlwaysGoOn) == PoolLoadStatus::ReadError) {
             std::fprintf(stderr, "lens convert: cannot read %s: %s\n", input->path,
                          std::strerror(input->poolFile->error));
-            FinishPcapOut(outPath, false);
-            return SUBCOMMAND_FAILED;
+            return false;
         }
         for (uint16_t i = 0; i < bufferPool.heldCount; ++i) DumpRecord(&clock, FrameTable[i]);
-        if (bufferPool.heldCount < bufferPool.allocatedCount) break;
+        if (bufferPool.heldCount < bufferPool.allocatedCount) return true;
     }
-    return FinishPcapOut(outPath, true) ? SUBCOMMAND_DONE : SUBCOMMAND_FAILED;
 }
 
-int CaptureToPcap(InputFile* input, const char* outPath) {
+bool CaptureToPcap(InputFile* input) {
     // Through the records, so that both directions keep the same things.
-    if (!SizeHeadlessPool(kCommand, CaptureFrameSize(input->capture, settings.frameSize), 1, false))
-        return SUBCOMMAND_FAILED;
-    if (!OpenPcapOut(outPath, bufferPool.frameSize)) return SUBCOMMAND_FAILED;
+    if (!SizeHeadlessPool(kCommand, InputFrameSize(*input), 1, false)) return false;
     pcap_pkthdr* header = nullptr;
     const u_char* bytes = nullptr;
     int got = 0;
@@ -216,10 +235,24 @@ int CaptureToPcap(InputFile* input, const char* outPath) {
         out.ts.tv_usec = static_cast<suseconds_t>(record->hundredths) * 10000;
         pcap_dump(reinterpret_cast<u_char*>(pcapOut.dumper), &out, RecordData(record));
     }
-    if (got != PCAP_ERROR_BREAK) {
-        std::fprintf(stderr, "lens convert: cannot read %s: %s\n", input->path, pcap_geterr(input->capture));
-        FinishPcapOut(outPath, false);
-        return SUBCOMMAND_FAILED;
+    if (got == PCAP_ERROR_BREAK) return true;
+    std::fprintf(stderr, "lens convert: cannot read %s: %s\n", input->path, pcap_geterr(input->capture));
+    return false;
+}
+
+// The inputs one after the other into one pcap file, its snapshot length
+// the largest frame size among them.
+int ToPcap(const std::vector<const char*>& paths, const char* outPath, uint16_t snapshot) {
+    if (!OpenPcapOut(outPath, snapshot)) return SUBCOMMAND_FAILED;
+    for (const char* path : paths) {
+        InputFile input{};
+        bool done = OpenInput(kCommand, path, &input) &&
+                    (input.kind == InputKind::Capture ? CaptureToPcap(&input) : PoolFileToPcap(&input));
+        CloseInput(&input);
+        if (!done) {
+            FinishPcapOut(outPath, false);
+            return SUBCOMMAND_FAILED;
+        }
     }
     return FinishPcapOut(outPath, true) ? SUBCOMMAND_DONE : SUBCOMMAND_FAILED;
 }
@@ -235,8 +268,6 @@ void NthName(const char* outPath, unsigned n, char* name, size_t size) {
     size_t stem = std::strlen(outPath) - 4;
     std::snprintf(name, size, "%.*s-%u.log", static_cast<int>(stem), outPath, n);
 }
-
-DataFile logOut;
 
 // The files written so far, each still in its temporary: they replace
 // their targets together once the last is whole, so that a convert that
@@ -263,34 +294,94 @@ bool KeepWrittenFiles() {
     return true;
 }
 
-// Put's code writes the pool; the file's modification time is its first
-// frame's moment, so that Get shows the date of its frames.
+DataFile logOut;
+DataFile logImage;
+
+// The output pool's records lie in a memory area one after the other,
+// behind room for the header, as a buffer-pool file holds them: Put's code
+// then writes each record where it already is, and the area is the file,
+// handed whole to a worker while the pool moves on to another area.
+struct PlacedPool {
+    int area;  // -1: none
+    uint16_t frameSize;
+    uint16_t count;
+};
+PlacedPool placed = {-1, 0, 0};
+
+size_t PlacedAreaSize() {
+    return sizeof(PoolHeader) + size_t{placed.count} * (placed.frameSize + kRecordHeaderSize);
+}
+
+// The pool's records pointed into the area, the pool empty.
+void PointPoolIntoArea() {
+    uint8_t* at = ImageAreaBytes(placed.area) + sizeof(PoolHeader);
+    bufferPool.frameSize = placed.frameSize;
+    bufferPool.recordSize = static_cast<uint16_t>(placed.frameSize + kRecordHeaderSize);
+    for (uint16_t i = 0; i < placed.count; ++i, at += bufferPool.recordSize)
+        FrameTable[i] = reinterpret_cast<FrameRecord*>(at);
+    bufferPool.allocatedCount = placed.count;
+    Bufclear();
+    UpdateHeldFrames();
+}
+
+// The pool forgets the area's records without freeing them.
+void ForgetPoolArea() {
+    for (uint16_t i = 0; i < bufferPool.allocatedCount; ++i) FrameTable[i] = nullptr;
+    bufferPool.allocatedCount = 0;
+}
+
+bool PlacePool(uint16_t frameSize, uint16_t count) {
+    FreeBufferPool();
+    placed = {-1, frameSize, count};
+    placed.area = TakeImageArea(PlacedAreaSize());
+    if (placed.area < 0) {
+        std::fprintf(stderr, "lens convert: Ran Out of MEMORY\n");
+        return false;
+    }
+    PointPoolIntoArea();
+    return true;
+}
+
+void UnplacePool() {
+    ForgetPoolArea();
+    if (placed.area >= 0) ReturnImageArea(placed.area);
+    placed.area = -1;
+}
+
+// Put's code makes the file in the area, and a worker writes it to its
+// temporary with its first frame's moment as its modification time, so
+// that Get shows the date of its frames. A failing write is told when the
+// workers stop. The pool goes on, empty, in another area.
 bool SavePoolAs(const char* name, time_t firstMoment) {
+    if (ImageWriteFailed()) return false;
     if (int error = DataFileOpenWrite(&logOut, name); error != 0) {
         WriteFailed(name, error);
         return false;
     }
-    UpdateHeldFrames();
-    if (SavePoolRecords(&logOut, AlwaysGoOn) != PoolSaveStatus::Written || !DataFileComplete(&logOut)) {
-        unlink(logOut.temporary);
-        WriteFailed(name, logOut.error);
-        return false;
-    }
     writtenFiles.push_back({logOut.temporary, logOut.target, name});
-    timespec times[2] = {{firstMoment, 0}, {firstMoment, 0}};
-    if (utimensat(AT_FDCWD, logOut.temporary, times, 0) != 0) {
-        WriteFailed(name, errno);
+    UpdateHeldFrames();
+    DataFileAttachMemory(&logImage, ImageAreaBytes(placed.area), PlacedAreaSize());
+    if (SavePoolRecords(&logImage, AlwaysGoOn) != PoolSaveStatus::Written) {
+        DataFileClose(&logOut);
+        WriteFailed(name, logImage.error);
         return false;
     }
-    return true;
+    ForgetPoolArea();
+    WriteImage(placed.area, DataFileMemorySize(&logImage), logOut.fd, firstMoment,
+               static_cast<int>(writtenFiles.size() - 1));
+    logOut.fd = -1;  // the worker closes it
+    return PlacePool(placed.frameSize, placed.count);
 }
 
-// The frames of IN one after the other, as libpcap gives a capture's. A
-// buffer-pool file's are read by Get's code into a pool of its own frame
-// size first and copied out, with the moments the pcap file would get,
-// since the pool is then sized again for the files written.
+// The frames of the inputs one after the other, as libpcap gives a
+// capture's. A buffer-pool file's are read by Get's code into a pool of
+// its own frame size and copied out, with the moments the pcap file would
+// get; the records of the output pool wait aside meanwhile.
 struct FrameFeed {
-    InputFile* input;
+    const std::vector<const char*>* paths;
+    size_t nextPath;
+    InputFile input;
+    bool open;
     std::vector<pcap_pkthdr> headers;
     std::vector<uint8_t> bytes;
     uint16_t frameSize;
@@ -298,8 +389,8 @@ struct FrameFeed {
     pcap_pkthdr current;
 };
 
-bool FeedPoolFile(FrameFeed* feed) {
-    InputFile* input = feed->input;
+bool LoadPoolFileFrames(FrameFeed* feed) {
+    InputFile* input = &feed->input;
     OsDate date{};
     OsGetDate(&date);
     ReadFileDate(input->path, &date);
@@ -312,6 +403,7 @@ bool FeedPoolFile(FrameFeed* feed) {
     RecordClock clock{date, 0, 0, false, 0, 0, -1};
     feed->headers.resize(bufferPool.heldCount);
     feed->bytes.resize(size_t{bufferPool.heldCount} * bufferPool.frameSize);
+    feed->next = 0;
     for (uint16_t i = 0; i < bufferPool.heldCount; ++i) {
         const FrameRecord* record = FrameTable[i];
         pcap_pkthdr& header = feed->headers[i];
@@ -323,54 +415,86 @@ bool FeedPoolFile(FrameFeed* feed) {
     return true;
 }
 
-// 1 with a frame, PCAP_ERROR_BREAK at the end, else a read error.
-int NextFrame(FrameFeed* feed, pcap_pkthdr** header, const u_char** bytes) {
-    if (feed->input->kind == InputKind::Capture) return pcap_next_ex(feed->input->capture, header, bytes);
-    if (feed->next == feed->headers.size()) return PCAP_ERROR_BREAK;
-    feed->current = feed->headers[feed->next];
-    *header = &feed->current;
-    *bytes = &feed->bytes[feed->next * feed->frameSize];
-    ++feed->next;
-    return 1;
+// The area keeps the output pool's records while Get's code has a pool of
+// the input's own.
+bool FeedPoolFile(FrameFeed* feed) {
+    uint16_t pending = bufferPool.nextIndex;
+    ForgetPoolArea();
+    bool loaded = LoadPoolFileFrames(feed);
+    FreeBufferPool();
+    PointPoolIntoArea();
+    bufferPool.nextIndex = pending;
+    if (pending != 0) SaveBaseTime();
+    return loaded;
 }
 
-int WritePoolFiles(InputFile* input, const char* outPath) {
-    FrameFeed feed{input, {}, {}, 0, 0, {}};
-    if (input->kind == InputKind::PoolFile && !FeedPoolFile(&feed)) return SUBCOMMAND_FAILED;
-    uint16_t frameSize = settings.frameSize;
-    if (frameSize == 0)
-        frameSize = input->kind == InputKind::Capture ? CaptureFrameSize(input->capture, 0) : feed.frameSize;
+// 1 with a frame, 0 after the last input's last, -1 when an input cannot
+// be read (after one line on standard error).
+int NextFrame(FrameFeed* feed, pcap_pkthdr** header, const u_char** bytes) {
+    for (;;) {
+        if (feed->open && feed->input.kind == InputKind::Capture) {
+            int got = pcap_next_ex(feed->input.capture, header, bytes);
+            if (got == 1) return 1;
+            if (got != PCAP_ERROR_BREAK) {
+                std::fprintf(stderr, "lens convert: cannot read %s: %s\n", feed->input.path,
+                             pcap_geterr(feed->input.capture));
+                return -1;
+            }
+        } else if (feed->open && feed->next < feed->headers.size()) {
+            feed->current = feed->headers[feed->next];
+            *header = &feed->current;
+            *bytes = &feed->bytes[feed->next * feed->frameSize];
+            ++feed->next;
+            return 1;
+        }
+        if (feed->open) CloseInput(&feed->input);
+        feed->open = false;
+        if (feed->nextPath == feed->paths->size()) return 0;
+        if (!OpenInput(kCommand, (*feed->paths)[feed->nextPath++], &feed->input)) return -1;
+        feed->open = true;
+        if (feed->input.kind == InputKind::PoolFile && !FeedPoolFile(feed)) return -1;
+    }
+}
+
+int WritePoolFiles(const std::vector<const char*>& paths, const char* outPath, uint16_t frameSize) {
+    FrameFeed feed{&paths, 0, {}, false, {}, {}, 0, 0, {}};
     uint16_t records = settings.records != 0 ? settings.records : kMaxFrames;
-    if (!SizeHeadlessPool(kCommand, frameSize, records, false)) return SUBCOMMAND_FAILED;
+    if (!PlacePool(frameSize, records)) return SUBCOMMAND_FAILED;
     char name[PATH_MAX];
     unsigned fileNumber = 0;
     time_t firstMoment = 0;
     pcap_pkthdr* header = nullptr;
     const u_char* bytes = nullptr;
     int got = 0;
+    bool saved = true;
     for (;;) {
         got = NextFrame(&feed, &header, &bytes);
         bool full = bufferPool.nextIndex == bufferPool.allocatedCount;
-        if ((got != 1 || full) && bufferPool.nextIndex != 0) {
+        if ((got == 0 || full) && bufferPool.nextIndex != 0) {
             NthName(outPath, ++fileNumber, name, sizeof name);
-            if (!SavePoolAs(name, firstMoment)) return SUBCOMMAND_FAILED;
-            Bufclear();
+            if (!(saved = SavePoolAs(name, firstMoment))) break;
         }
         if (got != 1) break;
         if (bufferPool.nextIndex == 0) firstMoment = header->ts.tv_sec;
         StoreCapturedFrame(*header, bytes);
     }
-    if (got != PCAP_ERROR_BREAK) {
-        std::fprintf(stderr, "lens convert: cannot read %s: %s\n", input->path, pcap_geterr(input->capture));
-        return SUBCOMMAND_FAILED;
-    }
+    if (feed.open) CloseInput(&feed.input);
+    if (got != 0 || !saved) return SUBCOMMAND_FAILED;
     // An input of no frames still gives one file, empty.
     if (fileNumber == 0 && !SavePoolAs(outPath, std::time(nullptr))) return SUBCOMMAND_FAILED;
     return SUBCOMMAND_DONE;
 }
 
-int ToPoolFiles(InputFile* input, const char* outPath) {
-    int status = WritePoolFiles(input, outPath);
+int ToPoolFiles(const std::vector<const char*>& paths, const char* outPath, uint16_t frameSize) {
+    unsigned workers = ImageWriterCount();
+    StartImageWriters(workers, workers + 1);
+    int status = WritePoolFiles(paths, outPath, frameSize);
+    UnplacePool();
+    int failedTag = 0;
+    if (int error = StopImageWriters(&failedTag); error != 0) {
+        WriteFailed(writtenFiles[static_cast<size_t>(failedTag)].name.c_str(), error);
+        status = SUBCOMMAND_FAILED;
+    }
     if (status != SUBCOMMAND_DONE) {
         AbandonWrittenFiles();
         return status;
@@ -381,6 +505,7 @@ int ToPoolFiles(InputFile* input, const char* outPath) {
 
 void PrintConvertOptions(std::FILE* out) {
     std::fprintf(out, "    IN by its content: a buffer-pool file (1.0 or 3.01), pcap or pcapng;\n"
+                      "    several INs are read one after the other into OUT.\n"
                       "    OUT by its name: NAME.log buffer-pool files (NAME-2.log... beyond the\n"
                       "    records a file), any other name a pcap file.\n");
     PrintSubcommandOptions(out, kOptions, kOptionCount);
@@ -388,21 +513,23 @@ void PrintConvertOptions(std::FILE* out) {
 
 int RunConvertCommand(int argc, char** argv) {
     settings = {};
-    const char* paths[2] = {};
+    std::vector<const char*> paths(static_cast<size_t>(argc > 2 ? argc : 2));
+    int found = 0;
     bool helped = false;
-    if (!ParseSubcommandLine(Self(), kOptions, kOptionCount, argc, argv, paths, 2, &helped)) return SUBCOMMAND_REFUSED;
+    if (!ParseSubcommandLine(Self(), kOptions, kOptionCount, argc, argv, paths.data(), 2, argc, &found, &helped))
+        return SUBCOMMAND_REFUSED;
     if (helped) return SUBCOMMAND_DONE;
-    if (settings.records != 0 && !EndsInLog(paths[1])) {
+    const char* outPath = paths[static_cast<size_t>(found - 1)];
+    paths.resize(static_cast<size_t>(found - 1));
+    if (settings.records != 0 && !EndsInLog(outPath)) {
         std::fprintf(stderr, "lens convert: --records needs OUT to be a .log file\n");
         return SUBCOMMAND_REFUSED;
     }
     StampPoolHeader();
-    InputFile input{};
-    if (!OpenInput(kCommand, paths[0], &input)) return SUBCOMMAND_REFUSED;
-    int status = EndsInLog(paths[1]) ? ToPoolFiles(&input, paths[1])
-                 : input.kind == InputKind::Capture ? CaptureToPcap(&input, paths[1])
-                                                    : PoolFileToPcap(&input, paths[1]);
-    CloseInput(&input);
+    uint16_t largest = 0;
+    if (!CheckInputs(paths, &largest)) return SUBCOMMAND_REFUSED;
+    int status = EndsInLog(outPath) ? ToPoolFiles(paths, outPath, settings.frameSize != 0 ? settings.frameSize : largest)
+                                    : ToPcap(paths, outPath, largest);
     FreeBufferPool();
     return status;
 }

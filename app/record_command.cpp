@@ -321,8 +321,9 @@ int RunRecordCommand(int argc, char** argv) {
     options.frameSize = kMaxFrameSize;
     ForgetSourceOptions();
     KeepStreamForFirstTrace(true);  // -r - is recorded from its first frame
+    int found = 0;
     bool helped = false;
-    if (!ParseSubcommandLine(Self(), kOptions, kOptionCount, argc, argv, nullptr, 0, &helped)) return SUBCOMMAND_REFUSED;
+    if (!ParseSubcommandLine(Self(), kOptions, kOptionCount, argc, argv, nullptr, 0, 0, &found, &helped)) return SUBCOMMAND_REFUSED;
     if (helped) return SUBCOMMAND_DONE;
     if (options.outPath == nullptr) {
         std::fprintf(stderr, "lens record: needs -w OUT.log (see lens --help)\n");

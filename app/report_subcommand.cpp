@@ -194,8 +194,9 @@ int RunReportCommand(int argc, char** argv) {
     options = {};
     options.ebcdic = true;
     const char* paths[1] = {};
+    int found = 0;
     bool helped = false;
-    if (!ParseSubcommandLine(Self(), kOptions, kOptionCount, argc, argv, paths, 1, &helped)) return SUBCOMMAND_REFUSED;
+    if (!ParseSubcommandLine(Self(), kOptions, kOptionCount, argc, argv, paths, 1, 1, &found, &helped)) return SUBCOMMAND_REFUSED;
     if (helped) return SUBCOMMAND_DONE;
     StampPoolHeader();
     InputFile input{};

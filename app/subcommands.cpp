@@ -17,7 +17,7 @@ const Subcommand kSubcommands[] = {
      PrintRecordOptions},
     {"report", "IN", "the ASCII report of a buffer-pool, pcap or pcapng file", RunReportCommand,
      PrintReportOptions},
-    {"convert", "IN OUT", "convert between buffer-pool files (.log) and pcap; reads pcapng", RunConvertCommand,
+    {"convert", "IN... OUT", "convert between buffer-pool files (.log) and pcap; reads pcapng", RunConvertCommand,
      PrintConvertOptions},
 };
 
@@ -71,9 +71,9 @@ void PrintSubcommandOptions(std::FILE* out, const SubcommandOption* options, int
 }
 
 bool ParseSubcommandLine(const Subcommand& command, const SubcommandOption* options, int optionCount, int argc,
-                         char** argv, const char** positional, int wanted, bool* helped) {
+                         char** argv, const char** positional, int least, int most, int* found, bool* helped) {
     *helped = false;
-    int found = 0;
+    *found = 0;
     bool optionsEnded = false;
     for (int i = 0; i < argc; ++i) {
         const char* argument = argv[i];
@@ -83,11 +83,11 @@ bool ParseSubcommandLine(const Subcommand& command, const SubcommandOption* opti
             continue;
         }
         if (!isOption) {
-            if (found == wanted) {
+            if (*found == most) {
                 std::fprintf(stderr, "lens %s: unexpected argument '%s' (see lens --help)\n", command.name, argument);
                 return false;
             }
-            positional[found++] = argument;
+            positional[(*found)++] = argument;
             continue;
         }
         if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0) {
@@ -120,7 +120,7 @@ bool ParseSubcommandLine(const Subcommand& command, const SubcommandOption* opti
         command.usage(stdout);
         return true;
     }
-    if (found < wanted) {
+    if (*found < least) {
         std::fprintf(stderr, "lens %s: needs %s (see lens --help)\n", command.name, command.arguments);
         return false;
     }

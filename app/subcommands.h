@@ -34,11 +34,12 @@ struct SubcommandOption {
     bool (*apply)(const char* value);
 };
 
-// Reads the options and the positional arguments of `command`: exactly
-// `wanted` of them, into `positional`. --help prints the usage and sets
-// *helped. false after a one-line message on standard error.
+// Reads the options and the positional arguments of `command`: from
+// `least` to `most` of them, into `positional`, their number in *found.
+// --help prints the usage and sets *helped. false after a one-line message
+// on standard error.
 bool ParseSubcommandLine(const Subcommand& command, const SubcommandOption* options, int optionCount, int argc,
-                         char** argv, const char** positional, int wanted, bool* helped);
+                         char** argv, const char** positional, int least, int most, int* found, bool* helped);
 // The options' rows, for a usage text.
 void PrintSubcommandOptions(std::FILE* out, const SubcommandOption* options, int optionCount);
 

@@ -4,13 +4,13 @@
 # then the median):
 #   convert: 1,000,000 frames of the simulated segment (lens-simulate) from
 #     pcap to 100 buffer-pool files at frame size 1514, and the 100 files
-#     back to pcap (one lens convert each, one after the other), each
+#     back to one pcap file (one lens convert naming them in order), each
 #     against `tcpdump -r in.pcap -w out.pcap` on the pcap file; with the
-#     bytes each writes.
+#     bytes each writes. What a task writes is removed before it is timed,
+#     the same for both tools, and the disk is synced.
 #   report: 10000 frames of 1514 bytes, summary lines only against
 #     `tshark -r in.pcap > out.txt`, with 1514-byte dumps against
 #     `tcpdump -nn -XX -r in.pcap > out.txt`.
-# The conversions back also run as many at once as there are cores.
 # Everything generated lives in a temporary directory, removed at the end.
 #
 #   bench/subcommands.sh BUILD_DIR [RUNS]
@@ -47,18 +47,19 @@ with open(path, "wb") as f:
         f.write(frame)
 PY
 
-to_logs() { rm -rf "$work/logs"; mkdir "$work/logs"; "$lens" convert "$work/sim.pcap" "$work/logs/sim.log"; }
-to_pcaps() {
-    rm -rf "$work/back"; mkdir "$work/back"
-    for file in "$work"/logs/*.log; do "$lens" convert "$file" "$work/back/$(basename "$file" .log).pcap"; done
-}
-# The same 100 conversions, as many at once as there are cores.
-to_pcaps_parallel() {
-    rm -rf "$work/back"; mkdir "$work/back"
-    ls "$work"/logs/*.log | xargs -P "$(nproc)" -I{} sh -c '"$1" convert "$2" "$3/$(basename "$2" .log).pcap"' \
-        _ "$lens" {} "$work/back"
-}
+to_logs() { "$lens" convert "$work/sim.pcap" "$work/logs/sim.log"; }
+# sim.log, sim-2.log ... sim-100.log, in that order.
+series() { echo "$work/logs/sim.log"; for ((n = 2; n <= 100; ++n)); do echo "$work/logs/sim-$n.log"; done; }
+to_pcap() { mapfile -t files < <(series); "$lens" convert "${files[@]}" "$work/back.pcap"; }
 peer_copy() { tcpdump -r "$work/sim.pcap" -w "$work/peer.pcap" 2>/dev/null; }
+# Before each task, untimed: what it writes goes.
+clean() {
+    case $1 in
+    to_logs) rm -rf "$work/logs"; mkdir "$work/logs" ;;
+    to_pcap) rm -f "$work/back.pcap" ;;
+    peer_copy) rm -f "$work/peer.pcap" ;;
+    esac
+}
 report_summary() { "$lens" report "$work/full.pcap" > "$work/lens.txt"; }
 report_dumps() { "$lens" report "$work/full.pcap" --dump 1514 > "$work/lens-dump.txt"; }
 peer_summary() { tshark -r "$work/full.pcap" > "$work/tshark.txt" 2>/dev/null; }
@@ -66,7 +67,8 @@ peer_dumps() { tcpdump -nn -XX -r "$work/full.pcap" > "$work/tcpdump.txt" 2>/dev
 
 declare -A times
 for ((run = 1; run <= runs; ++run)); do
-    for task in to_logs peer_copy to_pcaps to_pcaps_parallel report_summary peer_summary report_dumps peer_dumps; do
+    for task in to_logs peer_copy to_pcap report_summary peer_summary report_dumps peer_dumps; do
+        clean "$task"
         sync
         t=$(seconds "$task")
         times[$task]+="$t "
@@ -77,13 +79,12 @@ bytes() { du -cb "$@" | tail -1 | cut -f1; }
 echo "cores: $(nproc)"
 echo "input: $(bytes "$work/sim.pcap") bytes, 1000000 frames; report input $(bytes "$work/full.pcap") bytes"
 printf "%-44s %-28s %s\n" "task" "runs (s)" "median (s)"
-for task in to_logs peer_copy to_pcaps to_pcaps_parallel report_summary peer_summary report_dumps peer_dumps; do
+for task in to_logs peer_copy to_pcap report_summary peer_summary report_dumps peer_dumps; do
     m=$(tr ' ' '\n' <<<"${times[$task]}" | grep . | median)
     case $task in
     to_logs) name="lens convert sim.pcap -> 100 x .log" ;;
     peer_copy) name="tcpdump -r sim.pcap -w out.pcap" ;;
-    to_pcaps) name="lens convert 100 x .log -> .pcap" ;;
-    to_pcaps_parallel) name="the same, xargs -P $(nproc)" ;;
+    to_pcap) name="lens convert 100 x .log -> .pcap" ;;
     report_summary) name="lens report (summary lines)" ;;
     peer_summary) name="tshark -r in.pcap > out.txt" ;;
     report_dumps) name="lens report --dump 1514" ;;
@@ -92,6 +93,6 @@ for task in to_logs peer_copy to_pcaps to_pcaps_parallel report_summary peer_sum
     printf "%-44s %-28s %s\n" "$name" "${times[$task]}" "$m"
 done
 echo "written: .log files $(bytes "$work"/logs/*.log) bytes ($(ls "$work"/logs | wc -l) files)," \
-     "pcap back $(bytes "$work"/back/*.pcap) bytes, tcpdump $(bytes "$work/peer.pcap") bytes"
+     "pcap back $(bytes "$work/back.pcap") bytes, tcpdump $(bytes "$work/peer.pcap") bytes"
 echo "reports: lens $(bytes "$work/lens.txt"), tshark $(bytes "$work/tshark.txt")," \
      "lens dumps $(bytes "$work/lens-dump.txt"), tcpdump -XX $(bytes "$work/tcpdump.txt") bytes"

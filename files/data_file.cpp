@@ -28,6 +28,8 @@ void Reset(DataFile* file) {
     file->target[0] = file->temporary[0] = '\0';
     file->buffered = 0;
     file->readAt = 0;
+    file->memory = nullptr;
+    file->capacity = 0;
 }
 
 bool WriteAll(DataFile* file, const uint8_t* bytes, size_t size) {
@@ -142,6 +144,15 @@ void DataFileAttach(DataFile* file, int fd) {
     file->writing = true;
 }
 
+void DataFileAttachMemory(DataFile* file, uint8_t* area, size_t capacity) {
+    Reset(file);
+    file->memory = area;
+    file->capacity = capacity;
+    file->writing = true;
+}
+
+size_t DataFileMemorySize(const DataFile* file) { return static_cast<size_t>(file->position); }
+
 bool DataFileFlush(DataFile* file) { return Flush(file); }
 
 namespace {
@@ -227,11 +238,27 @@ void DataFileClose(DataFile* file) {
     file->fd = -1;
 }
 
+namespace {
+// A write into a file in memory at `offset`; the position is the end of
+// what was written. Bytes already where they are written (a caller that
+// made them in the area) are left as they are.
+bool WriteMemory(DataFile* file, size_t offset, const void* bytes, size_t size) {
+    if (size > file->capacity || offset > file->capacity - size) {
+        Fail(file, ENOSPC);
+        return false;
+    }
+    if (file->memory + offset != bytes) std::memmove(file->memory + offset, bytes, size);
+    if (offset + size > static_cast<size_t>(file->position)) file->position = static_cast<int64_t>(offset + size);
+    return true;
+}
+}  // namespace
+
 // The buffer goes out only when full, so that every write but the last
 // is of whole pages at page boundaries; a piece at least as large as the
 // buffer, arriving when it is empty, is written straight.
 bool DataFileWrite(DataFile* file, const void* bytes, size_t size) {
     if (file->failed) return false;
+    if (file->memory != nullptr) return WriteMemory(file, static_cast<size_t>(file->position), bytes, size);
     const auto* at = static_cast<const uint8_t*>(bytes);
     while (size > 0) {
         if (file->buffered == 0 && size >= kDataFileBuffer) return WriteAll(file, at, size);
@@ -247,6 +274,7 @@ bool DataFileWrite(DataFile* file, const void* bytes, size_t size) {
 }
 
 bool DataFileRewriteStart(DataFile* file, const void* bytes, size_t size) {
+    if (file->memory != nullptr) return !file->failed && WriteMemory(file, 0, bytes, size);
     if (!Flush(file)) return false;
     if (pwrite(file->fd, bytes, size, 0) != static_cast<ssize_t>(size)) {
         Fail(file, errno);

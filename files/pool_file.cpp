@@ -61,6 +61,8 @@ uint16_t GetProgressMask(uint16_t frameSize) {
     return static_cast<uint16_t>(mask);
 }
 
+size_t SavedPoolBytes() { return sizeof poolHeader + size_t{HeldRecords()} * bufferPool.recordSize; }
+
 PoolSaveStatus SavePoolRecords(DataFile* file, ProgressTest progress) {
     uint16_t count = HeldRecords();
     uint16_t mask = PutProgressMask(bufferPool.frameSize);

@@ -4,6 +4,7 @@
 // the progress interval.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "files/data_file.h"
@@ -27,6 +28,8 @@ enum class PoolSaveStatus { Written, Stopped, WriteError };
 // every record but the first at the interval. After a stop the header is
 // rewritten with the count written. The pool is not changed.
 PoolSaveStatus SavePoolRecords(DataFile* file, ProgressTest progress);
+// The bytes SavePoolRecords writes of the pool as it stands.
+size_t SavedPoolBytes();
 
 // What a buffer-pool file's first 16 bytes say about its records.
 struct PoolFileLayout {

@@ -277,3 +277,125 @@ TEST(ConvertTest, ALongBufferPoolFileIntoPcapKeepsEveryRecordInOrder) {
     }
 }
 }  // namespace
+
+namespace {
+// Frames `count` a second apart from `start`, each `size` bytes, tagged
+// from `seed`; microseconds in whole hundredths, so that they survive.
+PcapFile Frames(time_t start, int count, uint32_t size, int snapshot, uint8_t seed) {
+    PcapFile pcap;
+    pcap.snapshot = snapshot;
+    pcap.linkType = 1;
+    for (int i = 0; i < count; ++i)
+        pcap.records.push_back({start + i, (i % 100) * 10000, size, size, Pattern(size, static_cast<uint8_t>(seed + i))});
+    return pcap;
+}
+
+// Several inputs, of both kinds, go one after the other into one pcap
+// file, each buffer-pool file with its own date; the snapshot length is
+// the largest frame size among them.
+TEST(ConvertSeveralTest, InputsOfBothKindsFollowEachOtherIntoOnePcap) {
+    ScratchDirectory scratch;
+    WritePcap("a.pcap", Frames(ZoneMoment(2026, 5, 1, 10, 0, 0), 3, 80, 96, 10));
+    LogFile log = Version301();
+    WriteBytes("b.log", LogBytes(log));
+    SetModified("b.log", ZoneMoment(2026, 3, 10, 22, 15, 0));
+    ChildResult result = RunLens({"convert", "a.pcap", "b.log", "a.pcap", "out.pcap"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    PcapFile out;
+    std::string error;
+    ASSERT_TRUE(ReadPcap("out.pcap", &out, &error)) << error;
+    EXPECT_EQ(out.snapshot, 96);
+    ASSERT_EQ(out.records.size(), 3 + log.records.size() + 3);
+    std::vector<int> days = Days(log);
+    for (size_t i = 0; i < out.records.size(); ++i) {
+        const PcapRecord& p = out.records[i];
+        bool fromLog = i >= 3 && i < 3 + log.records.size();
+        if (!fromLog) {
+            size_t n = i < 3 ? i : i - 3 - log.records.size();
+            EXPECT_EQ(p.seconds, ZoneMoment(2026, 5, 1, 10, 0, 0) + static_cast<time_t>(n)) << i;
+            EXPECT_EQ(p.data, Pattern(80, static_cast<uint8_t>(10 + n))) << i;
+            continue;
+        }
+        const LogRecord& r = log.records[i - 3];
+        EXPECT_EQ(p.seconds, ZoneMoment(2026, 3, 10 + days[i - 3], r.hour, r.minute, r.second)) << i;
+        EXPECT_EQ(p.len, r.length) << i;
+    }
+}
+
+// Into buffer-pool files the inputs' frames are one stream, split at the
+// records a file wherever that falls, a buffer-pool file among captures
+// included; the frame size is the largest among the inputs.
+TEST(ConvertSeveralTest, InputsSplitIntoFilesAcrossTheirBoundaries) {
+    ScratchDirectory scratch;
+    time_t start = ZoneMoment(2026, 5, 1, 10, 0, 0);
+    WritePcap("a.pcap", Frames(start, 7, 60, 90, 1));
+    LogFile log = Version10();  // frame size 32: 08:30:00.05, 08:30:01, 08:29:00 (a day on)
+    WriteBytes("b.log", LogBytes(log));
+    SetModified("b.log", ZoneMoment(2026, 5, 2, 12, 0, 0));
+    WritePcap("c.pcap", Frames(start + 100, 4, 60, 64, 50));
+    ChildResult result = RunLens({"convert", "--records", "8", "a.pcap", "b.log", "c.pcap", "out.log"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::vector<std::string> want = {"a.pcap", "b.log", "c.pcap", "out-2.log", "out.log"};
+    EXPECT_EQ(DirectoryNames(scratch.path()), want);
+    LogFile first, second;
+    ASSERT_TRUE(ParseLog(ReadBytes("out.log"), &first));
+    ASSERT_TRUE(ParseLog(ReadBytes("out-2.log"), &second));
+    EXPECT_EQ(first.frameSize, 90);
+    EXPECT_EQ(second.frameSize, 90);
+    ASSERT_EQ(first.records.size(), 8u) << "the buffer-pool file's first frame ends the first file";
+    ASSERT_EQ(second.records.size(), 6u);
+    std::vector<LogRecord> records = first.records;
+    records.insert(records.end(), second.records.begin(), second.records.end());
+    for (size_t i = 0; i < records.size(); ++i) {
+        const LogRecord& b = records[i];
+        Bytes data;
+        if (i < 7 || i >= 10) {
+            size_t n = i < 7 ? i : i - 10;
+            uint8_t seed = static_cast<uint8_t>(i < 7 ? 1 + n : 50 + n);
+            data = Pattern(60, seed);
+            EXPECT_EQ(b.length, 60) << i;
+            EXPECT_EQ(b.minute, i < 7 ? 0 : 1) << i;
+        } else {
+            const LogRecord& r = log.records[i - 7];
+            data = Bytes(r.data.begin(), r.data.begin() + (r.length < 32 ? r.length : 32));
+            EXPECT_EQ(std::vector<int>({b.hour, b.minute, b.second, b.hundredths, b.length}),
+                      std::vector<int>({r.hour, r.minute, r.second, r.hundredths, r.length}))
+                << i;
+        }
+        data.resize(90, 0);
+        EXPECT_EQ(b.data, data) << i;
+    }
+    EXPECT_EQ(Modified("out.log"), start);
+    EXPECT_EQ(Modified("out-2.log"), ZoneMoment(2026, 5, 2, 8, 30, 1)) << "b.log's second frame on b.log's date";
+}
+
+// A capture through a series of buffer-pool files and back, the series
+// named in order: the frames come back whole, the days found again from
+// each file's date.
+TEST(ConvertSeveralTest, ASeriesOfFilesGivesTheCaptureBack) {
+    ScratchDirectory scratch;
+    // Two hours apart from 23:00: past midnight in the first file and in
+    // the second, each file dated by its first frame.
+    PcapFile pcap = Frames(ZoneMoment(2026, 7, 1, 23, 0, 0), 25, 70, 128, 3);
+    for (size_t i = 0; i < pcap.records.size(); ++i) pcap.records[i].seconds += static_cast<int64_t>(i) * 7199;
+    WritePcap("in.pcap", pcap);
+    ChildResult split = RunLens({"convert", "--records", "10", "in.pcap", "sim.log"});
+    ASSERT_EQ(split.status, 0) << split.err;
+    ChildResult join = RunLens({"convert", "sim.log", "sim-2.log", "sim-3.log", "back.pcap"});
+    ASSERT_EQ(join.status, 0) << join.err;
+    PcapFile back;
+    std::string error;
+    ASSERT_TRUE(ReadPcap("back.pcap", &back, &error)) << error;
+    EXPECT_EQ(back.snapshot, 128);
+    ASSERT_EQ(back.records.size(), pcap.records.size());
+    for (size_t i = 0; i < pcap.records.size(); ++i) {
+        const PcapRecord& p = pcap.records[i];
+        const PcapRecord& b = back.records[i];
+        EXPECT_EQ(std::vector<int64_t>({b.seconds, b.microseconds, b.caplen, b.len}),
+                  std::vector<int64_t>({p.seconds, p.microseconds, p.caplen, p.len}))
+            << i;
+        EXPECT_EQ(b.data, p.data) << i;
+    }
+}
+}  // namespace

@@ -75,8 +75,9 @@ const RefusalCase kRefusals[] = {
     {"ReportNotEthernet", {"report", "wireless.pcap", "-o", "out.asc"}, 2, "not Ethernet"},
     {"ReportMissingFilterSet", {"report", "good.log", "--filters", "gone.fil", "-o", "out.asc"}, 2, "gone.fil"},
     {"ReportFilterSetDirectory", {"report", "good.log", "--filters", "folder", "-o", "out.asc"}, 2, "folder"},
-    {"ConvertNoOutput", {"convert", "good.log"}, 2, "IN OUT"},
-    {"ConvertThreeNames", {"convert", "good.log", "a.pcap", "b.pcap"}, 2, "'b.pcap'"},
+    {"ConvertNoOutput", {"convert", "good.log"}, 2, "IN... OUT"},
+    {"ConvertLaterInputMissing", {"convert", "good.log", "gone.pcap", "out.pcap"}, 2, "gone.pcap"},
+    {"ConvertLaterInputDamaged", {"convert", "good.pcap", "good.log", "short.log", "out.log"}, 2, "damaged"},
     {"ConvertUnknownOption", {"convert", "-x", "good.log", "out.pcap"}, 2, "'-x'"},
     {"ConvertFrameSizeTooSmall", {"convert", "--frame-size", "19", "good.pcap", "out.log"}, 2, "'19'"},
     {"ConvertFrameSizeTooLarge", {"convert", "--frame-size", "1515", "good.pcap", "out.log"}, 2, "'1515'"},
@@ -164,7 +165,7 @@ TEST(SubcommandHelpTest, LensHelpListsTheSubcommandsAndTheirOptions) {
     ChildResult result = RunLens({"--help"});
     ASSERT_TRUE(result.started);
     EXPECT_EQ(result.status, 0);
-    for (const char* text : {"lens report [OPTION]... IN", "lens convert [OPTION]... IN OUT",
+    for (const char* text : {"lens report [OPTION]... IN", "lens convert [OPTION]... IN... OUT",
                              "lens record [OPTION]... -w OUT.log", "--dump N", "--ebcdic", "--no-ebcdic", "--ascii",
                              "--decode MODE", "--time MODE", "--filters SET.fil", "--wrap", "--output OUT.asc",
                              "--frame-size N", "--records N", "--write OUT.log", "--count COUNT",

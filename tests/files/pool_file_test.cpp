@@ -7,10 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "capture/buffer_pool.h"
@@ -163,6 +165,65 @@ TEST_F(PoolFileTest, PutStoppedByAKeyKeepsTheRecordsWrittenAndItsHeaderCountsThe
     EXPECT_EQ(written[8] | written[9] << 8, 512) << "heldCount of a stopped Put";
     EXPECT_TRUE(Bytes(written.end() - 40, written.end()) == pool.Record(511));
     EXPECT_EQ(bufferPool.nextIndex, 1000);
+}
+
+// Put into a file in memory makes the bytes it writes to disk, for a
+// wrapped pool and for a stopped Put whose header is written again.
+struct MemoryCase {
+    const char* name;
+    uint16_t count;
+    bool notWrapped;
+    uint16_t nextIndex;
+    int stopAt;
+};
+class PutIntoMemoryTest : public PoolFileTest, public ::testing::WithParamInterface<MemoryCase> {};
+
+TEST_P(PutIntoMemoryTest, MakesTheBytesPutWritesToDisk) {
+    const MemoryCase& c = GetParam();
+    PatternPool pool(c.count, 32);
+    bufferPool.notWrapped = c.notWrapped;
+    bufferPool.nextIndex = c.nextIndex;
+    stopAtIndex = c.stopAt;
+    PoolSaveStatus onDiskStatus = Save();
+    Bytes onDisk = ReadBytes("saved.log");
+    std::vector<uint8_t> area(SavedPoolBytes(), 0xEE);
+    DataFileAttachMemory(&file, area.data(), area.size());
+    EXPECT_EQ(SavePoolRecords(&file, Record), onDiskStatus);
+    ASSERT_EQ(DataFileMemorySize(&file), onDisk.size());
+    EXPECT_TRUE(Bytes(area.begin(), area.begin() + static_cast<std::ptrdiff_t>(onDisk.size())) == onDisk);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pools, PutIntoMemoryTest,
+                         ::testing::Values(MemoryCase{"WrappedAt37", 100, false, 37, -1},
+                                           MemoryCase{"StoppedAt512", 1000, true, 1000, 512},
+                                           MemoryCase{"Empty", 10, true, 0, -1}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// Records made in the area where the file holds them, behind room for
+// the header, are the file once the header is written; an area too small
+// for the records fails the Put with ENOSPC.
+TEST_F(PoolFileTest, PutIntoMemoryOverRecordsAlreadyInPlace) {
+    PatternPool pool(50, 32);
+    bufferPool.nextIndex = 50;
+    Bytes expected = Header(32, 40, 50);
+    std::vector<uint8_t> area(16 + 50 * 40);
+    std::vector<FrameRecord*> own(FrameTable, FrameTable + 50);
+    for (uint16_t i = 0; i < 50; ++i) {
+        Bytes record = pool.Record(i);
+        expected.insert(expected.end(), record.begin(), record.end());
+        std::memcpy(&area[16 + i * 40u], record.data(), record.size());
+        FrameTable[i] = reinterpret_cast<FrameRecord*>(&area[16 + i * 40u]);
+    }
+    DataFileAttachMemory(&file, area.data(), area.size());
+    PoolSaveStatus status = SavePoolRecords(&file, Record);
+    std::copy(own.begin(), own.end(), FrameTable);
+    ASSERT_EQ(status, PoolSaveStatus::Written);
+    EXPECT_TRUE(Bytes(area.begin(), area.end()) == expected);
+
+    std::vector<uint8_t> small(16 + 49 * 40);
+    DataFileAttachMemory(&file, small.data(), small.size());
+    EXPECT_EQ(SavePoolRecords(&file, Record), PoolSaveStatus::WriteError);
+    EXPECT_EQ(file.error, ENOSPC);
 }
 
 struct MaskCase {

@@ -51,15 +51,19 @@ bool OpenCapture(const char* command, const char* path, InputFile* input) {
     return true;
 }
 
-bool OpenPoolFile(const char* command, const char* path, InputFile* input) {
+}  // namespace
+
+bool OpenPoolFileAt(const char* command, const char* path, DataFile* file, InputFile* input) {
+    *input = {};
+    input->path = path;
     // A version 1.0 file needs 32 frame bytes, which the pool sized for
     // it always has.
     uint16_t frameSize = bufferPool.frameSize;
     bufferPool.frameSize = kMaxFrameSize;
-    PoolLoadStatus status = ReadPoolFileLayout(&inputPoolFile, &input->layout);
+    PoolLoadStatus status = ReadPoolFileLayout(file, &input->layout);
     bufferPool.frameSize = frameSize;
     if (status == PoolLoadStatus::HeaderError) {
-        std::fprintf(stderr, "lens %s: cannot read %s: %s\n", command, path, std::strerror(inputPoolFile.error));
+        std::fprintf(stderr, "lens %s: cannot read %s: %s\n", command, path, std::strerror(file->error));
         return false;
     }
     if (status != PoolLoadStatus::Loaded) {
@@ -67,10 +71,9 @@ bool OpenPoolFile(const char* command, const char* path, InputFile* input) {
         return false;
     }
     input->kind = InputKind::PoolFile;
-    input->poolFile = &inputPoolFile;
+    input->poolFile = file;
     return true;
 }
-}  // namespace
 
 bool OpenInput(const char* command, const char* path, InputFile* input) {
     *input = {};
@@ -90,7 +93,7 @@ bool OpenInput(const char* command, const char* path, InputFile* input) {
         DataFileClose(&inputPoolFile);
         return OpenCapture(command, path, input);
     }
-    if (OpenPoolFile(command, path, input)) return true;
+    if (OpenPoolFileAt(command, path, &inputPoolFile, input)) return true;
     DataFileClose(&inputPoolFile);
     return false;
 }

@@ -30,6 +30,9 @@ struct InputFile {
 // naming `command`: missing, unreadable, damaged or not Ethernet.
 bool OpenInput(const char* command, const char* path, InputFile* input);
 void CloseInput(InputFile* input);
+// IN as a buffer-pool file already open in `file`, on disk or in memory,
+// at its start; false as OpenInput is. CloseInput closes `file`.
+bool OpenPoolFileAt(const char* command, const char* path, DataFile* file, InputFile* input);
 
 // The records a buffer-pool file holds whole, up to 10000; `extra` more
 // (still up to 10000) for a pool that must not wrap on the last one.

@@ -148,7 +148,6 @@ void DataFileAttachMemory(DataFile* file, uint8_t* area, size_t capacity) {
     Reset(file);
     file->memory = area;
     file->capacity = capacity;
-    file->writing = true;
 }
 
 size_t DataFileMemorySize(const DataFile* file) { return static_cast<size_t>(file->position); }
@@ -173,9 +172,21 @@ size_t ReadDirect(DataFile* file, uint8_t* at, size_t size) {
 }
 
 void DropReadAhead(DataFile* file) { file->buffered = file->readAt = 0; }
+
+// A read of a file in memory: what is left of its `capacity` bytes, left
+// where it is when that is where it is read to.
+size_t ReadMemory(DataFile* file, void* bytes, size_t size) {
+    size_t at = static_cast<size_t>(file->position);
+    size_t left = at < file->capacity ? file->capacity - at : 0;
+    size_t take = size < left ? size : left;
+    if (file->memory + at != bytes) std::memmove(bytes, file->memory + at, take);
+    file->position += static_cast<int64_t>(take);
+    return take;
+}
 }  // namespace
 
 size_t DataFileRead(DataFile* file, void* bytes, size_t size) {
+    if (file->memory != nullptr) return ReadMemory(file, bytes, size);
     auto* at = static_cast<uint8_t*>(bytes);
     size_t done = 0;
     while (done < size) {
@@ -201,6 +212,11 @@ size_t DataFileRead(DataFile* file, void* bytes, size_t size) {
 }
 
 bool DataFileSkip(DataFile* file, int64_t bytes) {
+    if (file->memory != nullptr) {
+        int64_t at = file->position + bytes;
+        file->position = at < 0 ? 0 : at;
+        return true;
+    }
     int64_t ahead = static_cast<int64_t>(file->buffered - file->readAt);
     if (bytes >= 0 && bytes <= ahead) {
         file->readAt += static_cast<size_t>(bytes);
@@ -219,6 +235,10 @@ bool DataFileSkip(DataFile* file, int64_t bytes) {
 
 bool DataFileRewind(DataFile* file) {
     DropReadAhead(file);
+    if (file->memory != nullptr) {
+        file->position = 0;
+        return true;
+    }
     if (lseek(file->fd, 0, SEEK_SET) < 0) {
         Fail(file, errno);
         return false;
@@ -228,6 +248,7 @@ bool DataFileRewind(DataFile* file) {
 }
 
 int64_t DataFileSize(const DataFile* file) {
+    if (file->memory != nullptr) return static_cast<int64_t>(file->capacity);
     struct stat status{};
     if (fstat(file->fd, &status) != 0) return -1;
     return status.st_size;

@@ -24,8 +24,8 @@ struct DataFile {
     char temporary[PATH_MAX];  // where it is written until it is kept
     size_t buffered = 0;  // bytes in the buffer: to be written, or read ahead
     size_t readAt = 0;    // a read file's next byte in the buffer
-    // A file in memory (DataFileAttachMemory): written straight at
-    // `position`, never past `capacity`; no descriptor, no buffer.
+    // A file in memory (DataFileAttachMemory): read and written straight
+    // at `position`, never past `capacity`; no descriptor, no buffer.
     uint8_t* memory = nullptr;
     size_t capacity = 0;
     uint8_t buffer[kDataFileBuffer];
@@ -42,11 +42,13 @@ int DataFileOpenWrite(DataFile* file, const char* name);
 // Writes to an open descriptor (standard output) through the same buffer;
 // nothing is renamed and the descriptor stays open. End with DataFileFlush.
 void DataFileAttach(DataFile* file, int fd);
-// Writes into `capacity` bytes at `area` instead of a file, from its
-// start: the bytes a file would get, made by the same code, for another
-// thread to write out (DataFileMemorySize tells how many). A write past
-// the capacity fails with ENOSPC; a write of bytes that already lie where
-// they are written copies nothing.
+// A file in memory, `capacity` bytes at `area`, instead of one on disk:
+// the bytes a file gets, made by the same code, for another thread to
+// write out (DataFileMemorySize tells how many); or the bytes another
+// thread read, to be read as the file. Both start at the area's start,
+// and the file's size is the capacity. A write past the capacity fails
+// with ENOSPC; a write of bytes that already lie where they are written,
+// or a read into where the bytes already lie, copies nothing.
 void DataFileAttachMemory(DataFile* file, uint8_t* area, size_t capacity);
 size_t DataFileMemorySize(const DataFile* file);
 // Writes out what is buffered; false once a write has failed.

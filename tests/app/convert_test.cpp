@@ -291,36 +291,51 @@ PcapFile Frames(time_t start, int count, uint32_t size, int snapshot, uint8_t se
 }
 
 // Several inputs, of both kinds, go one after the other into one pcap
-// file, each buffer-pool file with its own date; the snapshot length is
-// the largest frame size among them.
+// file, each buffer-pool file with its own date (the two of them read
+// ahead, one of version 1.0); the snapshot length is the largest frame
+// size among them.
 TEST(ConvertSeveralTest, InputsOfBothKindsFollowEachOtherIntoOnePcap) {
     ScratchDirectory scratch;
     WritePcap("a.pcap", Frames(ZoneMoment(2026, 5, 1, 10, 0, 0), 3, 80, 96, 10));
-    LogFile log = Version301();
-    WriteBytes("b.log", LogBytes(log));
+    WriteBytes("b.log", LogBytes(Version301()));
     SetModified("b.log", ZoneMoment(2026, 3, 10, 22, 15, 0));
-    ChildResult result = RunLens({"convert", "a.pcap", "b.log", "a.pcap", "out.pcap"});
+    WriteBytes("old.log", LogBytes(Version10()));
+    SetModified("old.log", ZoneMoment(2026, 4, 20, 9, 0, 0));
+    ChildResult result = RunLens({"convert", "a.pcap", "b.log", "old.log", "a.pcap", "out.pcap"});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
     PcapFile out;
     std::string error;
     ASSERT_TRUE(ReadPcap("out.pcap", &out, &error)) << error;
     EXPECT_EQ(out.snapshot, 96);
-    ASSERT_EQ(out.records.size(), 3 + log.records.size() + 3);
-    std::vector<int> days = Days(log);
-    for (size_t i = 0; i < out.records.size(); ++i) {
-        const PcapRecord& p = out.records[i];
-        bool fromLog = i >= 3 && i < 3 + log.records.size();
-        if (!fromLog) {
-            size_t n = i < 3 ? i : i - 3 - log.records.size();
-            EXPECT_EQ(p.seconds, ZoneMoment(2026, 5, 1, 10, 0, 0) + static_cast<time_t>(n)) << i;
-            EXPECT_EQ(p.data, Pattern(80, static_cast<uint8_t>(10 + n))) << i;
-            continue;
+    struct Part {
+        LogFile log;
+        int year, month, day;
+    };
+    std::vector<Part> logs = {{Version301(), 2026, 3, 10}, {Version10(), 2026, 4, 20}};
+    ASSERT_EQ(out.records.size(), 3 + logs[0].log.records.size() + logs[1].log.records.size() + 3);
+    size_t at = 0;
+    auto expectCapture = [&](const char* where) {
+        for (size_t n = 0; n < 3; ++n, ++at) {
+            EXPECT_EQ(out.records[at].seconds, ZoneMoment(2026, 5, 1, 10, 0, 0) + static_cast<time_t>(n)) << where;
+            EXPECT_EQ(out.records[at].data, Pattern(80, static_cast<uint8_t>(10 + n))) << where;
         }
-        const LogRecord& r = log.records[i - 3];
-        EXPECT_EQ(p.seconds, ZoneMoment(2026, 3, 10 + days[i - 3], r.hour, r.minute, r.second)) << i;
-        EXPECT_EQ(p.len, r.length) << i;
+    };
+    expectCapture("first a.pcap");
+    for (const Part& part : logs) {
+        std::vector<int> days = Days(part.log);
+        for (size_t n = 0; n < part.log.records.size(); ++n, ++at) {
+            const LogRecord& r = part.log.records[n];
+            const PcapRecord& p = out.records[at];
+            uint32_t held = r.length < part.log.frameSize ? r.length : part.log.frameSize;
+            EXPECT_EQ(p.seconds, ZoneMoment(part.year, part.month, part.day + days[n], r.hour, r.minute, r.second))
+                << at;
+            EXPECT_EQ(p.microseconds, r.hundredths * 10000) << at;
+            EXPECT_EQ(p.len, r.length) << at;
+            EXPECT_EQ(p.data, Bytes(r.data.begin(), r.data.begin() + held)) << at;
+        }
     }
+    expectCapture("second a.pcap");
 }
 
 // Into buffer-pool files the inputs' frames are one stream, split at the

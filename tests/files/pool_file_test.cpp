@@ -226,6 +226,35 @@ TEST_F(PoolFileTest, PutIntoMemoryOverRecordsAlreadyInPlace) {
     EXPECT_EQ(file.error, ENOSPC);
 }
 
+// Get from a file in memory: the same records as from disk, into a pool
+// of its own or into records that already lie where the file has them;
+// the read stops at the area's end as at the end of a file.
+TEST_F(PoolFileTest, GetFromMemoryReadsTheRecordsAsFromDisk) {
+    Bytes image = PoolFileBytes(32, 30);
+    PatternPool pool(50, 32);
+    PoolFileLayout layout{};
+    DataFileAttachMemory(&file, image.data(), image.size());
+    ASSERT_EQ(ReadPoolFileLayout(&file, &layout), PoolLoadStatus::Loaded);
+    ASSERT_EQ(LoadPoolRecords(&file, layout, Record), PoolLoadStatus::Loaded);
+    ASSERT_EQ(bufferPool.heldCount, 30);
+    for (uint16_t i = 0; i < 30; ++i) EXPECT_TRUE(pool.Record(i) == RecordPattern(i, 40)) << i;
+
+    // Room for the pool's 50 records, the file's 30 first.
+    Bytes area = image;
+    area.resize(16 + 50 * 40u, 0xEE);
+    std::vector<FrameRecord*> own(FrameTable, FrameTable + 50);
+    for (uint16_t i = 0; i < 50; ++i) FrameTable[i] = reinterpret_cast<FrameRecord*>(&area[16 + i * 40u]);
+    DataFileAttachMemory(&file, area.data(), image.size());
+    PoolLoadStatus status = ReadPoolFileLayout(&file, &layout);
+    if (status == PoolLoadStatus::Loaded) status = LoadPoolRecords(&file, layout, Record);
+    uint16_t held = bufferPool.heldCount;
+    std::copy(own.begin(), own.end(), FrameTable);
+    EXPECT_EQ(status, PoolLoadStatus::Loaded);
+    EXPECT_EQ(held, 30);
+    EXPECT_TRUE(Bytes(area.begin(), area.begin() + static_cast<std::ptrdiff_t>(image.size())) == image)
+        << "records read where they lie stay as they are";
+}
+
 struct MaskCase {
     uint16_t frameSize, putMask, getMask;
 };

@@ -1,0 +1,74 @@
+// The pieces of lens convert that its two directions share: its settings,
+// its inputs as the check found them, the moments of a buffer-pool file's
+// records, and a pool whose records lie in a memory area.
+#pragma once
+
+#include <pcap/pcap.h>
+#include <sys/time.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "app/pool_input.h"
+#include "capture/frame_record.h"
+#include "platform/os.h"
+
+constexpr const char* kConvertCommand = "convert";
+
+struct ConvertSettings {
+    uint16_t frameSize;  // 0: from the inputs
+    uint16_t records;    // a buffer-pool file's records at most; 0: 10000
+};
+extern ConvertSettings convertSettings;
+
+// What the check found of an input, and where it is read ahead.
+struct InputPlan {
+    const char* path;
+    InputKind kind;
+    int64_t size;  // of a buffer-pool file
+    int area;      // -1: not read ahead (yet)
+    bool tried;    // a read ahead could not start: it is read in its turn
+};
+extern std::vector<InputPlan> convertInputs;
+
+// Every input opened and checked before anything is written, so that a
+// missing or damaged one refuses the whole convert (after its one line on
+// standard error); the largest frame size among them, which sizes the
+// output. Each is opened again in its turn.
+bool CheckConvertInputs(const std::vector<const char*>& paths, uint16_t* largest);
+// The frame size IN gives its records: a buffer-pool file's own, else
+// --frame-size or the capture's snapshot length.
+uint16_t InputFrameSize(const InputFile& input);
+
+// "lens convert: cannot write PATH: REASON" on standard error.
+void ConvertWriteFailed(const char* path, int error);
+// The progress test of Put's and Get's code: a convert never stops.
+bool AlwaysGoOn(uint16_t index);
+
+// The moments of a buffer-pool file's records: the file's date (the local
+// date of its modification time) plus each time of day, a day later each
+// time the time of day steps back.
+struct RecordClock {
+    OsDate date;
+    int dayOffset;
+    uint32_t lastTimeOfDay;  // hundredths since midnight
+    bool started;
+    // mktime is costly: the moment of the last second asked is kept.
+    int cachedDay;
+    uint32_t cachedSecondOfDay;
+    time_t cachedMoment;
+};
+RecordClock FileClock(const char* path);
+timeval MomentOf(RecordClock* clock, const FrameRecord* record);
+
+// The pool's `count` records of `frameSize` bytes pointed at `at`, one
+// after the other as a buffer-pool file holds them; the pool empty. Put's
+// code then writes each record where it already is, and Get's code reads
+// each one where it already is.
+void PointPoolAt(uint8_t* at, uint16_t frameSize, uint16_t count);
+// The pool forgets those records without freeing them.
+void ForgetPoolRecords();
+
+// The two directions, over convertInputs; each returns the exit status.
+int ConvertToPcap(const char* outPath, uint16_t snapshot);
+int ConvertToPoolFiles(const char* outPath, uint16_t frameSize);

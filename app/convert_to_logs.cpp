@@ -1,0 +1,249 @@
+// lens convert into buffer-pool files: the inputs' frames one after the
+// other, as a capture's are stored, NAME.log and on at the records a file.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "app/convert_parts.h"
+#include "app/file_images.h"
+#include "app/subcommands.h"
+#include "capture/buffer_pool.h"
+#include "capture/pool_header.h"
+#include "files/data_file.h"
+#include "files/pool_file.h"
+
+namespace {
+// NAME.log, then NAME-2.log, NAME-3.log...
+void NthName(const char* outPath, unsigned n, char* name, size_t size) {
+    if (n == 1) {
+        std::snprintf(name, size, "%s", outPath);
+        return;
+    }
+    size_t stem = std::strlen(outPath) - 4;
+    std::snprintf(name, size, "%.*s-%u.log", static_cast<int>(stem), outPath, n);
+}
+
+// The files written so far, each still in its temporary: they replace
+// their targets together once the last is whole, so that a convert that
+// fails on the way leaves every target as it was.
+struct WrittenFile {
+    std::string temporary, target, name;
+};
+std::vector<WrittenFile> writtenFiles;
+
+void AbandonWrittenFiles() {
+    for (const WrittenFile& file : writtenFiles) unlink(file.temporary.c_str());
+    writtenFiles.clear();
+}
+
+bool KeepWrittenFiles() {
+    for (size_t i = 0; i < writtenFiles.size(); ++i) {
+        if (rename(writtenFiles[i].temporary.c_str(), writtenFiles[i].target.c_str()) == 0) continue;
+        ConvertWriteFailed(writtenFiles[i].name.c_str(), errno);
+        writtenFiles.erase(writtenFiles.begin(), writtenFiles.begin() + static_cast<std::ptrdiff_t>(i));
+        AbandonWrittenFiles();
+        return false;
+    }
+    writtenFiles.clear();
+    return true;
+}
+
+DataFile logOut;
+DataFile logImage;
+
+// The output pool's records lie in a memory area one after the other,
+// behind room for the header, as a buffer-pool file holds them: Put's code
+// then writes each record where it already is, and the area is the file,
+// handed whole to a worker while the pool moves on to another area.
+struct PlacedPool {
+    int area;  // -1: none
+    uint16_t frameSize;
+    uint16_t count;
+};
+PlacedPool placed = {-1, 0, 0};
+
+size_t PlacedAreaSize() {
+    return sizeof(PoolHeader) + size_t{placed.count} * (placed.frameSize + kRecordHeaderSize);
+}
+
+void PointPoolIntoArea() {
+    PointPoolAt(ImageAreaBytes(placed.area) + sizeof(PoolHeader), placed.frameSize, placed.count);
+}
+
+bool PlacePool(uint16_t frameSize, uint16_t count) {
+    FreeBufferPool();
+    placed = {-1, frameSize, count};
+    placed.area = TakeImageArea(PlacedAreaSize());
+    if (placed.area < 0) {
+        std::fprintf(stderr, "lens convert: Ran Out of MEMORY\n");
+        return false;
+    }
+    PointPoolIntoArea();
+    return true;
+}
+
+void UnplacePool() {
+    ForgetPoolRecords();
+    if (placed.area >= 0) ReturnImageArea(placed.area);
+    placed.area = -1;
+}
+
+// Put's code makes the file in the area, and a worker writes it to its
+// temporary with its first frame's moment as its modification time, so
+// that Get shows the date of its frames. A failing write is told when the
+// workers stop. The pool goes on, empty, in another area.
+bool SavePoolAs(const char* name, time_t firstMoment) {
+    if (ImageWriteFailed()) return false;
+    if (int error = DataFileOpenWrite(&logOut, name); error != 0) {
+        ConvertWriteFailed(name, error);
+        return false;
+    }
+    writtenFiles.push_back({logOut.temporary, logOut.target, name});
+    UpdateHeldFrames();
+    DataFileAttachMemory(&logImage, ImageAreaBytes(placed.area), PlacedAreaSize());
+    if (SavePoolRecords(&logImage, AlwaysGoOn) != PoolSaveStatus::Written) {
+        DataFileClose(&logOut);
+        ConvertWriteFailed(name, logImage.error);
+        return false;
+    }
+    ForgetPoolRecords();
+    WriteImage(placed.area, DataFileMemorySize(&logImage), logOut.fd, firstMoment,
+               static_cast<int>(writtenFiles.size() - 1));
+    logOut.fd = -1;  // the worker closes it
+    return PlacePool(placed.frameSize, placed.count);
+}
+
+// The frames of the inputs one after the other, as libpcap gives a
+// capture's. A buffer-pool file's are read by Get's code into a pool of
+// its own frame size and copied out, with the moments the pcap file would
+// get; the records of the output pool wait aside meanwhile.
+struct FrameFeed {
+    size_t nextInput;
+    InputFile input;
+    bool open;
+    std::vector<pcap_pkthdr> headers;
+    std::vector<uint8_t> bytes;
+    uint16_t frameSize;
+    size_t next;
+    pcap_pkthdr current;
+};
+
+bool LoadPoolFileFrames(FrameFeed* feed) {
+    InputFile* input = &feed->input;
+    RecordClock clock = FileClock(input->path);
+    if (!SizeHeadlessPool(kConvertCommand, input->layout.frameSize, PoolFileRecords(*input, 0), false)) return false;
+    if (LoadPoolRecords(input->poolFile, input->layout, AlwaysGoOn) == PoolLoadStatus::ReadError) {
+        std::fprintf(stderr, "lens convert: cannot read %s: %s\n", input->path, std::strerror(input->poolFile->error));
+        return false;
+    }
+    feed->frameSize = bufferPool.frameSize;
+    feed->headers.resize(bufferPool.heldCount);
+    feed->bytes.resize(size_t{bufferPool.heldCount} * bufferPool.frameSize);
+    feed->next = 0;
+    for (uint16_t i = 0; i < bufferPool.heldCount; ++i) {
+        const FrameRecord* record = FrameTable[i];
+        pcap_pkthdr& header = feed->headers[i];
+        header.ts = MomentOf(&clock, record);
+        header.caplen = HeldBytes(record, bufferPool.frameSize);
+        header.len = RecordLength(record);
+        std::memcpy(&feed->bytes[size_t{i} * bufferPool.frameSize], RecordBytes(record) + REC_DATA, header.caplen);
+    }
+    return true;
+}
+
+// The area keeps the output pool's records while Get's code has a pool of
+// the input's own.
+bool FeedPoolFile(FrameFeed* feed) {
+    uint16_t pending = bufferPool.nextIndex;
+    ForgetPoolRecords();
+    bool loaded = LoadPoolFileFrames(feed);
+    FreeBufferPool();
+    PointPoolIntoArea();
+    bufferPool.nextIndex = pending;
+    if (pending != 0) SaveBaseTime();
+    return loaded;
+}
+
+// 1 with a frame, 0 after the last input's last, -1 when an input cannot
+// be read (after one line on standard error).
+int NextFrame(FrameFeed* feed, pcap_pkthdr** header, const u_char** bytes) {
+    for (;;) {
+        if (feed->open && feed->input.kind == InputKind::Capture) {
+            int got = pcap_next_ex(feed->input.capture, header, bytes);
+            if (got == 1) return 1;
+            if (got != PCAP_ERROR_BREAK) {
+                std::fprintf(stderr, "lens convert: cannot read %s: %s\n", feed->input.path,
+                             pcap_geterr(feed->input.capture));
+                return -1;
+            }
+        } else if (feed->open && feed->next < feed->headers.size()) {
+            feed->current = feed->headers[feed->next];
+            *header = &feed->current;
+            *bytes = &feed->bytes[feed->next * feed->frameSize];
+            ++feed->next;
+            return 1;
+        }
+        if (feed->open) CloseInput(&feed->input);
+        feed->open = false;
+        if (feed->nextInput == convertInputs.size()) return 0;
+        if (!OpenInput(kConvertCommand, convertInputs[feed->nextInput++].path, &feed->input)) return -1;
+        feed->open = true;
+        if (feed->input.kind == InputKind::PoolFile && !FeedPoolFile(feed)) return -1;
+    }
+}
+
+int WritePoolFiles(const char* outPath, uint16_t frameSize) {
+    FrameFeed feed{0, {}, false, {}, {}, 0, 0, {}};
+    uint16_t records = convertSettings.records != 0 ? convertSettings.records : kMaxFrames;
+    if (!PlacePool(frameSize, records)) return SUBCOMMAND_FAILED;
+    char name[PATH_MAX];
+    unsigned fileNumber = 0;
+    time_t firstMoment = 0;
+    pcap_pkthdr* header = nullptr;
+    const u_char* bytes = nullptr;
+    int got = 0;
+    bool saved = true;
+    for (;;) {
+        got = NextFrame(&feed, &header, &bytes);
+        bool full = bufferPool.nextIndex == bufferPool.allocatedCount;
+        if ((got == 0 || full) && bufferPool.nextIndex != 0) {
+            NthName(outPath, ++fileNumber, name, sizeof name);
+            if (!(saved = SavePoolAs(name, firstMoment))) break;
+        }
+        if (got != 1) break;
+        if (bufferPool.nextIndex == 0) firstMoment = header->ts.tv_sec;
+        StoreCapturedFrame(*header, bytes);
+    }
+    if (feed.open) CloseInput(&feed.input);
+    if (got != 0 || !saved) return SUBCOMMAND_FAILED;
+    // An input of no frames still gives one file, empty.
+    if (fileNumber == 0 && !SavePoolAs(outPath, std::time(nullptr))) return SUBCOMMAND_FAILED;
+    return SUBCOMMAND_DONE;
+}
+
+}  // namespace
+
+int ConvertToPoolFiles(const char* outPath, uint16_t frameSize) {
+    unsigned workers = FileImageWorkerCount();
+    StartFileImages(workers, workers + 1);
+    int status = WritePoolFiles(outPath, frameSize);
+    UnplacePool();
+    int failedTag = 0;
+    if (int error = StopFileImages(&failedTag); error != 0) {
+        ConvertWriteFailed(writtenFiles[static_cast<size_t>(failedTag)].name.c_str(), error);
+        status = SUBCOMMAND_FAILED;
+    }
+    if (status != SUBCOMMAND_DONE) {
+        AbandonWrittenFiles();
+        return status;
+    }
+    return KeepWrittenFiles() ? SUBCOMMAND_DONE : SUBCOMMAND_FAILED;
+}

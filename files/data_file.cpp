@@ -71,7 +71,7 @@ int ResolveTarget(const char* disk, char* target, mode_t* mode, uid_t* owner, gi
         *mode = NewFileMode();
         return 0;
     }
-    if (!S_ISREG(status.st_mode)) return EISDIR;
+    if (!S_ISREG(status.st_mode)) return S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
     if (access(disk, W_OK) != 0) return errno;
     if (realpath(disk, target) == nullptr) return errno;
     *mode = static_cast<mode_t>(status.st_mode & 07777);

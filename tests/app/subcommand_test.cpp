@@ -117,7 +117,8 @@ const RefusalCase kRefusals[] = {
     // On standard error, not standard output as the screen's start-up writes it.
     {"RecordOutOfMemory", {"record", "--far-memory", "1000", "-w", "out.log"}, 1, "Ran Out of MEMORY"},
     {"ConvertIntoMissingDirectory", {"convert", "good.pcap", "nowhere/out.log"}, 1, "nowhere/out.log"},
-    {"ConvertOverADirectory", {"convert", "good.log", "folder"}, 1, "folder"},
+    {"ConvertOverADirectory", {"convert", "good.log", "folder"}, 1, "folder: Is a directory"},
+    {"ConvertOverADevice", {"convert", "good.log", "/dev/null"}, 1, "/dev/null: Invalid argument"},
     {"ReportIntoMissingDirectory", {"report", "good.log", "-o", "nowhere/out.asc"}, 1, "nowhere/out.asc"},
 };
 

@@ -77,6 +77,6 @@ int RunConvertCommand(int argc, char** argv) {
     if (!CheckConvertInputs(paths, &largest)) return SUBCOMMAND_REFUSED;
     int status = EndsInLog(outPath) ? ConvertToPoolFiles(outPath, convertSettings.frameSize != 0 ? convertSettings.frameSize : largest)
                                     : ConvertToPcap(outPath, largest);
-    FreeBufferPool();
+    FreeHeadlessPool();
     return status;
 }

@@ -79,7 +79,7 @@ void PointPoolIntoArea() {
 }
 
 bool PlacePool(uint16_t frameSize, uint16_t count) {
-    FreeBufferPool();
+    FreeHeadlessPool();
     placed = {-1, frameSize, count};
     placed.area = TakeImageArea(PlacedAreaSize());
     if (placed.area < 0) {
@@ -165,7 +165,7 @@ bool FeedPoolFile(FrameFeed* feed) {
     uint16_t pending = bufferPool.nextIndex;
     ForgetPoolRecords();
     bool loaded = LoadPoolFileFrames(feed);
-    FreeBufferPool();
+    FreeHeadlessPool();
     PointPoolIntoArea();
     bufferPool.nextIndex = pending;
     if (pending != 0) SaveBaseTime();

@@ -106,7 +106,7 @@ bool PoolFileToPcap(InputFile* input) {
 void PoolImageToPcap(InputFile* input, uint8_t* image) {
     RecordClock clock = FileClock(input->path);
     DataFile* file = input->poolFile;
-    FreeBufferPool();
+    FreeHeadlessPool();
     for (;;) {
         int64_t left = (DataFileSize(file) - file->position) / input->layout.recordSize;
         if (left <= 0) return;

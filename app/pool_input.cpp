@@ -1,16 +1,33 @@
 #include "app/pool_input.h"
 
+#include <sys/mman.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "capture/buffer_pool.h"
-#include "platform/far_heap.h"
 
 namespace {
 constexpr uint32_t kLongestLength = 65535;  // what a record's 16-bit length says, as the live source caps it
 
 constexpr size_t kCaptureBuffer = 1 << 20;
+constexpr size_t kPopulateAtLeast = 1 << 20;  // below, the pages come soon enough on their own
+
+// The headless pool's records lie in one block, one after the other.
+struct HeadlessBlock {
+    uint8_t* base;
+    size_t length;
+    std::thread populate;
+};
+HeadlessBlock headlessBlock;
+
+void PopulateBlock(void* base, size_t length) {
+    // Pages made without touching them, so that the records filled
+    // meanwhile are not raced; where the kernel cannot, they come as used.
+    madvise(base, length, MADV_POPULATE_WRITE);
+}
 
 DataFile inputPoolFile;
 
@@ -120,23 +137,36 @@ uint16_t CaptureFrameSize(pcap_t* capture, uint16_t asked) {
 }
 
 bool SizeHeadlessPool(const char* command, uint16_t frameSize, uint16_t count, bool wrap) {
-    FreeBufferPool();
+    FreeHeadlessPool();
     Bufclear();
     bufferPool.frameSize = frameSize;
     bufferPool.recordSize = static_cast<uint16_t>(frameSize + kRecordHeaderSize);
-    bufferPool.allocatedCount = 0;
-    for (uint16_t i = 0; i < count; ++i) {
-        void* record = FarAlloc(bufferPool.recordSize);
-        if (record == nullptr) {
-            std::fprintf(stderr, "lens %s: Ran Out of MEMORY\n", command);
-            return false;
-        }
-        FrameTable[i] = static_cast<FrameRecord*>(record);
-        bufferPool.allocatedCount = static_cast<uint16_t>(i + 1);
+    size_t length = size_t{count} * bufferPool.recordSize;
+    void* base = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED) {
+        std::fprintf(stderr, "lens %s: Ran Out of MEMORY\n", command);
+        return false;
     }
+    headlessBlock.base = static_cast<uint8_t*>(base);
+    headlessBlock.length = length;
+    // Fresh memory costs the kernel about what reading the input does: a
+    // helper makes the pages while the first records are being filled.
+    if (length >= kPopulateAtLeast) headlessBlock.populate = std::thread(PopulateBlock, base, length);
+    uint8_t* at = headlessBlock.base;
+    for (uint16_t i = 0; i < count; ++i, at += bufferPool.recordSize) FrameTable[i] = reinterpret_cast<FrameRecord*>(at);
+    bufferPool.allocatedCount = count;
     bufferPool.wrapEnabled = wrap ? 1 : 0;
     UpdateHeldFrames();
     return true;
+}
+
+void FreeHeadlessPool() {
+    for (uint16_t i = 0; i < bufferPool.allocatedCount; ++i) FrameTable[i] = nullptr;
+    bufferPool.allocatedCount = 0;
+    if (headlessBlock.populate.joinable()) headlessBlock.populate.join();
+    if (headlessBlock.base != nullptr) munmap(headlessBlock.base, headlessBlock.length);
+    headlessBlock.base = nullptr;
+    headlessBlock.length = 0;
 }
 
 const std::tm& LocalTimeOf(time_t seconds) {

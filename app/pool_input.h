@@ -46,6 +46,9 @@ uint16_t CaptureFrameSize(pcap_t* capture, uint16_t asked);
 // any pool before is given back. false when memory runs out (a line on
 // standard error).
 bool SizeHeadlessPool(const char* command, uint16_t frameSize, uint16_t count, bool wrap);
+// Gives back the pool SizeHeadlessPool made; forgets, without freeing,
+// records that lie in memory of the caller's.
+void FreeHeadlessPool();
 
 // One captured frame into the record at nextIndex, which then moves on as
 // a trace moves it (wrapping, or stopping at allocatedCount). false when

@@ -204,6 +204,6 @@ int RunReportCommand(int argc, char** argv) {
     int status = ReadSubcommandFilters(kCommand, options.filtersPath) ? FillPool(&input) : SUBCOMMAND_REFUSED;
     CloseInput(&input);
     if (status == SUBCOMMAND_DONE) status = WriteReport();
-    FreeBufferPool();
+    FreeHeadlessPool();
     return status;
 }

@@ -244,7 +244,9 @@ INSTANTIATE_TEST_SUITE_P(Subcommands, DamagedOnTheWayTest, ::testing::ValuesIn(k
 
 namespace {
 // Of more than 10000 frames the pool keeps the first 10000, or with
-// --wrap the last 10000, from a buffer-pool file as from a capture.
+// --wrap the last 10000, from a buffer-pool file as from a capture; at
+// frame size 128 the pool is large enough to have its pages made while
+// it fills.
 struct KeptCase {
     const char* name;
     const char* input;
@@ -264,16 +266,16 @@ TEST_P(KeptFramesTest, TheFirstOrTheLast10000) {
     ScratchDirectory scratch;
     constexpr int kFrames = 10007;
     LogFile log;
-    log.frameSize = 20;
+    log.frameSize = 128;
     PcapFile pcap;
-    pcap.snapshot = 20;
+    pcap.snapshot = 128;
     pcap.linkType = 1;
     for (int i = 0; i < kFrames; ++i) {
         // Frame i at 10:00:00 plus i seconds, local time.
         int second = 10 * 3600 + i;
         log.records.push_back({static_cast<uint8_t>(second / 3600), static_cast<uint8_t>(second / 60 % 60),
-                               static_cast<uint8_t>(second % 60), 0, 60, 0, 0, Bytes(20, 0x55)});
-        pcap.records.push_back({ZoneMoment(2026, 2, 2, 10, 0, 0) + i, 0, 20, 60, Bytes(20, 0x55)});
+                               static_cast<uint8_t>(second % 60), 0, 160, 0, 0, Bytes(128, 0x55)});
+        pcap.records.push_back({ZoneMoment(2026, 2, 2, 10, 0, 0) + i, 0, 128, 160, Bytes(128, 0x55)});
     }
     WriteBytes("many.log", LogBytes(log));
     WritePcap("many.pcap", pcap);

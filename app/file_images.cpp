@@ -51,7 +51,9 @@ struct FileImages {
     int error;  // of the failed write with the smallest tag
     int failedTag;
 };
-FileImages images;
+// Never destroyed: a process that ends while workers wait must not end in
+// the destructor of a thread still joinable.
+FileImages& images = *new FileImages;
 
 // 0, or the error number of the first call that failed.
 int WriteOut(const ImageJob& job, const uint8_t* bytes) {

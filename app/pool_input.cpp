@@ -21,7 +21,9 @@ struct HeadlessBlock {
     size_t length;
     std::thread populate;
 };
-HeadlessBlock headlessBlock;
+// Never destroyed: a process that ends while the helper runs must not end
+// in the destructor of a thread still joinable.
+HeadlessBlock& headlessBlock = *new HeadlessBlock{};
 
 void PopulateBlock(void* base, size_t length) {
     // Pages made without touching them, so that the records filled

@@ -75,8 +75,12 @@ int RunConvertCommand(int argc, char** argv) {
     StampPoolHeader();
     uint16_t largest = 0;
     if (!CheckConvertInputs(paths, &largest)) return SUBCOMMAND_REFUSED;
-    int status = EndsInLog(outPath) ? ConvertToPoolFiles(outPath, convertSettings.frameSize != 0 ? convertSettings.frameSize : largest)
-                                    : ConvertToPcap(outPath, largest);
+    if (!EndsInLog(outPath)) {
+        int status = ConvertToPcap(outPath, largest);
+        FreeHeadlessPool();
+        return status;
+    }
+    int status = ConvertToPoolFiles(outPath, convertSettings.frameSize != 0 ? convertSettings.frameSize : largest);
     FreeHeadlessPool();
     return status;
 }

@@ -228,7 +228,6 @@ int WritePoolFiles(const char* outPath, uint16_t frameSize) {
     if (fileNumber == 0 && !SavePoolAs(outPath, std::time(nullptr))) return SUBCOMMAND_FAILED;
     return SUBCOMMAND_DONE;
 }
-
 }  // namespace
 
 int ConvertToPoolFiles(const char* outPath, uint16_t frameSize) {

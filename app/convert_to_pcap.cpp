@@ -82,8 +82,6 @@ void DumpRecord(RecordClock* clock, const FrameRecord* record) {
     pcap_dump(reinterpret_cast<u_char*>(pcapOut.dumper), &header, RecordBytes(record) + REC_DATA);
 }
 
-bool AlwaysGoOn(uint16_t) { return true; }
-
 // Get's code reads the file a pool's worth at a time, each read going on
 // where the last stopped; a small pool stays in the processor's caches.
 bool PoolFileToPcap(InputFile* input) {
@@ -186,7 +184,6 @@ bool InputToPcap(size_t i) {
     CloseInput(&input);
     return done;
 }
-
 }  // namespace
 
 // The inputs one after the other into one pcap file, its snapshot length

@@ -24,10 +24,10 @@ enum class AreaState { Free, Taken, Writing, Reading, Read };
 
 struct ImageArea {
     std::unique_ptr<uint8_t[]> bytes;
-    size_t capacity;
-    AreaState state;
-    size_t got;  // of a read
-    int error;   // of a read
+    size_t capacity = 0;
+    AreaState state = AreaState::Free;
+    size_t got = 0;  // of a read
+    int error = 0;   // of a read
 };
 
 struct ImageJob {
@@ -65,6 +65,7 @@ int WriteOut(const ImageJob& job, const uint8_t* bytes) {
             if (errno == EINTR) continue;
             return errno;
         }
+        if (written == 0) return EIO;
         done += static_cast<size_t>(written);
     }
     timespec times[2] = {{job.modified, 0}, {job.modified, 0}};

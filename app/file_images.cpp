@@ -1,5 +1,6 @@
 #include "app/file_images.h"
 
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -155,7 +156,12 @@ void Queue(const ImageJob& job, AreaState state) {
 }  // namespace
 
 unsigned FileImageWorkerCount() {
-    unsigned cores = std::thread::hardware_concurrency();
+    // The processors this process may run on, which taskset or a container
+    // may make fewer than the machine's.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    unsigned cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? static_cast<unsigned>(CPU_COUNT(&allowed))
+                                                                          : std::thread::hardware_concurrency();
     unsigned count = cores > 1 ? cores - 1 : 1;
     return count < kMostWorkers ? count : kMostWorkers;
 }

@@ -14,8 +14,8 @@
 // the others are with the workers).
 void StartFileImages(unsigned workers, unsigned areas);
 
-// The workers a convert on this machine gets: a core of its own for the
-// main thread, and at most four, past which the copies gain little.
+// The workers a convert gets: of the processors it may run on, one for
+// the main thread, and at most four, past which the copies gain little.
 unsigned FileImageWorkerCount();
 
 // A free area of at least `size` bytes, waiting while none is free; its

@@ -75,12 +75,8 @@ int RunConvertCommand(int argc, char** argv) {
     StampPoolHeader();
     uint16_t largest = 0;
     if (!CheckConvertInputs(paths, &largest)) return SUBCOMMAND_REFUSED;
-    if (!EndsInLog(outPath)) {
-        int status = ConvertToPcap(outPath, largest);
-        FreeHeadlessPool();
-        return status;
-    }
-    int status = ConvertToPoolFiles(outPath, convertSettings.frameSize != 0 ? convertSettings.frameSize : largest);
+    uint16_t frameSize = convertSettings.frameSize != 0 ? convertSettings.frameSize : largest;
+    int status = EndsInLog(outPath) ? ConvertToPoolFiles(outPath, frameSize) : ConvertToPcap(outPath, largest);
     FreeHeadlessPool();
     return status;
 }

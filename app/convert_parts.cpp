@@ -5,7 +5,6 @@
 #include <cstring>
 #include <ctime>
 
-#include "capture/buffer_pool.h"
 #include "files/data_file.h"
 #include "files/pool_file.h"
 
@@ -34,6 +33,10 @@ bool CheckConvertInputs(const std::vector<const char*>& paths, uint16_t* largest
 
 void ConvertWriteFailed(const char* path, int error) {
     std::fprintf(stderr, "lens convert: cannot write %s: %s\n", path, std::strerror(error != 0 ? error : EIO));
+}
+
+void ConvertReadFailed(const char* path, const char* reason) {
+    std::fprintf(stderr, "lens convert: cannot read %s: %s\n", path, reason);
 }
 
 bool AlwaysGoOn(uint16_t) { return true; }
@@ -70,17 +73,3 @@ timeval MomentOf(RecordClock* clock, const FrameRecord* record) {
     return moment;
 }
 
-
-void PointPoolAt(uint8_t* at, uint16_t frameSize, uint16_t count) {
-    bufferPool.frameSize = frameSize;
-    bufferPool.recordSize = static_cast<uint16_t>(frameSize + kRecordHeaderSize);
-    for (uint16_t i = 0; i < count; ++i, at += bufferPool.recordSize) FrameTable[i] = reinterpret_cast<FrameRecord*>(at);
-    bufferPool.allocatedCount = count;
-    Bufclear();
-    UpdateHeldFrames();
-}
-
-void ForgetPoolRecords() {
-    for (uint16_t i = 0; i < bufferPool.allocatedCount; ++i) FrameTable[i] = nullptr;
-    bufferPool.allocatedCount = 0;
-}

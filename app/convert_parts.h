@@ -42,6 +42,8 @@ uint16_t InputFrameSize(const InputFile& input);
 
 // "lens convert: cannot write PATH: REASON" on standard error.
 void ConvertWriteFailed(const char* path, int error);
+// "lens convert: cannot read PATH: REASON" on standard error.
+void ConvertReadFailed(const char* path, const char* reason);
 // The progress test of Put's and Get's code: a convert never stops.
 bool AlwaysGoOn(uint16_t index);
 
@@ -60,14 +62,6 @@ struct RecordClock {
 };
 RecordClock FileClock(const char* path);
 timeval MomentOf(RecordClock* clock, const FrameRecord* record);
-
-// The pool's `count` records of `frameSize` bytes pointed at `at`, one
-// after the other as a buffer-pool file holds them; the pool empty. Put's
-// code then writes each record where it already is, and Get's code reads
-// each one where it already is.
-void PointPoolAt(uint8_t* at, uint16_t frameSize, uint16_t count);
-// The pool forgets those records without freeing them.
-void ForgetPoolRecords();
 
 // The two directions, over convertInputs; each returns the exit status.
 int ConvertToPcap(const char* outPath, uint16_t snapshot);

@@ -141,7 +141,7 @@ bool LoadPoolFileFrames(FrameFeed* feed) {
     RecordClock clock = FileClock(input->path);
     if (!SizeHeadlessPool(kConvertCommand, input->layout.frameSize, PoolFileRecords(*input, 0), false)) return false;
     if (LoadPoolRecords(input->poolFile, input->layout, AlwaysGoOn) == PoolLoadStatus::ReadError) {
-        std::fprintf(stderr, "lens convert: cannot read %s: %s\n", input->path, std::strerror(input->poolFile->error));
+        ConvertReadFailed(input->path, std::strerror(input->poolFile->error));
         return false;
     }
     feed->frameSize = bufferPool.frameSize;
@@ -180,8 +180,7 @@ int NextFrame(FrameFeed* feed, pcap_pkthdr** header, const u_char** bytes) {
             int got = pcap_next_ex(feed->input.capture, header, bytes);
             if (got == 1) return 1;
             if (got != PCAP_ERROR_BREAK) {
-                std::fprintf(stderr, "lens convert: cannot read %s: %s\n", feed->input.path,
-                             pcap_geterr(feed->input.capture));
+                ConvertReadFailed(feed->input.path, pcap_geterr(feed->input.capture));
                 return -1;
             }
         } else if (feed->open && feed->next < feed->headers.size()) {

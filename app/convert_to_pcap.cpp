@@ -89,8 +89,7 @@ bool PoolFileToPcap(InputFile* input) {
     if (!SizeHeadlessPool(kConvertCommand, input->layout.frameSize, kPoolFileChunk, false)) return false;
     for (;;) {
         if (LoadPoolRecords(input->poolFile, input->layout, AlwaysGoOn) == PoolLoadStatus::ReadError) {
-            std::fprintf(stderr, "lens convert: cannot read %s: %s\n", input->path,
-                         std::strerror(input->poolFile->error));
+            ConvertReadFailed(input->path, std::strerror(input->poolFile->error));
             return false;
         }
         for (uint16_t i = 0; i < bufferPool.heldCount; ++i) DumpRecord(&clock, FrameTable[i]);
@@ -132,7 +131,7 @@ bool CaptureToPcap(InputFile* input) {
         pcap_dump(reinterpret_cast<u_char*>(pcapOut.dumper), &out, RecordData(record));
     }
     if (got == PCAP_ERROR_BREAK) return true;
-    std::fprintf(stderr, "lens convert: cannot read %s: %s\n", input->path, pcap_geterr(input->capture));
+    ConvertReadFailed(input->path, pcap_geterr(input->capture));
     return false;
 }
 
@@ -169,7 +168,7 @@ bool InputToPcap(size_t i) {
     if (plan.area >= 0) {
         size_t got = 0;
         if (int error = WaitImageRead(plan.area, &got); error != 0) {
-            std::fprintf(stderr, "lens convert: cannot read %s: %s\n", plan.path, std::strerror(error));
+            ConvertReadFailed(plan.path, std::strerror(error));
             return false;
         }
         DataFileAttachMemory(&aheadFile, ImageAreaBytes(plan.area), got);

@@ -140,10 +140,7 @@ uint16_t CaptureFrameSize(pcap_t* capture, uint16_t asked) {
 
 bool SizeHeadlessPool(const char* command, uint16_t frameSize, uint16_t count, bool wrap) {
     FreeHeadlessPool();
-    Bufclear();
-    bufferPool.frameSize = frameSize;
-    bufferPool.recordSize = static_cast<uint16_t>(frameSize + kRecordHeaderSize);
-    size_t length = size_t{count} * bufferPool.recordSize;
+    size_t length = size_t{count} * (frameSize + kRecordHeaderSize);
     void* base = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (base == MAP_FAILED) {
         std::fprintf(stderr, "lens %s: Ran Out of MEMORY\n", command);
@@ -154,21 +151,32 @@ bool SizeHeadlessPool(const char* command, uint16_t frameSize, uint16_t count, b
     // Fresh memory costs the kernel about what reading the input does: a
     // helper makes the pages while the first records are being filled.
     if (length >= kPopulateAtLeast) headlessBlock.populate = std::thread(PopulateBlock, base, length);
-    uint8_t* at = headlessBlock.base;
-    for (uint16_t i = 0; i < count; ++i, at += bufferPool.recordSize) FrameTable[i] = reinterpret_cast<FrameRecord*>(at);
-    bufferPool.allocatedCount = count;
+    PointPoolAt(headlessBlock.base, frameSize, count);
     bufferPool.wrapEnabled = wrap ? 1 : 0;
     UpdateHeldFrames();
     return true;
 }
 
 void FreeHeadlessPool() {
-    for (uint16_t i = 0; i < bufferPool.allocatedCount; ++i) FrameTable[i] = nullptr;
-    bufferPool.allocatedCount = 0;
+    ForgetPoolRecords();
     if (headlessBlock.populate.joinable()) headlessBlock.populate.join();
     if (headlessBlock.base != nullptr) munmap(headlessBlock.base, headlessBlock.length);
     headlessBlock.base = nullptr;
     headlessBlock.length = 0;
+}
+
+void PointPoolAt(uint8_t* at, uint16_t frameSize, uint16_t count) {
+    bufferPool.frameSize = frameSize;
+    bufferPool.recordSize = static_cast<uint16_t>(frameSize + kRecordHeaderSize);
+    for (uint16_t i = 0; i < count; ++i, at += bufferPool.recordSize) FrameTable[i] = reinterpret_cast<FrameRecord*>(at);
+    bufferPool.allocatedCount = count;
+    Bufclear();
+    UpdateHeldFrames();
+}
+
+void ForgetPoolRecords() {
+    for (uint16_t i = 0; i < bufferPool.allocatedCount; ++i) FrameTable[i] = nullptr;
+    bufferPool.allocatedCount = 0;
 }
 
 const std::tm& LocalTimeOf(time_t seconds) {

@@ -50,6 +50,14 @@ bool SizeHeadlessPool(const char* command, uint16_t frameSize, uint16_t count, b
 // records that lie in memory of the caller's.
 void FreeHeadlessPool();
 
+// The pool's `count` records of `frameSize` bytes pointed at `at`, one
+// after the other as a buffer-pool file holds them; the pool empty. Put's
+// code then writes each record where it already is, and Get's code reads
+// each one where it already is.
+void PointPoolAt(uint8_t* at, uint16_t frameSize, uint16_t count);
+// The pool forgets those records without freeing them.
+void ForgetPoolRecords();
+
 // One captured frame into the record at nextIndex, which then moves on as
 // a trace moves it (wrapping, or stopping at allocatedCount). false when
 // the pool is full and does not wrap: nothing was stored.

@@ -3,6 +3,7 @@
 
 PRESET ?= default
 BUILD := build/$(PRESET)
+PREFIX ?= /usr/local
 
 # Debian packages the build, the tests and the benchmark scripts need
 # (bench/compare_tcpdump.sh and bench/compare_replay.sh run tcpdump,
@@ -10,7 +11,7 @@ BUILD := build/$(PRESET)
 PACKAGES := cmake ninja-build g++ pkg-config libncurses-dev libgtest-dev libgmock-dev \
             libbenchmark-dev tmux libpcap-dev iproute2 tshark tcpdump tcpreplay python3 libcap2-bin
 
-.PHONY: run test build deps configure bench clean
+.PHONY: run test build deps configure bench install clean
 
 run: build
 	$(BUILD)/lens
@@ -32,6 +33,11 @@ configure: deps
 
 bench: build
 	$(BUILD)/bench/lens_bench
+
+# lens in PREFIX/bin, its help file in PREFIX/share/lens, its manual page
+# in PREFIX/share/man/man1.
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 deps:
 	@missing=""; \

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "capture/buffer_pool.h"
+#include "capture/frames_received.h"
 #include "capture/pool_header.h"
 #include "capture/status_screen.h"
 #include "files/data_file.h"

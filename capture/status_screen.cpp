@@ -5,15 +5,13 @@
 
 #include "adapter/source_notice.h"
 #include "capture/buffer_pool.h"
+#include "capture/frames_received.h"
 #include "filters/filter_table.h"
 #include "shell/screen.h"
 
 uint8_t traceState = TRACE_IDLE;
 
 namespace {
-bool receivedOverridden = false;
-uint32_t receivedOverride = 0;
-
 constexpr uint8_t PANEL = 0x30, LABEL = 0x70, VALUE = 0x07, BRIGHT = 0x0F, BRIGHT_ON_CYAN = 0x3F,
                   ALARM = 0x4F, STRIPE_TRACING = 0x17;
 constexpr int kMaxText = 40;
@@ -113,13 +111,6 @@ Painted Number(const char* format, long value) {
 }
 }  // namespace
 
-void ShowFramesReceivedAs(uint32_t count) {
-    receivedOverridden = true;
-    receivedOverride = count;
-}
-
-void ShowPoolFramesReceived() { receivedOverridden = false; }
-
 void DrawStatusScreen() {
     const BufferPool& pool = bufferPool;
     const char* blankLabel = "                    ";
@@ -131,8 +122,7 @@ void DrawStatusScreen() {
 
     Painted tracing = Plain("  Actively Tracing Frames ", BRIGHT_ON_CYAN);
     Painted received = Plain("", VALUE);
-    std::snprintf(received.text, sizeof received.text, "%9ld ", 
-                  static_cast<long>(receivedOverridden ? receivedOverride : pool.earlierPasses + pool.nextIndex));
+    std::snprintf(received.text, sizeof received.text, "%9ld ", static_cast<long>(FramesReceivedShown()));
     DrawLine(7, stripe, " Frames    Received ", received, traceState == TRACE_ACTIVE ? &tracing : nullptr);
     Painted size = Plain("", VALUE);
     std::snprintf(size.text, sizeof size.text, "%9d ", pool.frameSize);

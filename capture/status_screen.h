@@ -12,11 +12,6 @@ extern uint8_t traceState;
 constexpr uint8_t TRACE_IDLE = 0;
 constexpr uint8_t TRACE_ACTIVE = 2;
 
-// Leaves the colour at 0x30.
+// Leaves the colour at 0x30. The Frames Received line shows
+// FramesReceivedShown() (capture/frames_received.h).
 void DrawStatusScreen();
-
-// While a file command works through the pool, the Frames Received line
-// shows its own count (the record being written, the frames visited)
-// instead of the pool's figure, which the command leaves alone.
-void ShowFramesReceivedAs(uint32_t count);
-void ShowPoolFramesReceived();

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "display/column_header.h"
 #include "display/detail_view.h"
 #include "display/frame_number.h"
 #include "display/highlight_colours.h"
@@ -15,8 +16,6 @@
 #include "shell/options.h"
 #include "shell/screen.h"
 
-FrameListState frameList;
-
 namespace {
 constexpr uint8_t SCAN_HOME = 71, SCAN_UP = 72, SCAN_PGUP = 73, SCAN_END = 79, SCAN_DOWN = 80, SCAN_PGDN = 81;
 constexpr uint8_t SCAN_CTRL_END = 117, SCAN_CTRL_PGDN = 118, SCAN_CTRL_HOME = 119, SCAN_CTRL_PGUP = 132;
@@ -27,41 +26,6 @@ constexpr int kHeaderRow = 5;
 // only the arrows; and how many frames the page shows.
 uint16_t lineFrame[kListLines + 1];
 uint16_t shownOnPage = 0;
-// The newest frame that carries the appear mark: while the appear table is
-// in use the list ends there, though frames that do not appear follow it.
-uint16_t lastAppearingIndex = 0;
-
-bool PoolEmpty() { return bufferPool.notWrapped && bufferPool.nextIndex == 0; }
-
-bool Appears(uint16_t index) { return (FrameTable[index]->marks & MARK_APPEAR) != 0; }
-
-uint16_t MatchRecord(const FilterTable& table, uint16_t index, MatchOptions options) {
-    const FrameRecord* record = FrameTable[index];
-    return MatchTable(table, RecordBytes(record), HeldBytes(record, bufferPool.frameSize), index, options);
-}
-
-// The appear marks of every held frame, and the first page's and the last
-// page's starts.
-void MarkAppearingFrames() {
-    uint16_t index = bufferPool.oldestIndex;
-    uint32_t appearing = 0;
-    for (uint16_t i = 0; i < bufferPool.heldCount; ++i, index = PoolFollowing(index)) {
-        FrameRecord* record = FrameTable[index];
-        if (MatchRecord(appearFilters, index, {}) == 0) {
-            record->marks = static_cast<uint8_t>(record->marks & ~MARK_APPEAR);
-            continue;
-        }
-        record->marks |= MARK_APPEAR;
-        lastAppearingIndex = index;
-        if (appearing == 0) frameList.homeIndex = index;
-        if (appearing % kListLines == 0) {
-            frameList.lastPageIndex = index;
-            frameList.lastPageLines = 0;
-        }
-        ++frameList.lastPageLines;
-        ++appearing;
-    }
-}
 
 bool Searching() { return frameList.gotoTarget != 0 || frameList.locating; }
 
@@ -276,45 +240,15 @@ bool HandleKey(uint8_t key, uint8_t extended) {
     }
 }
 
-// The column header's words and their colours, by decode mode.
-struct HeaderPiece {
-    const char* text;
-    const char* colours;  // 'c' black on cyan, 'g' grey on black, one a character
-};
-constexpr HeaderPiece kAddressColumns = {" Num Dest Address DS Src  Address SS ",
-                                         "ccccgccccccccccccgccgccccccccccccgccg"};
-constexpr HeaderPiece kLlcColumns = {"TYPE LPDU                    ", "ccccgcccccccccccccccccccccccc"};
-constexpr HeaderPiece kTcpipColumns = {"TCP/IP                       ", "ccccccccccccccccccccccccccccc"};
-constexpr HeaderPiece kSnaColumns = {"FID MPF ODAI EFI OAF DAF SNF ", "ccccccccccccccccccccccccccccc"};
-constexpr HeaderPiece kEditorColumns = {"LPDU      ", "cccccccccc"};
-constexpr HeaderPiece kTimeColumns = {" Hr Mn Secnd", "gccccccccccc"};
-
-const HeaderPiece& ModeColumns() {
-    switch (DecodeMode()) {
-    case DECODE_TCPIP: return kTcpipColumns;
-    case DECODE_SNA: return kSnaColumns;
-    default: return kLlcColumns;
-    }
-}
-
-void DrawPiece(const HeaderPiece& piece) {
-    uint8_t attributes[kSummaryLineBuffer];
-    size_t length = std::strlen(piece.text);
-    for (size_t i = 0; i < length; ++i) attributes[i] = piece.colours[i] == 'g' ? COLOUR_TEXT : COLOUR_HEADER;
-    DrawAttributedText(piece.text, attributes);
+// Over the filter editor's rows the short form, as the Config menu shows it.
+void DrawColumnHeader() {
+    ColumnHeader header = FocusBar == &ConfigBar ? BuildEditorColumnHeader() : BuildColumnHeader(DecodeMode());
+    GotoRowColumn(kHeaderRow, 2);
+    DrawAttributedText(header.text, header.attributes);
 }
 }  // namespace
 
-SummaryContext FrameListContext() { return {DecodeMode(), TimeMode(), frameList.markTime, frameList.homeIndex}; }
-
-void SetAppearMarks() {
-    frameList.homeIndex = bufferPool.oldestIndex;
-    frameList.lastPageIndex = bufferPool.oldestIndex;
-    frameList.lastPageLines = 0;
-    if (PoolEmpty()) return;
-    lastAppearingIndex = NewestIndex();
-    MarkAppearingFrames();
-}
+SummaryContext FrameListContext() { return ListSummaryContext(DecodeMode(), TimeMode()); }
 
 void EnterFrameList() {
     frameList.cursorLine = 0;
@@ -322,23 +256,6 @@ void EnterFrameList() {
     frameList.gotoTarget = 0;
     SetAppearMarks();
     frameList.topIndex = frameList.homeIndex;
-}
-
-void DrawColumnHeader(char* buffer) {
-    if (buffer[0] != '\0') {
-        std::strcpy(buffer, kAddressColumns.text);
-        std::strcat(buffer, ModeColumns().text);
-        std::strcat(buffer, kTimeColumns.text);
-        return;
-    }
-    GotoRowColumn(kHeaderRow, 2);
-    DrawPiece(kAddressColumns);
-    if (FocusBar == &ConfigBar) {
-        DrawPiece(kEditorColumns);
-        return;
-    }
-    DrawPiece(ModeColumns());
-    DrawPiece(kTimeColumns);
 }
 
 uint16_t DrawPage(uint16_t start) {
@@ -368,7 +285,7 @@ uint16_t DrawPage(uint16_t start) {
         shownOnPage = line;
         if (!searching && !list.detailOpen) DrawListLine(index, line);
         last = index;
-        if (IsNewest(index) || (skipping && index == lastAppearingIndex)) {
+        if (IsNewest(index) || (skipping && index == frameList.lastAppearingIndex)) {
             list.pageLines = line;
             ++line;
             break;
@@ -420,7 +337,6 @@ void FrameListKey(uint8_t key, uint8_t extended) {
 }
 
 void DrawFrameListPage() {
-    char empty[1] = "";
-    DrawColumnHeader(empty);
+    DrawColumnHeader();
     DrawPage(frameList.topIndex);
 }

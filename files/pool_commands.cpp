@@ -1,13 +1,14 @@
 #include "files/pool_commands.h"
 
 #include "capture/buffer_pool.h"
-#include "capture/status_screen.h"
+#include "capture/frames_received.h"
 #include "files/file_prompt.h"
 #include "files/pool_file.h"
 #include "shell/menu_engine.h"
 #include "shell/menus.h"
 #include "shell/options.h"
 #include "shell/screen.h"
+#include "shell/upcalls.h"
 
 namespace {
 constexpr const char* kReadError = "  Read Error installing Buffer Pool ";
@@ -21,7 +22,7 @@ int16_t commandItem = 0;  // the Files item that started the command
 // screen shows the progress.
 bool GoOn() {
     if (PollKey() != 0 && !CommandStillRuns(&FilesBar, commandItem)) return false;
-    DrawStatusScreen();
+    shellUpcalls.redrawStatus();
     return true;
 }
 
@@ -46,7 +47,7 @@ void SavePoolFile() {
     // Before the first record the line shows where the pool stands, as it
     // would with the passes put aside: the index of the next frame.
     ShowFramesReceivedAs(bufferPool.nextIndex);
-    DrawStatusScreen();
+    shellUpcalls.redrawStatus();
     PoolSaveStatus status = SavePoolRecords(&poolFile, PutProgress);
     // A stop by key keeps what was written, as a whole file.
     if (status == PoolSaveStatus::WriteError || !DataFileFinish(&poolFile, true)) {

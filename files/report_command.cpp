@@ -4,13 +4,15 @@
 #include <cstring>
 
 #include "capture/buffer_pool.h"
-#include "capture/status_screen.h"
-#include "display/frame_list.h"
+#include "capture/frames_received.h"
+#include "display/column_header.h"
+#include "display/frame_list_state.h"
 #include "files/file_prompt.h"
 #include "files/report.h"
 #include "shell/menu_engine.h"
 #include "shell/options.h"
 #include "shell/screen.h"
+#include "shell/upcalls.h"
 
 namespace {
 constexpr uint8_t COLOUR_DIALOG = 0x0C, COLOUR_FIELD = 0x30;
@@ -99,17 +101,15 @@ bool RunDialog() {
 bool Progress(uint32_t visited) {
     ShowFramesReceivedAs(visited);
     if (PollKey() != 0) return false;  // any key stops the report
-    DrawStatusScreen();
+    shellUpcalls.redrawStatus();
     return true;
 }
 }  // namespace
 
 ReportPage CurrentReportPage(char* columnHeader) {
     SetAppearMarks();
-    columnHeader[0] = ' ';
-    columnHeader[1] = '\0';
-    DrawColumnHeader(columnHeader);
-    ReportPage page{FrameListContext(), columnHeader, CaptureDate, {}, {}};
+    std::strcpy(columnHeader, BuildColumnHeader(DecodeMode()).text);
+    ReportPage page{ListSummaryContext(DecodeMode(), TimeMode()), columnHeader, CaptureDate, {}, {}};
     OsGetDate(&page.date);
     OsGetTime(&page.time);
     return page;
@@ -158,7 +158,7 @@ void ExportReport() {
     char columnHeader[128];
     ReportPage page = CurrentReportPage(columnHeader);
     WriteReportHead(&reportFile, page);
-    DrawStatusScreen();
+    shellUpcalls.redrawStatus();
     ReportStatus status = WriteReportFrames(&reportFile, page, Progress);
     if (status == ReportStatus::WriteError || !DataFileFinish(&reportFile, true)) {
         DataFileFinish(&reportFile, false);

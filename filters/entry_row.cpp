@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "display/column_header.h"
 #include "display/ebcdic.h"
-#include "display/frame_list.h"
 #include "display/highlight_colours.h"
 #include "filters/command_list.h"
 #include "filters/editor_fields.h"
@@ -156,8 +156,9 @@ void DrawHeaderPiece(const char* text, uint8_t colour) {
 }
 
 void DrawEditorHeader(const FilterTable& table) {
-    char empty[1] = "";
-    DrawColumnHeader(empty);
+    ColumnHeader header = BuildEditorColumnHeader();
+    GotoRowColumn(kHeaderRow, 2);
+    DrawAttributedText(header.text, header.attributes);
     DrawHeaderPiece("TYP", COLOUR_EDITOR_CURSOR);
     DrawHeaderPiece("Locate String", COLOUR_EDITOR_CURSOR);
     if (&table == &highlightFilters) DrawHeaderPiece("HL   ", COLOUR_EDITOR_CURSOR);

@@ -30,12 +30,16 @@ bool OpenHelpFile(const char* path) {
     return HelpFile != nullptr;
 }
 
+// The build leaves a copy beside the executable; an installed program
+// finds its own in the data directory beside its bin directory.
 bool OpenDefaultHelpFile() {
     if (OpenHelpFile(kHelpFileName)) return true;
     char directory[4096];
     if (!OsExecutableDirectory(directory, sizeof directory)) return false;
     std::string besideExecutable = std::string(directory) + kHelpFileName;
-    return OpenHelpFile(besideExecutable.c_str());
+    if (OpenHelpFile(besideExecutable.c_str())) return true;
+    std::string installed = std::string(directory) + kInstalledHelpDirectory + kHelpFileName;
+    return OpenHelpFile(installed.c_str());
 }
 
 void CloseHelpFile() {

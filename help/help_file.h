@@ -10,6 +10,8 @@
 constexpr int kHelpLineSize = 100;  // lines are read 99 characters at a time
 constexpr int kHelpPageLines = 16;
 constexpr char kHelpFileName[] = "lens.hlp";
+// Where an installed help file lies, from the executable's directory.
+constexpr char kInstalledHelpDirectory[] = "../share/lens/";
 
 // Open for the whole run; nullptr when no help file could be opened.
 extern FILE* HelpFile;
@@ -19,7 +21,7 @@ extern FILE* HelpFile;
 bool OpenHelpFile(const char* path);
 
 // The help file of the working directory, or else the copy beside the
-// executable.
+// executable, or else the installed one (kInstalledHelpDirectory).
 bool OpenDefaultHelpFile();
 
 void CloseHelpFile();

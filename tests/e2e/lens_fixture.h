@@ -68,10 +68,11 @@ protected:
     void ExpectFrames(const PaneScreen& screen);
     void ExpectTitleLine(const PaneScreen& screen);
 
+    // Any command alone in the pane, in the scratch directory, with the
+    // environment StartLens gives lens.
+    void Start(const std::vector<std::string>& command, int rows, int columns);
+
     std::string directory;
     TmuxSession tmux;
     bool inShell = false;
-
-private:
-    void Start(const std::vector<std::string>& command, int rows, int columns);
 };

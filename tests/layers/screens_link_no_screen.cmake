@@ -1,0 +1,38 @@
+# cmake -DLINKS=library_links.txt -DSCREENS=a;b;... -P screens_link_no_screen.cmake
+# Fails, naming the way, when a screen library reaches another screen
+# library through its links.
+cmake_minimum_required(VERSION 3.25)
+file(STRINGS ${LINKS} lines)
+foreach(line IN LISTS lines)
+  string(REGEX MATCH "^([^=]+)=(.*)$" unused "${line}")
+  string(REPLACE "," ";" direct "${CMAKE_MATCH_2}")
+  set(links_${CMAKE_MATCH_1} "${direct}")
+endforeach()
+
+set(failures "")
+foreach(screen IN LISTS SCREENS)
+  # A walk over the links from the screen; way_X is how X was reached.
+  set(pending ${screen})
+  set(seen ${screen})
+  set(way_${screen} ${screen})
+  while(pending)
+    list(POP_FRONT pending library)
+    foreach(next IN LISTS links_${library})
+      if(next IN_LIST seen)
+        continue()
+      endif()
+      list(APPEND seen ${next})
+      set(way_${next} "${way_${library}} -> ${next}")
+      if(next IN_LIST SCREENS)
+        string(APPEND failures "  ${way_${next}}\n")
+      endif()
+      list(APPEND pending ${next})
+    endforeach()
+  endwhile()
+endforeach()
+
+if(failures)
+  message(FATAL_ERROR "a screen library links another:\n${failures}")
+endif()
+list(LENGTH SCREENS count)
+message(STATUS "${count} screen libraries, none linking another")

@@ -105,7 +105,6 @@ bool Progress(uint32_t visited) {
 }  // namespace
 
 ReportPage CurrentReportPage(char* columnHeader) {
-    SetAppearMarks();
     columnHeader[0] = ' ';
     columnHeader[1] = '\0';
     DrawColumnHeader(columnHeader);

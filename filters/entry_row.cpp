@@ -164,9 +164,8 @@ void DrawEditorHeader(const FilterTable& table) {
     SetColour(COLOUR_TEXT);
     ClearToEndOfLine();
 }
-}  // namespace
 
-namespace {
+// Whether the table is read as far as entry i: no empty entry before it.
 bool ReachedByTheTable(const FilterTable& table, int i) {
     for (int k = 0; k < i; ++k)
         if (table.entry[k].criteria == 0) return false;

@@ -51,8 +51,8 @@ void StorePattern(FilterTable& table, int r, const char* text, int n);
 int NextColumn(const FilterTable& table, int column);
 // Draws every row; returns the first empty entry, or -1 when all 13 are in use.
 int FirstFreeEntry(FilterTable& table);
-// Removes entry r, closing the gap; the cursor moves up when it was on the
-// first empty entry.
+// Removes entry r, closing the gap; when entry r is already the first
+// empty one, the cursor goes to the entry above it.
 void Purge(FilterTable& table, int r);
 // Removes entry r, closing the gap, and nothing else.
 void RemoveEntry(FilterTable& table, int r);

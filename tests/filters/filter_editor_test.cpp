@@ -246,14 +246,14 @@ const KeyCase kKeyCases[] = {
          EXPECT_EQ(Entry(0).pattern[0], 0x0A);
          EXPECT_EQ(Entry(0).pattern[1], 0x00);
      }},
-    {"BackspaceAsTheFirstKeyTurnsThePatternOff", DestinationOnly, "t{Right}{Right}{Right}{Right}{Right}a{BS}", 6, 50, "off", 0, 7,
-     ExpectThePatternOff},
-    {"AnIgnoredKeyThenEnterTurnsThePatternOff", DestinationOnly, "t{Right}{Right}{Right}{Right}{Right}hg{Enter}", 6, 50, "off", 0, 7,
-     ExpectThePatternOff},
-    {"ALoneHexDigitTurnsThePatternOff", DestinationOnly, "t{Right}{Right}{Right}{Right}{Right}h0{Enter}", 6, 50, "off", 0, 7,
-     ExpectThePatternOff},
-    {"AnEmptyPatternRemovesAPatternOnlyEntry", PatternOnlyBetweenTwo, "t{Down}{Right}{Right}{Right}{Right}{Right}{Right}{BS}",
-     7, 20, "33", 0, 15,
+    {"BackspaceAsTheFirstKeyTurnsThePatternOff", DestinationOnly, "t{Right}{Right}{Right}{Right}{Right}a{BS}", 6,
+     50, "off", 0, 7, ExpectThePatternOff},
+    {"AnIgnoredKeyThenEnterTurnsThePatternOff", DestinationOnly, "t{Right}{Right}{Right}{Right}{Right}hg{Enter}", 6,
+     50, "off", 0, 7, ExpectThePatternOff},
+    {"ALoneHexDigitTurnsThePatternOff", DestinationOnly, "t{Right}{Right}{Right}{Right}{Right}h0{Enter}", 6, 50,
+     "off", 0, 7, ExpectThePatternOff},
+    {"AnEmptyPatternRemovesAPatternOnlyEntry", PatternOnlyBetweenTwo,
+     "t{Down}{Right}{Right}{Right}{Right}{Right}{Right}{BS}", 7, 20, "33", 0, 15,
      [] {
          EXPECT_EQ(Entry(0).criteria, CRIT_DEST);
          EXPECT_EQ(Entry(1).criteria, CRIT_DSAP);

@@ -147,7 +147,7 @@ int FillPool(InputFile* input) {
 }
 
 // The report's page as the ASCII command builds it: the pickers' modes,
-// the appear marks set afresh, the frame list's column header.
+// the frame list's column header.
 ReportPage PageNow(char* columnHeader) {
     BuildMenus();
     TimePicker.current = options.timeMode;

@@ -81,12 +81,24 @@ void WriteHeader(FrameRecord* record, uint16_t length, uint8_t marks) {
     record->marks = marks;
     record->reserved = 0;
 }
+
+void CountRejected() {
+    rejectedFrames.store(rejectedFrames.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
 }  // namespace
 
 void ReceiveUpcall(uint16_t, uint16_t length, uint8_t) {
     uint16_t w = rxRing.writeIndex.load(std::memory_order_relaxed);
     uint16_t next = NextSlot(w);
     uint8_t flags = static_cast<uint8_t>(rxRing.copyFlags & 0xFF);
+    // Once the end trigger has fired nothing more is kept, full ring or
+    // not: the ring then holds the trace's last frames, the trigger's own
+    // the newest of them.
+    if (filteringActive != 0 && endFired.load(std::memory_order_relaxed) != 0) {
+        adapterDriver->CopyReceived(0, discardScratch, flags);
+        CountRejected();
+        return;
+    }
     if (RingFullAfter(next)) {
         ++rxRing.slotDropped[w];
         adapterDriver->CopyReceived(0, discardScratch, flags);
@@ -100,7 +112,7 @@ void ReceiveUpcall(uint16_t, uint16_t length, uint8_t) {
     WriteHeader(record, length, rxRing.slotDropped[w] != 0 ? MARK_BREAK : 0);
     // The filters see the frame just copied, with its own held count.
     if (filteringActive != 0 && FrameAccept(RecordBytes(record), held) == 0) {
-        rejectedFrames.store(rejectedFrames.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        CountRejected();
         return;
     }
     rxRing.writeIndex.store(next, std::memory_order_release);
@@ -172,8 +184,6 @@ bool MoveWaitingFrames(uint16_t* r, uint32_t limit, uint32_t* moved) {
     uint16_t next = bufferPool.nextIndex;
     bool goOn = true;
     while (*r != w && *moved < limit) {
-        // Frames still waiting when the end trigger fires are not stored.
-        if (endFired.load(std::memory_order_acquire) != 0) break;
         MoveFrame(*r, next);
         *r = NextSlot(*r);
         ++*moved;

@@ -7,8 +7,9 @@
 
 // Copies the frame into the slot at the write index, writes the record's
 // header there (length, marks, time stamp), asks the triggers and trace
-// filters, and publishes it. Runs on the source's delivery thread with the
-// interrupt gate held.
+// filters, and publishes it; once the end trigger has fired it keeps
+// nothing more. Runs on the source's delivery thread with the interrupt
+// gate held.
 void ReceiveUpcall(uint16_t accumulator, uint16_t length, uint8_t flag);
 
 // Frames the source lost before the ring: charged to the slot at the write

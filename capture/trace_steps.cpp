@@ -7,6 +7,7 @@
 #include "capture/receive.h"
 #include "filters/filter_table.h"
 #include "filters/frame_accept.h"
+#include "platform/interrupt_gate.h"
 
 bool OpenTrace(AdapterFailure* failure) {
     ArmTriggers();
@@ -18,9 +19,21 @@ bool OpenTrace(AdapterFailure* failure) {
     return false;
 }
 
+namespace {
+// The receive side sets endFired while it still holds the gate for the
+// trigger's frame and publishes that frame before letting the gate go;
+// after it, it keeps nothing. Once through the gate, then, the ring holds
+// everything the trace is still to store, the trigger's frame last.
+TraceStep TakeTheLastFrames(uint32_t limit, uint32_t* moved) {
+    { InterruptsDisabled gate; }
+    if (RingHoldsFrames()) TakeWaitingFramesUpTo(limit, moved);
+    return TraceStep::EndTrigger;
+}
+}  // namespace
+
 TraceStep StepTrace(uint32_t limit, uint32_t* moved) {
     *moved = 0;
-    if (endFired.load(std::memory_order_acquire) != 0) return TraceStep::EndTrigger;
+    if (endFired.load(std::memory_order_acquire) != 0) return TakeTheLastFrames(limit, moved);
     if (RingHoldsFrames()) {
         bool goOn = TakeWaitingFramesUpTo(limit, moved);
         NoteFramesTaken();

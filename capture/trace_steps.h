@@ -17,7 +17,7 @@ enum class TraceStep {
     Again,        // nothing moved; the stream flows or the ring still holds frames: step again at once
     Idle,         // the ring is empty and quiet: the caller may wait (WaitForFrame) or look at keys
     PoolFull,     // the pool became full with wrapping off
-    EndTrigger,   // the end trigger fired
+    EndTrigger,   // the end trigger fired: the frames up to its own were taken
     SourceEnded,  // the source delivers nothing more and everything it delivered was taken
 };
 

@@ -19,4 +19,9 @@ struct SummaryContext {
     int16_t timeMode;    // kLineTime...: Absolute, Relative or Marked
     FrameTime markTime;  // the Marked reference: the stamp of the frame chosen with Time
     uint16_t homeIndex;  // the first frame the list shows; Relative time looks back no further
+    // The record Relative time measures from, for a caller that walks the
+    // frames shown in order and so knows it (the report); kBaseFromMarks:
+    // the nearest record before that carries the appear mark.
+    int32_t relativeBase = kBaseFromMarks;
+    static constexpr int32_t kBaseFromMarks = -1;
 };

@@ -42,9 +42,13 @@ char* PutTimeColumn(char* at, uint16_t index, const SummaryContext& context) {
     FrameTime shown;
     bool negative = false;
     switch (context.timeMode) {
-    case TIME_RELATIVE:
-        shown = ElapsedTime(time, RecordTime(FrameTable[RelativeBaseIndex(index, context.homeIndex)]));
+    case TIME_RELATIVE: {
+        uint16_t base = context.relativeBase != SummaryContext::kBaseFromMarks
+                            ? static_cast<uint16_t>(context.relativeBase)
+                            : RelativeBaseIndex(index, context.homeIndex);
+        shown = ElapsedTime(time, RecordTime(FrameTable[base]));
         break;
+    }
     case TIME_MARKED:
         negative = TimeDiff(time, context.markTime, &shown);
         if (negative) TimeDiff(context.markTime, time, &shown);

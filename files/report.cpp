@@ -117,11 +117,21 @@ ReportStatus WriteReportFrames(DataFile* file, const ReportPage& page, ReportPro
     uint16_t index = bufferPool.notWrapped || bufferPool.nextIndex >= bufferPool.allocatedCount ? 0 : bufferPool.nextIndex;
     uint32_t count = bufferPool.notWrapped ? bufferPool.nextIndex : bufferPool.allocatedCount;
     bool inUse = TableInUse(appearFilters);
+    // Relative time measures each frame from the one written before it (the
+    // first from itself), as the list measures it from the one shown before
+    // it, but without the list's appear marks: the report leaves the
+    // records as they are.
+    ReportPage shown = page;
+    shown.context.relativeBase = SummaryContext::kBaseFromMarks;
     for (uint32_t visited = 0; visited < count; index = PoolFollowing(index)) {
         const FrameRecord* record = FrameTable[index];
         bool passes = !inUse || MatchTable(appearFilters, RecordBytes(record), HeldBytes(record, bufferPool.frameSize),
                                            index, {}) != 0;
-        if (passes && !WriteReportFrame(file, index, page)) return ReportStatus::WriteError;
+        if (passes) {
+            if (shown.context.relativeBase == SummaryContext::kBaseFromMarks) shown.context.relativeBase = index;
+            if (!WriteReportFrame(file, index, shown)) return ReportStatus::WriteError;
+            shown.context.relativeBase = index;
+        }
         ++visited;
         if (visited % kProgressStep == 0 && !progress(visited)) return ReportStatus::Stopped;
     }

@@ -107,7 +107,6 @@ bool Progress(uint32_t visited) {
 }  // namespace
 
 ReportPage CurrentReportPage(char* columnHeader) {
-    SetAppearMarks();
     std::strcpy(columnHeader, BuildColumnHeader(DecodeMode()).text);
     ReportPage page{ListSummaryContext(DecodeMode(), TimeMode()), columnHeader, CaptureDate, {}, {}};
     OsGetDate(&page.date);

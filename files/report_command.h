@@ -12,8 +12,9 @@ constexpr int16_t EXPORT_FIELD_SIZE = 0, EXPORT_FIELD_EBCDIC = 1, EXPORT_FIELD_A
 void DrawExportDialog(int16_t field);
 void ExportReport();
 
-// The report's page as the frame list stands: its modes and references,
-// the appear marks set afresh (a trace or a Get since the list was last
-// entered has changed the frames), the column header in `columnHeader`,
-// the date and time of now.
+// The report's page as the frame list stands: its modes and Marked
+// reference, the column header in `columnHeader`, the date and time of
+// now. The report measures Relative time from the frames it writes, never
+// from the list's appear marks (a trace or a Get since the list was last
+// entered has changed the frames), and leaves those marks as they are.
 ReportPage CurrentReportPage(char* columnHeader);

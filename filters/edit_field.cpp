@@ -112,6 +112,17 @@ EditorKey EditKind(FilterTable& table, int row, uint8_t key) {
 
 bool IsControl(uint8_t ch) { return ch < 0x20 || ch == 0x7F; }
 
+// A pattern of no bytes matches no frame: a typing that stored none (an
+// empty text, or a lone hex digit) turns the pattern criterion off, and an
+// entry left with no criterion goes, as Undo field removes it.
+void DropAnEmptyPattern(FilterTable& table, int row) {
+    FilterEntry& entry = table.entry[row];
+    if ((entry.criteria & PATTERN_KIND_MASK) == 0 || PatternLength(entry) != 0) return;
+    entry.criteria = static_cast<uint8_t>(entry.criteria & ~PATTERN_KIND_MASK);
+    NoteFilterTableChanged(table);
+    if (entry.criteria == 0) Purge(table, row);
+}
+
 EditorKey EditPattern(FilterTable& table, int row, uint8_t key) {
     if (key == KEY_ESC) return Plain(KEY_ESC);
     int screenRow = 0, screenColumn = 0;
@@ -148,6 +159,7 @@ EditorKey EditPattern(FilterTable& table, int row, uint8_t key) {
         key = ReadWholeKey(&extended);
     }
     StorePattern(table, row, text, length);
+    DropAnEmptyPattern(table, row);
     return result;
 }
 

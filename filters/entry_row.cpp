@@ -165,10 +165,18 @@ void DrawEditorHeader(const FilterTable& table) {
     SetColour(COLOUR_TEXT);
     ClearToEndOfLine();
 }
+
+// Whether the table is read as far as entry i: no empty entry before it.
+bool ReachedByTheTable(const FilterTable& table, int i) {
+    for (int k = 0; k < i; ++k)
+        if (table.entry[k].criteria == 0) return false;
+    return true;
+}
 }  // namespace
 
 void DrawEntryRow(FilterTable& table, int i, int h) {
     FilterEntry& entry = table.entry[i];
+    bool defined = entry.criteria != 0;
     GotoRowColumn(i + kEditorFirstRow, 2);
     SetColour(COLOUR_TEXT);
     char number[8];
@@ -183,7 +191,11 @@ void DrawEntryRow(FilterTable& table, int i, int h) {
     if (&table == &highlightFilters) DrawColourColumn(entry);
     SetColour(COLOUR_TEXT);
     ClearToEndOfLine();
-    if (changed) NoteFilterTableChanged(table);
+    if (!changed) return;
+    NoteFilterTableChanged(table);
+    if (!defined || entry.criteria != 0 || !ReachedByTheTable(table, i)) return;
+    RemoveEntry(table, i);
+    DrawEntryRow(table, i, h);
 }
 
 void DrawEditorPrompts(FilterTable& table, int row, int column) {

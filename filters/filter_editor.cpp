@@ -168,10 +168,14 @@ int NextColumn(const FilterTable& table, int column) {
     return column;
 }
 
-// Entries stay contiguous: the ones below move up, and the last one is
-// emptied (its other bytes stay).
 void Purge(FilterTable& table, int r) {
     if (r == FirstFreeEntry(table)) filterEditor.row = r > 0 ? r - 1 : 0;
+    RemoveEntry(table, r);
+}
+
+// Entries stay contiguous: the ones below move up, and the last one is
+// emptied (its other bytes stay).
+void RemoveEntry(FilterTable& table, int r) {
     if (r < kLastEntry)
         std::memmove(&table.entry[r], &table.entry[r + 1], sizeof(FilterEntry) * static_cast<size_t>(kLastEntry - r));
     table.entry[kLastEntry].criteria = 0;

@@ -36,6 +36,10 @@ void EditFilterTable(FilterTable& table);
 // Entry i on row i + 6, with column h in the cursor's colours (-1: none).
 // Clears what the row cannot show: a command letter outside a..n, a pattern
 // kind that is none of the three, and the length of a pattern of no kind.
+// An entry the table reaches that this leaves with no criterion is
+// removed, as Purge removes it, and the entry that moves up is drawn in
+// its place: an empty entry there would end the table before the defined
+// ones after it.
 void DrawEntryRow(FilterTable& table, int i, int h);
 // The prompt for the column on row 19, the keys line on row 20, the column
 // header on row 5, and the cursor on the current field.
@@ -47,7 +51,10 @@ void StorePattern(FilterTable& table, int r, const char* text, int n);
 int NextColumn(const FilterTable& table, int column);
 // Draws every row; returns the first empty entry, or -1 when all 13 are in use.
 int FirstFreeEntry(FilterTable& table);
-// Removes entry r, closing the gap.
+// Removes entry r, closing the gap; when entry r is already the first
+// empty one, the cursor goes to the entry above it.
 void Purge(FilterTable& table, int r);
+// Removes entry r, closing the gap, and nothing else.
+void RemoveEntry(FilterTable& table, int r);
 // 0 to 15, or 0xFF for a character that is no hex digit.
 uint8_t HexDigitValue(uint8_t ch);

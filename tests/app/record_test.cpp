@@ -64,16 +64,29 @@ void MakeInputs() {
     WritePcap("frames.pcap", pcap);
 }
 
-// A filter set of the program's own writing with one table filled.
-void WriteSet(const char* name, FilterTable& table, const FilterEntry& entry) {
+// A filter set of the program's own writing with the tables given filled.
+void WriteSet(const char* name, std::initializer_list<std::pair<FilterTable*, FilterEntry>> tables) {
     ClearAllFilterTables();
-    FillTable(table, {entry});
+    for (const auto& [table, entry] : tables) FillTable(*table, {entry});
     static DataFile file;
     ASSERT_EQ(DataFileOpenWrite(&file, name), 0);
     ASSERT_TRUE(WriteFilterSet(&file));
     ASSERT_TRUE(DataFileFinish(&file, true));
     ClearAllFilterTables();
 }
+
+void WriteSet(const char* name, FilterTable& table, const FilterEntry& entry) { WriteSet(name, {{&table, entry}}); }
+
+// Frame i's source address is six bytes of i.
+Address SourceOf(int i) {
+    Address address;
+    address.fill(static_cast<uint8_t>(i));
+    return address;
+}
+
+// The frames after an end trigger that arrive before the source closes:
+// rejected, but how many is the pace's.
+constexpr unsigned long long kAfterTheEnd = ~0ull;
 
 struct RecordCase {
     const char* name;
@@ -83,6 +96,7 @@ struct RecordCase {
     int firstFrame;  // the number of the file's first frame; -1: not from frames.pcap
     int fileRecords; // records in the file; -1: as many as stored
     unsigned long long rejected;
+    int step = 1;  // frames of the file from one record to the next
 };
 void PrintTo(const RecordCase& c, std::ostream* out) { *out << c.name; }
 class RecordMainPathTest : public ::testing::TestWithParam<RecordCase> {};
@@ -93,6 +107,8 @@ TEST_P(RecordMainPathTest, StoresWhatTheOptionsSayAndTheCountsAddUp) {
     MakeInputs();
     ASSERT_NO_FATAL_FAILURE(WriteSet("to-a.fil", traceFilters, DestinationEntry(kStationA)));
     ASSERT_NO_FATAL_FAILURE(WriteSet("end-b.fil", endTriggers, DestinationEntry(kStationB)));
+    ASSERT_NO_FATAL_FAILURE(WriteSet("5-to-19.fil", {{&startTriggers, SourceEntry(SourceOf(5))},
+                                                      {&endTriggers, SourceEntry(SourceOf(19))}}));
     std::vector<std::string> arguments = {"record"};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     arguments.insert(arguments.end(), {"-w", "out.log"});
@@ -105,7 +121,9 @@ TEST_P(RecordMainPathTest, StoresWhatTheOptionsSayAndTheCountsAddUp) {
     EXPECT_EQ(counts.received, counts.stored + counts.missed + counts.rejected + counts.discarded) << result.err;
     if (c.stored != 0) EXPECT_EQ(counts.stored, c.stored) << result.err;
     else EXPECT_GT(counts.stored, 0u);
-    EXPECT_EQ(counts.rejected, c.rejected) << result.err;
+    if (c.rejected != kAfterTheEnd) {
+        EXPECT_EQ(counts.rejected, c.rejected) << result.err;
+    }
 
     LogFile log;
     ASSERT_TRUE(ParseLog(ReadBytes("out.log"), &log));
@@ -113,9 +131,8 @@ TEST_P(RecordMainPathTest, StoresWhatTheOptionsSayAndTheCountsAddUp) {
     size_t records = c.fileRecords >= 0 ? static_cast<size_t>(c.fileRecords) : counts.stored;
     ASSERT_EQ(log.records.size(), records);
     if (c.firstFrame < 0) return;
-    int step = c.rejected != 0 ? 2 : 1;  // the filter keeps every other frame
     for (size_t i = 0; i < log.records.size(); ++i) {
-        int number = c.firstFrame + static_cast<int>(i) * step;
+        int number = c.firstFrame + static_cast<int>(i) * c.step;
         Bytes expected = FrameBytes(number);
         if (expected.size() > c.frameSize) expected.resize(c.frameSize);
         SCOPED_TRACE("record " + std::to_string(i));
@@ -138,10 +155,13 @@ const RecordCase kMainPaths[] = {
     {"WrapKeepsTheNewest", {"-r", "frames.pcap", "--topspeed", "--far-memory", "100000", "--wrap"}, kFrames, 1514,
      kFrames - 20, 20, 0},
     {"TraceFilters", {"-r", "frames.pcap", "--topspeed", "--filters", "to-a.fil"}, kFrames / 2, 1514, 0, -1,
-     kFrames / 2},
-    // The end trigger's frame is the second; it is not stored, nor is any
-    // frame still in the ring when it fires (at the file's pace, none).
-    {"EndTrigger", {"-r", "frames.pcap", "--filters", "end-b.fil"}, 1, 1514, 0, -1, 0},
+     kFrames / 2, 2},
+    // The end trigger's frame is the second, and the last stored.
+    {"EndTrigger", {"-r", "frames.pcap", "--filters", "end-b.fil"}, 2, 1514, 0, -1, kAfterTheEnd},
+    // At top speed the frames from the start to the end trigger still wait
+    // in the ring when the end fires: all 15 are stored.
+    {"StartAndEndTriggersAtTopSpeed", {"-r", "frames.pcap", "--topspeed", "--filters", "5-to-19.fil"}, 15, 1514, 5,
+     -1, kAfterTheEnd},
     {"ReplayOnTheCardsWire", {"-r", "frames.pcap", "--adapter", "emulated", "-c", "5"}, 5, 1514, 0, -1, 0},
     {"SimulatedOnTheCard", {"-c", "30"}, 30, 1514, -1, -1, 0},
     {"SimulatedSegmentOnTheHost", {"--adapter", "host", "-c", "30", "--frame-size", "64"}, 30, 64, -1, -1, 0},

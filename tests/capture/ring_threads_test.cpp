@@ -1,10 +1,12 @@
 // The receive ring with a real producer thread delivering through the
 // upcall while this thread plays the tracing loop: nothing is lost when the
-// producer waits for room, and when it does not, every frame is either
-// stored in order or counted as missed with the break marked.
+// producer waits for room, when it does not, every frame is either
+// stored in order or counted as missed with the break marked, and the end
+// trigger's frame is stored however close behind it the loop runs.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "capture/buffer_pool.h"
 #include "capture/receive.h"
 #include "capture/rx_ring.h"
+#include "capture/trace_steps.h"
 #include "filters/filter_table.h"
 #include "filters/frame_accept.h"
 #include "platform/far_heap.h"
@@ -122,6 +125,41 @@ TEST_F(RingThreadsTest, AFreeRunningProducerLosesOnlyWhatItCounts) {
         ASSERT_GE(stored[i], expected) << "frames stay in arrival order";
         EXPECT_EQ(breaks[i], stored[i] != expected) << "a gap and only a gap is marked, at frame " << stored[i];
         expected = stored[i] + 1;
+    }
+}
+// Trial after trial the tracing loop runs hot behind the producer, so that
+// it sees the end trigger fire at every point of the frame's delivery: it
+// must still take the trigger's frame and every frame before it, and
+// nothing after it.
+TEST_F(RingThreadsTest, TheEndTriggersFrameIsTheLastStoredWhenTheLoopRunsClose) {
+    constexpr uint32_t kTrials = 2000, kTrialFrames = 40, kTrigger = 30;
+    FilterEntry& end = endTriggers.entry[0];
+    end.criteria = CRIT_DEST;
+    std::memset(end.destination, 0xFF, sizeof end.destination);
+    NoteFilterTableChanged(endTriggers);
+    for (uint32_t trial = 0; trial < kTrials; ++trial) {
+        Bufclear();
+        ArmTriggers();
+        ResetRingIndices();
+        ForgetRingLosses();
+        std::thread producer([] {
+            for (uint32_t i = 0; i < kTrialFrames; ++i) {
+                std::vector<uint8_t> frame = NumberedFrame(i);
+                if (i == kTrigger) std::memset(frame.data(), 0xFF, 6);
+                while (!RingHasRoom()) std::this_thread::yield();
+                ScriptedQueueFrame(frame);
+                ScriptedDeliver(1);
+            }
+        });
+        uint32_t moved = 0;
+        for (TraceStep step = StepTrace(UINT32_MAX, &moved); step != TraceStep::EndTrigger;
+             step = StepTrace(UINT32_MAX, &moved)) {
+        }
+        producer.join();
+        ASSERT_EQ(bufferPool.nextIndex, kTrigger + 1) << "trial " << trial;
+        for (uint32_t i = 0; i <= kTrigger; ++i) ASSERT_EQ(NumberOf(FrameTable[i]), i) << "trial " << trial;
+        ASSERT_FALSE(RingHoldsFrames()) << "nothing after the trigger is kept";
+        ASSERT_EQ(FramesRejected(), kTrialFrames - kTrigger - 1);
     }
 }
 }  // namespace

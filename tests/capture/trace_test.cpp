@@ -207,7 +207,11 @@ TEST_F(TraceTest, TheStartTriggerStoresNothingBeforeItsFrame) {
     EXPECT_EQ(startFired.load(), 1);
 }
 
-TEST_F(TraceTest, TheEndTriggerStopsTheTraceWithoutStoringWhatWaits) {
+// The trace is held in its key check while the frames arrive, so that all
+// of them wait in the ring when the trigger fires, as at a replay's top
+// speed: those before it and its own are stored, nothing after it is kept
+// (not even counted as missed while the ring is full).
+TEST_F(TraceTest, TheEndTriggerStoresWhatCameBeforeItAndItsOwnFrame) {
     afterStartUp = [] {
         endTriggers.entry[0].criteria = CRIT_DSAP;
         endTriggers.entry[0].dsap = 0xE0;
@@ -216,14 +220,20 @@ TEST_F(TraceTest, TheEndTriggerStopsTheTraceWithoutStoringWhatWaits) {
     StartTracing();
     Deliver(2, 0x04);
     Drain();
+    Deliver(5, 0x04);
     Deliver(1, 0xE0);
-    Deliver(1, 0x04);
+    Deliver(30, 0x04);
+    EXPECT_EQ(rxRing.slotDropped[rxRing.writeIndex.load()], 0u) << "after the trigger nothing waits for room";
     PauseWhenPolled(false);
     Drain();
     EXPECT_EQ(traceState, TRACE_IDLE);
-    EXPECT_EQ(bufferPool.heldCount, 2);
     EXPECT_EQ(endFired.load(), 1);
-    EXPECT_EQ(FrameTable[1]->marks, MARK_BREAK);
+    ASSERT_EQ(bufferPool.heldCount, 8);
+    for (uint16_t i = 0; i < 8; ++i) EXPECT_EQ(NumberOf(FrameTable[i]), i + 1) << i;
+    EXPECT_EQ(RecordData(FrameTable[7])[14], 0xE0) << "the trigger's frame is the last stored";
+    EXPECT_EQ(FrameTable[7]->marks, MARK_BREAK);
+    EXPECT_EQ(bufferPool.framesMissed, 0u);
+    EXPECT_EQ(Row(7, 9, 38), " Frames    Received         8 ");
 }
 
 class SmallPoolTraceTest : public TraceTest {

@@ -1,8 +1,9 @@
 // The ASCII command through the whole program on the virtual console: the
 // report to the byte under a fixed clock, the dialogue and its size field,
 // an abandoned dialogue, the progress count on the status screen, a key
-// that stops the report, a write error, and Relative time measured from the
-// frames the pool holds now, not from those of the list's last entry.
+// that stops the report, a write error, Relative time measured from the
+// frames the pool holds now, not from those of the list's last entry, and
+// the pool left as it was.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -281,5 +282,43 @@ TEST_F(ReportCommandTest, RelativeTimeRightAfterAGetMeasuresFromTheFramesLoaded)
     EXPECT_EQ(ReadBack("rep.asc"), want);
     ASSERT_FALSE(Continue("o"));
     EXPECT_EQ(Row(7, 2, 79), Line(1, " 0 00 00.25")) << "the list shows the same";
+}
+
+// The report only reads the pool: a Put after it writes the bytes a Put
+// before it wrote, and the appear marks stay as the list set them, though
+// the appear table (changed since, as a Fetch changes it) has the report
+// write other frames, each measured from the one written before it.
+TEST_F(ReportCommandTest, TheReportLeavesThePoolAndTheListsMarksAsTheyWere) {
+    afterStartUp = [] {
+        FillPool(12, [](uint16_t i) -> uint8_t { return i % 3 == 0 ? 0xF0 : 0x04; });
+        appearFilters.entry[0].criteria = CRIT_DSAP;
+        appearFilters.entry[0].dsap = 0xF0;
+        NoteFilterTableChanged(appearFilters);
+    };
+    Start();
+    ASSERT_FALSE(Continue("o"));  // the list marks frames 0, 3, 6 and 9
+    std::vector<uint8_t> marks;
+    for (uint16_t i = 0; i < 12; ++i) marks.push_back(FrameTable[i]->marks);
+    ASSERT_EQ(marks[3] & MARK_APPEAR, MARK_APPEAR);
+    appearFilters.entry[0].dsap = 0x04;
+    NoteFilterTableChanged(appearFilters);
+    TimePicker.current = TIME_RELATIVE;
+    ASSERT_FALSE(Continue("fpbefore{Enter}"));
+    ASSERT_FALSE(Continue("arep{Enter}{Enter}"));  // the Files menu has the focus still
+    ASSERT_FALSE(Continue("pafter{Enter}"));
+    std::string before = ReadBack("before.log");
+    ASSERT_GT(before.size(), 12u * 40u);
+    EXPECT_TRUE(ReadBack("after.log") == before) << "the pool's bytes changed";
+    for (uint16_t i = 0; i < 12; ++i) EXPECT_EQ(FrameTable[i]->marks, marks[i]) << "record " << i;
+    std::string want = std::string(kTitle) + std::string(49, '=') + "\r\n\r\n" + kColumnHeader + "\r\n";
+    const char* times[] = {" 0 00 00.00", " 0 00 00.25", " 0 00 00.50", " 0 00 00.25",
+                           " 0 00 00.50", " 0 00 00.25", " 0 00 00.50", " 0 00 00.25"};
+    int written = 0;
+    for (int i = 0; i < 12; ++i) {
+        if (i % 3 == 0) continue;
+        std::string line = Line(i, times[written++]);
+        want += line.replace(18, 2, "04") + "\r\n";  // the DSAP
+    }
+    EXPECT_EQ(ReadBack("rep.asc"), want);
 }
 }  // namespace

@@ -12,6 +12,7 @@
 #include "adapter/scripted/scripted_source.h"
 #include "capture/buffer_pool.h"
 #include "capture/status_screen.h"
+#include "filters/filter_editor.h"
 #include "filters/filter_table.h"
 #include "platform/console.h"
 #include "platform/virtual_console.h"
@@ -129,7 +130,45 @@ void CommandOnlyThenDsap() {
     NoteFilterTableChanged(traceFilters);
 }
 
+// Entry 0 holds what `damage` gives it, entries 1 and 2 the DSAPs 22 and
+// 33: a damaged entry as a filter-set file can bring it.
+void DamagedThenTwoDsaps(void (*damage)(FilterEntry&)) {
+    damage(traceFilters.entry[0]);
+    Define(traceFilters, 1, CRIT_DSAP, 0x22);
+    Define(traceFilters, 2, CRIT_DSAP, 0x33);
+    NoteFilterTableChanged(traceFilters);
+}
+
+// Entry 1 an ASCII pattern and nothing else, between two defined entries.
+void PatternOnlyBetweenTwo() {
+    Define(traceFilters, 0, CRIT_DEST, 0x11);
+    traceFilters.entry[1].criteria = PATTERN_ASCII;
+    std::memcpy(traceFilters.entry[1].pattern, "ab", 2);
+    SetPatternLength(traceFilters.entry[1], 2);
+    Define(traceFilters, 2, CRIT_DSAP, 0x33);
+    NoteFilterTableChanged(traceFilters);
+}
+
 const FilterEntry& Entry(int i) { return traceFilters.entry[i]; }
+
+// What an empty pattern leaves on an entry whose other criterion is its
+// destination.
+void ExpectThePatternOff() {
+    EXPECT_EQ(Entry(0).criteria, CRIT_DEST);
+    EXPECT_EQ(PatternLength(Entry(0)), 0);
+    EXPECT_EQ(VirtualRowText(6, 54, 66), ".............");
+}
+
+// The damaged entry 0 is gone and the two after it still apply and are
+// reached.
+void ExpectTheDsapsMovedUp() {
+    EXPECT_EQ(Entry(0).criteria, CRIT_DSAP);
+    EXPECT_EQ(Entry(0).dsap, 0x22);
+    EXPECT_EQ(Entry(1).dsap, 0x33);
+    EXPECT_EQ(Entry(2).criteria, 0);
+    EXPECT_EQ(filterEditor.lastRow, 2);
+    EXPECT_EQ(VirtualRowText(8, 7, 18), "XXXXXXXXXXXX") << "row 2 shows the empty entry";
+}
 
 const KeyCase kKeyCases[] = {
     {"TwelveDigitsDefineTheDestination", nullptr, "t4000A000001f", 6, 7, "4000A000001F", 0, 15,
@@ -176,6 +215,17 @@ const KeyCase kKeyCases[] = {
          EXPECT_EQ(Entry(0).criteria, CRIT_DSAP) << "the entry below moved up";
          EXPECT_EQ(Entry(1).criteria, 0);
      }},
+    {"ACommandOutOfRangeAloneIsRemovedNotLeftAsAGap",
+     [] {
+         DamagedThenTwoDsaps([](FilterEntry& e) {
+             e.criteria = CRIT_COMMAND;
+             e.command = 'z';
+         });
+     },
+     "t", 6, 20, "22", 0, 15, ExpectTheDsapsMovedUp},
+    {"AKindOutOfRangeAloneIsRemovedNotLeftAsAGap",
+     [] { DamagedThenTwoDsaps([](FilterEntry& e) { e.criteria = 0x60; }); }, "t", 6, 20, "22", 0, 15,
+     ExpectTheDsapsMovedUp},
     {"QChangesNothing", nullptr, "t{Right}{Right}{Right}{Right}q", 6, 39, "X  <nodef>", 0, 0x30,
      [] {
          EXPECT_EQ(Entry(0).criteria, 0);
@@ -195,6 +245,21 @@ const KeyCase kKeyCases[] = {
          EXPECT_EQ(PatternLength(Entry(0)), 1);
          EXPECT_EQ(Entry(0).pattern[0], 0x0A);
          EXPECT_EQ(Entry(0).pattern[1], 0x00);
+     }},
+    {"BackspaceAsTheFirstKeyTurnsThePatternOff", DestinationOnly, "t{Right}{Right}{Right}{Right}{Right}a{BS}", 6,
+     50, "off", 0, 7, ExpectThePatternOff},
+    {"AnIgnoredKeyThenEnterTurnsThePatternOff", DestinationOnly, "t{Right}{Right}{Right}{Right}{Right}hg{Enter}", 6,
+     50, "off", 0, 7, ExpectThePatternOff},
+    {"ALoneHexDigitTurnsThePatternOff", DestinationOnly, "t{Right}{Right}{Right}{Right}{Right}h0{Enter}", 6, 50,
+     "off", 0, 7, ExpectThePatternOff},
+    {"AnEmptyPatternRemovesAPatternOnlyEntry", PatternOnlyBetweenTwo,
+     "t{Down}{Right}{Right}{Right}{Right}{Right}{Right}{BS}", 7, 20, "33", 0, 15,
+     [] {
+         EXPECT_EQ(Entry(0).criteria, CRIT_DEST);
+         EXPECT_EQ(Entry(1).criteria, CRIT_DSAP);
+         EXPECT_EQ(Entry(1).dsap, 0x33);
+         EXPECT_EQ(Entry(2).criteria, 0);
+         EXPECT_EQ(filterEditor.row, 0) << "the cursor moves up, as after Undo field";
      }},
     {"EbcdicPattern", nullptr, "t{Right}{Right}{Right}{Right}{Right}eAB <{Enter}", 6, 54, "AB \0.........", 13, 0x30,
      [] {

@@ -82,6 +82,7 @@ struct Driver {
     uint32_t framesDelivered;
     bool inHandler;
     uint16_t deliveredThisInterrupt;
+    uint32_t interruptsServed;
     uint8_t control;           // what the driver last wrote to the control register
     uint8_t configuration[12];
     uint32_t framesSkipped;    // bad, over-long or thrown away by a restart: not yet told

@@ -186,6 +186,7 @@ void AdapterInterrupt(uint8_t vector) {
     if (driver.inHandler) DiagnosticHook("ETH:rcvint recursive interrupt");
     driver.inHandler = true;
     onAdapterInterrupt = true;
+    ++driver.interruptsServed;
     WriteControl(static_cast<uint8_t>(driver.control & ~CONTROL_INTERRUPT));
     PortOut(driver.config.picCommandPort, 0x20);
     if (driver.config.picCommandPort == 0xA0) PortOut(0x20, 0x20);

@@ -51,18 +51,22 @@ bool ReadChain(uint16_t rbd, FrameChain* chain) {
 }
 
 // The frame's buffers go back to the end of the free list, its RFD to the
-// end of the frame list.
+// end of the frame list. A frame that took every free buffer ends at the
+// old end of the list itself: that end stays where it is, or the buffers
+// would become a ring with no end for the chip to run round.
 void Recycle(uint16_t rfd, const FrameChain& chain, uint16_t nextRfd) {
     DriverConfig& config = driver.config;
     for (uint16_t rbd = chain.firstRbd;; rbd = NextRbd(rbd)) {
         Poke(rbd, 0);
         if (rbd == chain.lastRbd) break;
     }
-    Poke(chain.lastRbd + 2, kTerminatorRbd);
-    Poke(chain.lastRbd + 8, kBufferSize | END_OF_LIST);
-    Poke(config.lastRbd + 8, kBufferSize);
-    Poke(config.lastRbd + 2, chain.firstRbd);
-    config.lastRbd = chain.lastRbd;
+    if (chain.lastRbd != config.lastRbd) {
+        Poke(chain.lastRbd + 2, kTerminatorRbd);
+        Poke(chain.lastRbd + 8, kBufferSize | END_OF_LIST);
+        Poke(config.lastRbd + 8, kBufferSize);
+        Poke(config.lastRbd + 2, chain.firstRbd);
+        config.lastRbd = chain.lastRbd;
+    }
     Poke(rfd, 0);
     Poke(rfd + 2, END_OF_LIST);
     Poke(rfd + 6, NO_LINK);
@@ -139,8 +143,7 @@ void ReportLostFrames() {
     for (uint16_t i = 0; i < 4; ++i) {
         uint16_t counter = static_cast<uint16_t>(kScbCounters + 2 * i);
         uint16_t value = Peek(counter);
-        if (value == NO_LINK) continue;  // nothing answers at the window
-        lost += value;
+        lost += value;  // 0xFFFF is where the chip's counters stop: at least that many
         if (value != 0) Poke(counter, 0);
     }
     driver.framesSkipped = 0;

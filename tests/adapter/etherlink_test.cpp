@@ -18,6 +18,7 @@
 #include "platform/machine/io_ports.h"
 #include "platform/machine/pic.h"
 #include "platform/machine/vectors.h"
+#include "platform/machine/wire.h"
 #include "tests/adapter/card_fixture.h"
 #include "tests/adapter/pcap_test_receiver.h"
 
@@ -378,6 +379,68 @@ TEST_F(CardTest, BadAndOverLongFramesAreSkippedAndCounted) {
     EXPECT_EQ(FramesLost(), 4u);
     for (const auto& frame : frames) EXPECT_LE(frame.length, 1514);
 }
+
+// Every length a frame longer than 1514 bytes can have on the wire: those
+// of 12,801 to 13,056 bytes take every free buffer, the longer ones more
+// than there are. Each is skipped or dropped and counted, and so is the
+// longest frame after it (which would run round buffers linked into a
+// ring); the frames after them arrive as they were sent, and nothing is
+// handed up that did not arrive.
+TEST_F(CardTest, OverLongFramesOfEveryLengthLeaveTheBuffersSound) {
+    Open();
+    const std::vector<uint8_t> longest = TestFrame(65535, 0x5A);
+    for (uint32_t length = 1515; length <= 65535; ++length) {
+        ResetReceiver();
+        std::vector<uint8_t> first = TestFrame(100, static_cast<uint8_t>(length));
+        std::vector<uint8_t> second = TestFrame(120, static_cast<uint8_t>(length + 1));
+        WirePutFrame(longest.data(), length, false);
+        PutFrame(first);
+        WirePutFrame(longest.data(), 65535, false);
+        PutFrame(second);
+        auto frames = ReceivedFrames();
+        ASSERT_FALSE(frames.empty()) << length;
+        ASSERT_EQ(frames.back().bytes, second) << length;
+        if (frames.size() == 2) {
+            ASSERT_EQ(frames[0].bytes, first) << length;
+        }
+        ASSERT_LE(frames.size(), 2u) << length;
+        ASSERT_EQ(frames.size() + FramesLost(), 4u) << length;
+    }
+}
+
+// The chip's counters stop at 0xFFFF; a counter there stands for at least
+// that many frames, which are missed like any others.
+struct CounterCase {
+    const char* name;
+    uint16_t counter;  // its offset in the SCB
+    uint16_t before;
+    bool damagedFrame;  // the chip counts a damaged frame on top
+};
+
+class SaturatedCounter : public CardTest, public ::testing::WithParamInterface<CounterCase> {};
+
+TEST_P(SaturatedCounter, CountsAsFramesMissed) {
+    const CounterCase& c = GetParam();
+    Open();
+    SetWindowWord(c.counter, c.before);
+    if (c.damagedFrame) {
+        EXPECT_FALSE(PutFrame(TestFrame(100, 1), true));
+    }
+    ASSERT_TRUE(PutFrame(TestFrame(100, 2)));
+    EXPECT_EQ(FramesLost(), 0xFFFFu);
+    EXPECT_EQ(WindowWord(c.counter), 0) << "told once";
+    ASSERT_EQ(ReceivedFrames().size(), 1u);
+    PutFrame(TestFrame(100, 3));
+    EXPECT_EQ(FramesLost(), 0xFFFFu);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counters, SaturatedCounter,
+                         ::testing::Values(CounterCase{"CrcReachesTheTop", 0xFFE6, 0xFFFE, true},
+                                           CounterCase{"CrcAtTheTop", 0xFFE6, 0xFFFF, true},
+                                           CounterCase{"Alignment", 0xFFE8, 0xFFFF, false},
+                                           CounterCase{"Resources", 0xFFEA, 0xFFFF, false},
+                                           CounterCase{"Overruns", 0xFFEC, 0xFFFF, false}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(CardTest, ControllerThatStopsAnsweringIsResetWithTheLastMode) {
     Open();

@@ -94,8 +94,7 @@ bool ReceiverReady() { return (Peek(kScbStatus) & STATUS_RU_MASK) == STATUS_RU_R
 // and the receive unit starts on them.
 void RebuildReceiveArea() {
     AbortReceiver();
-    for (uint16_t k = 0; k < kRfdCount; ++k)
-        if (Peek(static_cast<uint16_t>(kRfdFirst + k * kRfdSize)) & BLOCK_COMPLETE) ++driver.framesSkipped;
+    driver.framesSkipped += FramesNotDelivered();
     LayOutDescriptors();
     if (!StartReceiver()) ResetAndReprogram();
 }
@@ -113,6 +112,13 @@ void RestartReceiver() {
     if (!StartReceiver()) ResetAndReprogram();
 }
 }  // namespace
+
+uint16_t FramesNotDelivered() {
+    uint16_t count = 0;
+    for (uint16_t k = 0; k < kRfdCount; ++k)
+        if (Peek(static_cast<uint16_t>(kRfdFirst + k * kRfdSize)) & BLOCK_COMPLETE) ++count;
+    return count;
+}
 
 void ReceiveFrames() {
     DriverConfig& config = driver.config;
@@ -177,15 +183,42 @@ bool Acknowledge() {
     }
     return false;
 }
+
+// The line came with no status bit of the card's: someone else's, which
+// the previous vector serves. A card that keeps its line up with nothing
+// to show would bring the handler back for ever (the line is
+// level-sensitive and asks again after every end of interrupt): after a
+// run of such entries the card is reset, and if that does not end them,
+// held in reset as a controller past saving.
+void Unclaimed() {
+    if (++driver.unclaimedInARow < kMaxAcknowledges) return;
+    driver.unclaimedInARow = 0;
+    onAdapterInterrupt = true;
+    if (!driver.resetForUnclaimed) {
+        driver.resetForUnclaimed = true;
+        ResetAndReprogram();
+    } else {
+        GiveUp("the card's interrupt, which it kept asking for with no status to show");
+    }
+    ReportLostFrames();
+    onAdapterInterrupt = false;
+}
 }  // namespace
 
 void AdapterInterrupt(uint8_t vector) {
     // A card given up on is left alone (its stale status would otherwise
     // be taken for a new interrupt).
-    if (driver.gaveUp || driver.window == nullptr || !(Peek(kScbStatus) & STATUS_INTERRUPTS)) {
+    if (driver.gaveUp || driver.window == nullptr) {
         driver.previousVector(vector);
         return;
     }
+    if (!(Peek(kScbStatus) & STATUS_INTERRUPTS)) {
+        driver.previousVector(vector);
+        Unclaimed();
+        return;
+    }
+    driver.unclaimedInARow = 0;
+    driver.resetForUnclaimed = false;
     if (driver.inHandler) DiagnosticHook("ETH:rcvint recursive interrupt");
     driver.inHandler = true;
     onAdapterInterrupt = true;

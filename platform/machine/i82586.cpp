@@ -43,7 +43,7 @@ void Write16(I82586* chip, uint32_t address, uint16_t value) {
 // The status word the SCB shows: the interrupt bits and both units' states.
 void PublishStatus(I82586* chip) {
     Write16(chip, chip->scb + SCB_STATUS, static_cast<uint16_t>(chip->status | chip->rus));
-    chip->interruptPin = (chip->status & SCB_INTERRUPTS) != 0;
+    chip->interruptPin = (chip->status & SCB_INTERRUPTS) != 0 || chip->faults.interruptStuck;
 }
 
 void Count(I82586* chip, uint32_t counter) {

@@ -35,6 +35,7 @@ struct Wire {
     std::condition_variable wake;
     std::thread* thread = nullptr;
     bool stopRequested = false;  // under lock
+    std::atomic<bool> stopping{false};  // the same, for the processor between handlers
     bool receiverOn = false;     // under lock: the card's receiver as it last said
     uint64_t starts = 0;         // under lock: how often it started
     bool interruptWaiting = false;  // under lock
@@ -81,6 +82,10 @@ void InterruptRequested() {
     w.wake.notify_all();
 }
 
+// The wire's thread, playing the processor, leaves a storm of interrupts
+// when it is told to stop.
+bool StopSeen() { return onWireThread && wire().stopping.load(std::memory_order_acquire); }
+
 // Gives one frame to the card as the wire does: gate held for the card,
 // let go before the processor takes the interrupt it raised.
 bool Offer(const uint8_t* bytes, uint32_t length, bool crcError) {
@@ -92,7 +97,7 @@ bool Offer(const uint8_t* bytes, uint32_t length, bool crcError) {
         stored = CardReceiveFrame(bytes, length, crcError);
         if (!stored) ++w.counts.refused;
     }
-    TakeInterrupts();
+    TakeInterrupts(StopSeen);
     return stored;
 }
 
@@ -194,7 +199,7 @@ void WireThread() {
             Wait why = WaitFor(due, idle && !changed, run.start);
             if (why == Wait::Stop) return;
             if (why == Wait::Interrupt) {
-                TakeInterrupts();
+                TakeInterrupts(StopSeen);
                 continue;
             }
             if (why == Wait::Restart) {
@@ -245,6 +250,7 @@ void StartWire() {
     {
         std::lock_guard<std::mutex> hold(w.lock);
         w.stopRequested = false;
+        w.stopping.store(false, std::memory_order_relaxed);
         w.interruptWaiting = false;
         w.receiverOn = false;
     }
@@ -266,6 +272,7 @@ void StopWire() {
     {
         std::lock_guard<std::mutex> hold(w.lock);
         w.stopRequested = true;
+        w.stopping.store(true, std::memory_order_release);
         w.attention.store(true, std::memory_order_release);
     }
     w.wake.notify_all();

@@ -28,6 +28,11 @@ constexpr uint16_t kControlPort = 0x1306;
 
 I82586Faults& Faults() { return CardChip()->faults; }
 
+bool InterruptWaitingNow() {
+    InterruptsDisabled gate;
+    return InterruptWaiting();
+}
+
 std::vector<std::vector<uint8_t>> Frames(int count, uint32_t length, uint8_t seed = 0) {
     std::vector<std::vector<uint8_t>> frames;
     for (int i = 0; i < count; ++i) frames.push_back(TestFrame(length, static_cast<uint8_t>(seed + i)));
@@ -470,6 +475,45 @@ TEST_F(CardTest, StatusThatNeverClearsEndsInAReportedFailure) {
     EXPECT_EQ(CardControlRegister() & 0x84, 0) << "chip held in reset, interrupt off";
     EXPECT_FALSE(CardReceiving());
     EXPECT_NE(std::string(etherlinkDriver.LastFailure()).find("0x302"), std::string::npos);
+}
+
+// The card's line up while the SCB shows no interrupt: the handler passes
+// it on, the end of interrupt lets the line ask again at once. A status
+// word scribbled over is ended by a reset, the frame it hid counted
+// missed; a chip that keeps its line up whatever it shows is held in
+// reset with a delivery failure. Either way the processor gets out.
+TEST_F(CardTest, ALineWithNoStatusToShowIsResetOnce) {
+    Open();
+    PutFrame(TestFrame(100, 1));
+    {
+        InterruptsDisabled gate;
+        CardReceiveFrame(TestFrame(100, 2).data(), 100, false);
+    }
+    SetWindowWord(0xFFDE, 0);
+    auto started = std::chrono::steady_clock::now();
+    TakeInterrupts();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    EXPECT_FALSE(DeliveryFailed());
+    EXPECT_EQ(FramesLost(), 1u);
+    EXPECT_TRUE(CardReceiving());
+    ASSERT_TRUE(PutFrame(TestFrame(100, 3)));
+    auto frames = ReceivedFrames();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[1].bytes, TestFrame(100, 3));
+}
+
+TEST_F(CardTest, ALineHeldUpWhateverTheStatusEndsInAReportedFailure) {
+    Open();
+    PutFrame(TestFrame(100, 1));
+    Faults().interruptStuck = true;
+    auto started = std::chrono::steady_clock::now();
+    PutFrame(TestFrame(100, 2));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    EXPECT_TRUE(DeliveryFailed());
+    EXPECT_EQ(CardControlRegister() & 0x84, 0) << "chip held in reset, interrupt off";
+    EXPECT_FALSE(CardReceiving());
+    EXPECT_EQ(ReceivedFrames().size(), 2u);
+    EXPECT_FALSE(InterruptWaitingNow());
 }
 
 // ---- nonsense in the window ----

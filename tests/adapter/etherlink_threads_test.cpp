@@ -13,6 +13,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -24,6 +26,7 @@
 #include "adapter/simulated/wire_feed.h"
 #include "platform/interrupt_gate.h"
 #include "platform/machine/etherlink_card.h"
+#include "platform/machine/io_ports.h"
 #include "platform/machine/wire.h"
 #include "tests/adapter/card_fixture.h"
 #include "tests/adapter/pcap_test_receiver.h"
@@ -146,6 +149,66 @@ TEST_F(WireThreadTest, AnIdleWireSleepsAndStoppingJoinsItsThread) {
     EXPECT_EQ(ThreadCount(), withWire - 1);
     StartWire();
     EXPECT_EQ(ThreadCount(), withWire);
+}
+
+// Stopping the wire must return even while the processor it plays is in
+// a storm; if it does not, the test says so instead of hanging.
+void StopWireWithin(std::chrono::seconds limit) {
+    std::atomic<bool> stopped{false};
+    std::thread watchdog([&] {
+        auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!stopped.load() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+        if (!stopped.load()) {
+            std::fprintf(stderr, "StopWire did not return during the storm\n");
+            std::_Exit(1);
+        }
+    });
+    StopWire();
+    stopped.store(true);
+    watchdog.join();
+}
+
+// A chip that keeps its line up with nothing in its status, while frames
+// flow: the handler ends the storm it makes, the failure reaches the
+// program, and the wire stops when told.
+TEST_F(WireThreadTest, AStormFromTheCardEndsInAReportedFailure) {
+    feedGap = 50;
+    SetWireSpeed(1);
+    ASSERT_EQ(SetUpCard(false).status, 0);
+    ASSERT_TRUE(WaitForFrames(5, 10s));
+    {
+        InterruptsDisabled gate;
+        CardChip()->faults.interruptStuck = true;
+    }
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!DeliveryFailed() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(DeliveryFailed());
+    {
+        InterruptsDisabled gate;
+        EXPECT_EQ(CardControlRegister() & 0x84, 0) << "chip held in reset, interrupt off";
+        CardChip()->faults.interruptStuck = false;
+    }
+    StopWireWithin(10s);
+}
+
+// A line that nothing serves (the driver's vector given back, the line
+// opened again by hand) asks again after every end of interrupt for ever:
+// quitting stops the wire all the same.
+TEST_F(WireThreadTest, QuittingDuringAStormStopsTheWire) {
+    feedGap = 50;
+    SetWireSpeed(1);
+    ASSERT_EQ(SetUpCard(false).status, 0);
+    ASSERT_TRUE(WaitForFrames(5, 10s));
+    EtherlinkShutdown();
+    {
+        InterruptsDisabled gate;
+        PortOut(0xA1, static_cast<uint8_t>(PortIn(0xA1) & ~0x02));
+        PortOut(0x1306, 0x87);  // the chip's interrupt onto the line, which stays up: nobody acknowledges
+    }
+    std::this_thread::sleep_for(20ms);
+    StopWireWithin(10s);
+    InterruptsDisabled gate;
+    PortOut(0xA1, static_cast<uint8_t>(PortIn(0xA1) | 0x02));
 }
 
 // What the wire tells of its feed: a file that cannot be opened is said in

@@ -136,8 +136,10 @@ void ReceiveFrames() {
         if (good) {
             Deliver(chain);
         } else {
+            // Damaged, longer than a frame can be, or cut short where the
+            // buffers ran out (which the chip says with a bit of its own).
             ++driver.framesSkipped;
-            DiagnosticHook("ETH:rcvint got error packet, not NORESOURCES");
+            if (status & RFD_ERROR_BITS) DiagnosticHook("ETH:rcvint got error packet, not NORESOURCES");
         }
         Recycle(rfd, chain, next);
     }

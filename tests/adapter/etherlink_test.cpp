@@ -365,8 +365,34 @@ TEST_P(Bursts, KeepTheFramesThatFitAndCountTheRest) {
 INSTANTIATE_TEST_SUITE_P(Resources, Bursts,
                          ::testing::Values(BurstCase{"FrameDescriptors", 60, 60, 47},
                                            BurstCase{"Buffers", 30, 600, 17},  // 3 buffers each, 51 in all
-                                           BurstCase{"JustEnough", 47, 256, 47}),
+                                           BurstCase{"JustEnough", 47, 256, 47},
+                                           BurstCase{"BuffersRunOutMidFrame", 30, 500, 25}),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// The chip fills what buffers there are up to the end of the list and
+// says in the frame's descriptor that it ran out; the driver counts the
+// frame missed (not as a damaged one) and starts the receive unit again.
+TEST_F(CardTest, AFrameTheBuffersCannotHoldFillsThemAndSaysSo) {
+    Open();
+    {
+        InterruptsDisabled gate;
+        for (uint8_t i = 0; i < 25; ++i) CardReceiveFrame(TestFrame(500, i).data(), 500, false);
+        EXPECT_FALSE(CardReceiveFrame(TestFrame(1000, 99).data(), 1000, false));
+    }
+    constexpr uint16_t kRfd26 = 0xFBA8 + 25 * 22;
+    EXPECT_EQ(WindowWord(kRfd26), 0x8200) << "complete, no resources";
+    EXPECT_EQ(WindowWord(kRfd26 + 6), 0xFB9E) << "the last free RBD";
+    EXPECT_EQ(WindowWord(0xFB9E), 0x8000 | 0x4000 | 256) << "filled, end of frame";
+    EXPECT_EQ(WindowWord(0xF200), TestFrame(1000, 99)[0] | TestFrame(1000, 99)[1] << 8);
+    EXPECT_EQ(WindowWord(0xFFDE) & 0x0070, 0x0020) << "receive unit out of resources";
+    TakeInterrupts();
+    EXPECT_EQ(ReceivedFrames().size(), 25u);
+    EXPECT_EQ(FramesLost(), 1u);
+    EXPECT_STREQ(EtherlinkLastDiagnostic(), "");
+    EXPECT_TRUE(PutFrame(TestFrame(1000, 100)));
+    ASSERT_EQ(ReceivedFrames().size(), 26u);
+    EXPECT_EQ(ReceivedFrames().back().bytes, TestFrame(1000, 100));
+}
 
 TEST_F(CardTest, BadAndOverLongFramesAreSkippedAndCounted) {
     Open();

@@ -151,6 +151,103 @@ TEST_F(WireThreadTest, AnIdleWireSleepsAndStoppingJoinsItsThread) {
     EXPECT_EQ(ThreadCount(), withWire);
 }
 
+// The card's interrupts the driver served so far (gate held by the caller
+// or taken here).
+uint32_t InterruptsServed() {
+    InterruptsDisabled gate;
+    return EtherlinkInterruptsServed();
+}
+
+// Frames closer together than the processor takes to answer wait in the
+// card and come up in one interrupt, whole and in order.
+TEST_F(WireThreadTest, FramesGatherWhileTheProcessorIsYetToAnswer) {
+    feedGap = 20;
+    SetWireSpeed(1);
+    uint32_t before = InterruptsServed();
+    ASSERT_EQ(SetUpCard(false).status, 0);
+    ASSERT_TRUE(WaitForFrames(feedFrames.size(), 10s));
+    auto frames = ReceivedFrames();
+    ASSERT_EQ(frames.size(), feedFrames.size());
+    for (size_t i = 0; i < frames.size(); ++i) ASSERT_EQ(frames[i].bytes, Padded(feedFrames[i])) << i;
+    EXPECT_EQ(FramesLost(), 0u);
+    uint32_t interrupts = InterruptsServed() - before;
+    EXPECT_GE(frames.size(), 2 * interrupts) << interrupts << " interrupts for " << frames.size() << " frames";
+}
+
+// A handler held up in one frame's upcall: the frames that arrive
+// meanwhile wait in the card and the next interrupt takes them together;
+// those past the card's 47 descriptors are counted missed, the receive
+// unit starts again, and the frames after them arrive.
+struct StallCase {
+    const char* name;
+    uint64_t gap;        // microseconds between frames
+    uint32_t count;
+    uint32_t stallAt;    // the upcall of this frame (from 0) waits
+    int stallMicroseconds;
+    bool overflows;      // more frames arrive meanwhile than the card has descriptors
+};
+
+std::vector<uint32_t> interruptOfFrame;  // under the gate: the driver's interrupt count at each upcall
+uint32_t stallAt = 0;
+int stallMicroseconds = 0;
+
+void StallingUpcall(uint16_t accumulator, uint16_t length, uint8_t flag) {
+    TestUpcall(accumulator, length, flag);
+    interruptOfFrame.push_back(EtherlinkInterruptsServed());
+    if (interruptOfFrame.size() == stallAt + 1) std::this_thread::sleep_for(std::chrono::microseconds(stallMicroseconds));
+}
+
+class HandlerStall : public WireThreadTest, public ::testing::WithParamInterface<StallCase> {};
+
+TEST_P(HandlerStall, FramesGatherInTheCardMeanwhile) {
+    const StallCase& c = GetParam();
+    feedGap = c.gap;
+    feedFrames.clear();
+    for (uint32_t i = 0; i < c.count; ++i) feedFrames.push_back(TestFrame(60, static_cast<uint8_t>(i)));
+    {
+        InterruptsDisabled gate;
+        interruptOfFrame.clear();
+        stallAt = c.stallAt;
+        stallMicroseconds = c.stallMicroseconds;
+    }
+    SetWireSpeed(1);
+    AdapterFailure failure{"", "", 0};
+    ASSERT_TRUE(AdapterSetUp(false, StallingUpcall, &failure)) << failure.reason;
+    ASSERT_TRUE(WaitFor(
+        [&](const std::vector<ReceivedFrame>& frames, uint32_t lost) {
+            return frames.size() + lost >= c.count && !frames.empty() && frames.back().bytes == feedFrames.back();
+        },
+        10s));
+    auto frames = ReceivedFrames();
+    // Every frame handed up is one that was sent, in the order sent.
+    size_t sent = 0;
+    for (const auto& frame : frames) {
+        while (sent < feedFrames.size() && feedFrames[sent] != frame.bytes) ++sent;
+        ASSERT_LT(sent, feedFrames.size()) << "a frame that was never sent, or out of order";
+        ++sent;
+    }
+    EXPECT_EQ(frames.size() + FramesLost(), c.count);
+    EXPECT_EQ(FramesLost() > 0, c.overflows) << FramesLost();
+    EXPECT_FALSE(DeliveryFailed());
+    EXPECT_STREQ(EtherlinkLastDiagnostic(), "");
+    InterruptsDisabled gate;
+    // The first interrupt after the one the stall held up.
+    uint32_t next = 0;
+    for (uint32_t interrupt : interruptOfFrame)
+        if (interrupt > interruptOfFrame.at(c.stallAt)) {
+            next = interrupt;
+            break;
+        }
+    size_t together = 0;
+    for (uint32_t interrupt : interruptOfFrame) together += interrupt == next;
+    EXPECT_GE(together, c.overflows ? 47u : 5u) << "frames in the interrupt after the stall";
+}
+
+INSTANTIATE_TEST_SUITE_P(Stalls, HandlerStall,
+                         ::testing::Values(StallCase{"WithinTheCardsRoom", 300, 40, 10, 3000, false},
+                                           StallCase{"PastTheCardsRoom", 60, 400, 20, 10000, true}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
 // Stopping the wire must return even while the processor it plays is in
 // a storm; if it does not, the test says so instead of hanging.
 void StopWireWithin(std::chrono::seconds limit) {

@@ -160,12 +160,18 @@ uint32_t InterruptsServed() {
 
 // Frames closer together than the processor takes to answer wait in the
 // card and come up in one interrupt, whole and in order.
+// (Frames of one buffer each, so that even a processor slowed down many
+// times over has room for all that gather.)
 TEST_F(WireThreadTest, FramesGatherWhileTheProcessorIsYetToAnswer) {
     feedGap = 20;
+    feedFrames.clear();
+    for (uint32_t i = 0; i < 200; ++i) feedFrames.push_back(TestFrame(60 + (i * 37) % 196, static_cast<uint8_t>(i)));
     SetWireSpeed(1);
     uint32_t before = InterruptsServed();
     ASSERT_EQ(SetUpCard(false).status, 0);
-    ASSERT_TRUE(WaitForFrames(feedFrames.size(), 10s));
+    ASSERT_TRUE(WaitFor(
+        [](const std::vector<ReceivedFrame>& frames, uint32_t lost) { return frames.size() + lost >= feedFrames.size(); },
+        10s));
     auto frames = ReceivedFrames();
     ASSERT_EQ(frames.size(), feedFrames.size());
     for (size_t i = 0; i < frames.size(); ++i) ASSERT_EQ(frames[i].bytes, Padded(feedFrames[i])) << i;

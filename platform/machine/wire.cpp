@@ -237,6 +237,18 @@ void EndRun(Run& run) {
     w.feedEnded = true;
 }
 
+// True when `until` came; otherwise the wire slept part of the way (a
+// processor busy for long makes a long wait), and looks again.
+bool ComeUntil(Clock::time_point until) {
+    if (SpinUntil(until)) return true;
+    auto left = until - Clock::now();
+    if (left > kSpinWindow) {
+        Clock::duration most = std::chrono::milliseconds(1);
+        std::this_thread::sleep_for(left - kSpinWindow < most ? left - kSpinWindow : most);
+    }
+    return false;
+}
+
 // While the processor has yet to answer: the frames due before it does
 // reach the card first; anything else (a change to see to, a quiet or
 // ended feed, a frame due later) lets it answer.
@@ -257,13 +269,13 @@ void WhileAnswerPending(Run& run, WireFrame& frame, bool& holding, Answer& answe
         return;
     }
     if (holding && DueTime(run, frame.microseconds) <= answer.at) {
-        if (SpinUntil(DueTime(run, frame.microseconds))) {
+        if (ComeUntil(DueTime(run, frame.microseconds))) {
             Deliver(run, frame, answer);
             holding = false;
         }
         return;
     }
-    if (SpinUntil(answer.at)) TakeAnswer(answer);
+    if (ComeUntil(answer.at)) TakeAnswer(answer);
 }
 
 void WireThread() {

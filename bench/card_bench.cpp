@@ -7,6 +7,9 @@
 //   (a) the wire as fast as it can go, 10 million frames;
 //   (b) 1 million frames paced at 10, 100 and 1000 times the 10 Mb/s
 //       minimum-size rate (14,880.95 frames per second).
+// Beside frames missed, each run tells how many frames the handler took
+// per interrupt it served: above 1 only when frames gather in the card
+// while an interrupt waits or runs.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -91,6 +94,8 @@ struct RunResult {
     uint64_t missed;
     uint64_t atCard;   // of the missed
     uint64_t refused;  // offered while the card's receiver was off, or without room
+    uint64_t delivered;   // frames the driver handed to the upcall
+    uint64_t interrupts;  // the card's interrupts its handler served
 };
 
 // One trace: the receiver on, the tracing loop's part until the feed has
@@ -107,7 +112,13 @@ RunResult Trace(uint64_t frames, bool paced, double speed) {
     AdapterFailure failure{};
     uint64_t offeredBefore = WireCounters().offered;
     uint64_t refusedBefore = WireCounters().refused;
-    if (!AdapterSetUp(false, ReceiveUpcall, &failure)) return {0, frames, 0, 0};
+    uint32_t deliveredBefore, interruptsBefore;
+    {
+        InterruptsDisabled gate;
+        deliveredBefore = EtherlinkFramesDelivered();
+        interruptsBefore = EtherlinkInterruptsServed();
+    }
+    if (!AdapterSetUp(false, ReceiveUpcall, &failure)) return {0, frames, 0, 0, 0, 0};
     // The feed has ended for this run once all its frames were offered;
     // the end is noted after the last one's interrupt was taken.
     auto allOffered = [&] { return WireCounters().offered - offeredBefore >= frames && WireFeedEnded(); };
@@ -131,7 +142,9 @@ RunResult Trace(uint64_t frames, bool paced, double speed) {
     for (uint32_t dropped : rxRing.slotDropped) pending += dropped;
     uint64_t refused = WireCounters().refused - refusedBefore;
     InterruptsDisabled gate;
-    return {Stored(), bufferPool.framesMissed + pending, lostAtCard, refused};
+    uint64_t delivered = EtherlinkFramesDelivered() - deliveredBefore;
+    uint64_t interrupts = EtherlinkInterruptsServed() - interruptsBefore;
+    return {Stored(), bufferPool.framesMissed + pending, lostAtCard, refused, delivered, interrupts};
 }
 
 void Report(benchmark::State& state, const RunResult& result, uint64_t frames) {
@@ -140,6 +153,9 @@ void Report(benchmark::State& state, const RunResult& result, uint64_t frames) {
     state.counters["missed_at_card"] = static_cast<double>(result.atCard);
     state.counters["refused"] = static_cast<double>(result.refused);
     state.counters["unaccounted"] = static_cast<double>(frames - result.stored - result.missed);
+    state.counters["interrupts"] = static_cast<double>(result.interrupts);
+    state.counters["frames_per_interrupt"] =
+        result.interrupts != 0 ? static_cast<double>(result.delivered) / static_cast<double>(result.interrupts) : 0;
     state.counters["cores"] = std::thread::hardware_concurrency();
 }
 

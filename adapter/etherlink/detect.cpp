@@ -110,6 +110,8 @@ uint16_t EtherlinkInitParameters(ReceiveGlue glue, uint16_t* count) {
     }
     *count = 1;
     driver.gaveUp = false;
+    driver.unclaimedInARow = 0;
+    driver.resetForUnclaimed = false;
     return ResetAdapter();
 }
 

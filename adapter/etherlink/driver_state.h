@@ -82,6 +82,9 @@ struct Driver {
     uint32_t framesDelivered;
     bool inHandler;
     uint16_t deliveredThisInterrupt;
+    uint32_t interruptsServed;
+    uint16_t unclaimedInARow;  // entries in a row with no status bit of the card's
+    bool resetForUnclaimed;    // and the reset they led to has been tried
     uint8_t control;           // what the driver last wrote to the control register
     uint8_t configuration[12];
     uint32_t framesSkipped;    // bad, over-long or thrown away by a restart: not yet told
@@ -160,6 +163,9 @@ void AdapterInterrupt(uint8_t vector);
 // False when the controller had to be reset and could not be made to
 // answer again.
 void ReceiveFrames();
+// Frames the chip completed that were not handed up: a reset or a new
+// layout of the descriptors loses them, and they are counted.
+uint16_t FramesNotDelivered();
 // Tells the receive side of the frames the chip counted as dropped and
 // those the driver skipped, since it last told.
 void ReportLostFrames();

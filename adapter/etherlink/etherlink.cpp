@@ -14,6 +14,7 @@ const DriverConfig& EtherlinkConfig() { return driver.config; }
 uint16_t EtherlinkTimeoutCount() { return driver.timeoutCount; }
 uint16_t EtherlinkReceiveMode() { return driver.receiveMode; }
 uint32_t EtherlinkFramesDelivered() { return driver.framesDelivered; }
+uint32_t EtherlinkInterruptsServed() { return driver.interruptsServed; }
 const char* EtherlinkLastDiagnostic() { return driver.diagnostic; }
 
 void EtherlinkShutdown() {

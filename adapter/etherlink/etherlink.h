@@ -35,6 +35,9 @@ const DriverConfig& EtherlinkConfig();
 uint16_t EtherlinkTimeoutCount();
 uint16_t EtherlinkReceiveMode();
 uint32_t EtherlinkFramesDelivered();
+// How many of the card's interrupts the handler served (not those it
+// chained away): frames delivered over this is frames per interrupt.
+uint32_t EtherlinkInterruptsServed();
 // The last text the driver gave DiagnosticHook ("" for none).
 const char* EtherlinkLastDiagnostic();
 

@@ -51,18 +51,22 @@ bool ReadChain(uint16_t rbd, FrameChain* chain) {
 }
 
 // The frame's buffers go back to the end of the free list, its RFD to the
-// end of the frame list.
+// end of the frame list. A frame that took every free buffer ends at the
+// old end of the list itself: that end stays where it is, or the buffers
+// would become a ring with no end for the chip to run round.
 void Recycle(uint16_t rfd, const FrameChain& chain, uint16_t nextRfd) {
     DriverConfig& config = driver.config;
     for (uint16_t rbd = chain.firstRbd;; rbd = NextRbd(rbd)) {
         Poke(rbd, 0);
         if (rbd == chain.lastRbd) break;
     }
-    Poke(chain.lastRbd + 2, kTerminatorRbd);
-    Poke(chain.lastRbd + 8, kBufferSize | END_OF_LIST);
-    Poke(config.lastRbd + 8, kBufferSize);
-    Poke(config.lastRbd + 2, chain.firstRbd);
-    config.lastRbd = chain.lastRbd;
+    if (chain.lastRbd != config.lastRbd) {
+        Poke(chain.lastRbd + 2, kTerminatorRbd);
+        Poke(chain.lastRbd + 8, kBufferSize | END_OF_LIST);
+        Poke(config.lastRbd + 8, kBufferSize);
+        Poke(config.lastRbd + 2, chain.firstRbd);
+        config.lastRbd = chain.lastRbd;
+    }
     Poke(rfd, 0);
     Poke(rfd + 2, END_OF_LIST);
     Poke(rfd + 6, NO_LINK);
@@ -90,8 +94,7 @@ bool ReceiverReady() { return (Peek(kScbStatus) & STATUS_RU_MASK) == STATUS_RU_R
 // and the receive unit starts on them.
 void RebuildReceiveArea() {
     AbortReceiver();
-    for (uint16_t k = 0; k < kRfdCount; ++k)
-        if (Peek(static_cast<uint16_t>(kRfdFirst + k * kRfdSize)) & BLOCK_COMPLETE) ++driver.framesSkipped;
+    driver.framesSkipped += FramesNotDelivered();
     LayOutDescriptors();
     if (!StartReceiver()) ResetAndReprogram();
 }
@@ -110,6 +113,13 @@ void RestartReceiver() {
 }
 }  // namespace
 
+uint16_t FramesNotDelivered() {
+    uint16_t count = 0;
+    for (uint16_t k = 0; k < kRfdCount; ++k)
+        if (Peek(static_cast<uint16_t>(kRfdFirst + k * kRfdSize)) & BLOCK_COMPLETE) ++count;
+    return count;
+}
+
 void ReceiveFrames() {
     DriverConfig& config = driver.config;
     for (uint16_t k = 0; k < kRfdCount; ++k) {
@@ -126,8 +136,10 @@ void ReceiveFrames() {
         if (good) {
             Deliver(chain);
         } else {
+            // Damaged, longer than a frame can be, or cut short where the
+            // buffers ran out (which the chip says with a bit of its own).
             ++driver.framesSkipped;
-            DiagnosticHook("ETH:rcvint got error packet, not NORESOURCES");
+            if (status & RFD_ERROR_BITS) DiagnosticHook("ETH:rcvint got error packet, not NORESOURCES");
         }
         Recycle(rfd, chain, next);
     }
@@ -139,8 +151,7 @@ void ReportLostFrames() {
     for (uint16_t i = 0; i < 4; ++i) {
         uint16_t counter = static_cast<uint16_t>(kScbCounters + 2 * i);
         uint16_t value = Peek(counter);
-        if (value == NO_LINK) continue;  // nothing answers at the window
-        lost += value;
+        lost += value;  // 0xFFFF is where the chip's counters stop: at least that many
         if (value != 0) Poke(counter, 0);
     }
     driver.framesSkipped = 0;
@@ -174,18 +185,46 @@ bool Acknowledge() {
     }
     return false;
 }
+
+// The line came with no status bit of the card's: someone else's, which
+// the previous vector serves. A card that keeps its line up with nothing
+// to show would bring the handler back for ever (the line is
+// level-sensitive and asks again after every end of interrupt): after a
+// run of such entries the card is reset, and if that does not end them,
+// held in reset as a controller past saving.
+void Unclaimed() {
+    if (++driver.unclaimedInARow < kMaxAcknowledges) return;
+    driver.unclaimedInARow = 0;
+    onAdapterInterrupt = true;
+    if (!driver.resetForUnclaimed) {
+        driver.resetForUnclaimed = true;
+        ResetAndReprogram();
+    } else {
+        GiveUp("the card's interrupt, which it kept asking for with no status to show");
+    }
+    ReportLostFrames();
+    onAdapterInterrupt = false;
+}
 }  // namespace
 
 void AdapterInterrupt(uint8_t vector) {
     // A card given up on is left alone (its stale status would otherwise
     // be taken for a new interrupt).
-    if (driver.gaveUp || driver.window == nullptr || !(Peek(kScbStatus) & STATUS_INTERRUPTS)) {
+    if (driver.gaveUp || driver.window == nullptr) {
         driver.previousVector(vector);
         return;
     }
+    if (!(Peek(kScbStatus) & STATUS_INTERRUPTS)) {
+        driver.previousVector(vector);
+        Unclaimed();
+        return;
+    }
+    driver.unclaimedInARow = 0;
+    driver.resetForUnclaimed = false;
     if (driver.inHandler) DiagnosticHook("ETH:rcvint recursive interrupt");
     driver.inHandler = true;
     onAdapterInterrupt = true;
+    ++driver.interruptsServed;
     WriteControl(static_cast<uint8_t>(driver.control & ~CONTROL_INTERRUPT));
     PortOut(driver.config.picCommandPort, 0x20);
     if (driver.config.picCommandPort == 0xA0) PortOut(0x20, 0x20);

@@ -170,6 +170,7 @@ uint16_t ResetAdapter() {
 
 void ResetAndReprogram() {
     uint16_t mode = driver.receiveMode;  // ResetAdapter turns it to off
+    driver.framesSkipped += FramesNotDelivered();
     uint16_t status = ResetAdapter();
     if (status == ADAPTER_OK && mode != RX_OFF) status = SetReceiveMode(mode);
     if (status != ADAPTER_OK) GiveUp("the reset of a controller that stopped answering");

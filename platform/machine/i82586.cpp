@@ -43,7 +43,7 @@ void Write16(I82586* chip, uint32_t address, uint16_t value) {
 // The status word the SCB shows: the interrupt bits and both units' states.
 void PublishStatus(I82586* chip) {
     Write16(chip, chip->scb + SCB_STATUS, static_cast<uint16_t>(chip->status | chip->rus));
-    chip->interruptPin = (chip->status & SCB_INTERRUPTS) != 0;
+    chip->interruptPin = (chip->status & SCB_INTERRUPTS) != 0 || chip->faults.interruptStuck;
 }
 
 void Count(I82586* chip, uint32_t counter) {
@@ -129,25 +129,16 @@ void LeaveReady(I82586* chip) {
     chip->status |= SCB_RNR;
 }
 
-// Whether the buffers from `rbd` hold `length` bytes without going past an
-// RBD marked end of list.
-bool BuffersHold(I82586* chip, uint16_t rbd, uint32_t length) {
-    uint32_t room = 0;
-    for (int i = 0; i < kMaxChain && rbd != kNoLink; ++i) {
-        uint16_t size = Read16(chip, rbd + 8u);
-        room += size & RBD_COUNT_MASK;
-        if (room >= length) return true;
-        if (size & DESC_END_OF_LIST) return false;
-        rbd = Read16(chip, rbd + 2u);
-    }
-    return false;
-}
-
-// Fills the buffers from `rbd` with the frame, padded; returns the last RBD.
-uint16_t FillBuffers(I82586* chip, uint16_t rbd, const uint8_t* bytes, uint32_t length, uint32_t stored) {
+// Fills the buffers from `rbd` with the frame, padded, up to the RBD that
+// ends the free list (or a link to nowhere, or a chain the driver linked
+// into a loop); the last buffer filled carries end of frame. Returns that
+// RBD and sets `held` to the bytes the buffers took.
+uint16_t FillBuffers(I82586* chip, uint16_t rbd, const uint8_t* bytes, uint32_t length, uint32_t stored,
+                     uint32_t* held) {
     uint32_t done = 0;
-    for (;;) {
-        uint32_t size = Read16(chip, rbd + 8u) & RBD_COUNT_MASK;
+    for (int i = 0;; ++i) {
+        uint16_t sizeWord = Read16(chip, rbd + 8u);
+        uint32_t size = sizeWord & RBD_COUNT_MASK;
         uint32_t take = stored - done < size ? stored - done : size;
         uint8_t* buffer = At(chip, Read24(chip, rbd + 4u), take);
         if (buffer != nullptr) {
@@ -156,10 +147,14 @@ uint16_t FillBuffers(I82586* chip, uint16_t rbd, const uint8_t* bytes, uint32_t 
             std::memset(buffer + real, 0, take - real);
         }
         done += take;
-        bool last = done == stored;
+        uint16_t next = Read16(chip, rbd + 2u);
+        bool last = done == stored || (sizeWord & DESC_END_OF_LIST) || next == kNoLink || i + 1 == kMaxChain;
         Write16(chip, rbd, static_cast<uint16_t>(take | DESC_BUSY | (last ? RBD_END_OF_FRAME : 0)));
-        if (last) return rbd;
-        rbd = Read16(chip, rbd + 2u);
+        if (last) {
+            *held = done;
+            return rbd;
+        }
+        rbd = next;
     }
 }
 }  // namespace
@@ -199,26 +194,28 @@ bool I82586Receive(I82586* chip, const uint8_t* bytes, uint32_t length, bool crc
     }
     uint32_t stored = length < kMinimumFrame ? kMinimumFrame : length;
     uint16_t rfd = chip->currentRfd;
-    uint16_t rbd = Read16(chip, rfd + 6u);
+    uint16_t rbd = rfd != kNoLink ? Read16(chip, rfd + 6u) : kNoLink;
     if (rbd == kNoLink) rbd = chip->freeRbd;
-    if (chip->rus != SCB_RUS_READY || rfd == kNoLink || !BuffersHold(chip, rbd, stored)) {
+    if (chip->rus != SCB_RUS_READY || rfd == kNoLink || rbd == kNoLink) {
         Count(chip, SCB_RESOURCE_ERRORS);
         if (chip->rus == SCB_RUS_READY) LeaveReady(chip);
         PublishStatus(chip);
         return false;
     }
+    // A frame the free buffers cannot hold fills them all the same; its
+    // descriptor then tells of the missing resources, and the receive
+    // unit stops until the driver gives it buffers again.
     Write16(chip, rfd + 6u, rbd);
-    uint16_t last = FillBuffers(chip, rbd, bytes, length, stored);
-    chip->freeRbd = Read16(chip, last + 2u);
-    uint16_t frameStatus = crcError ? RFD_CRC_ERROR : DESC_OK;
+    uint32_t held = 0;
+    uint16_t last = FillBuffers(chip, rbd, bytes, length, stored, &held);
+    bool whole = held == stored;
+    chip->freeRbd = whole ? Read16(chip, last + 2u) : kNoLink;
+    uint16_t frameStatus = !whole ? RFD_NO_RESOURCES : crcError ? RFD_CRC_ERROR : DESC_OK;
     Write16(chip, rfd, static_cast<uint16_t>(DESC_COMPLETE | frameStatus));
     chip->status |= SCB_FR;
-    if (Read16(chip, rfd + 2u) & DESC_END_OF_LIST) {
-        chip->currentRfd = kNoLink;
-        LeaveReady(chip);
-    } else {
-        chip->currentRfd = Read16(chip, rfd + 4u);
-    }
+    bool endOfList = (Read16(chip, rfd + 2u) & DESC_END_OF_LIST) != 0;
+    chip->currentRfd = endOfList ? kNoLink : Read16(chip, rfd + 4u);
+    if (endOfList || !whole) LeaveReady(chip);
     PublishStatus(chip);
-    return true;
+    return whole;
 }

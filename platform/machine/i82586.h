@@ -68,6 +68,7 @@ struct I82586Faults {
     bool deafUntilReset;       // channel attentions are ignored until the next reset
     bool statusNeverClears;    // acknowledges clear no status bit
     bool keepBadFrames;        // frames with CRC errors are stored (with their error bits), not dropped
+    bool interruptStuck;       // INT stays high with no status bit to show for it (reset drops it for a while)
 };
 
 struct I82586 {

@@ -121,8 +121,9 @@ void SetIrqLine(uint8_t irq, bool high) {
 
 bool InterruptWaiting() { return NextIrq() >= 0; }
 
-void TakeInterrupts() {
+void TakeInterrupts(bool (*stop)()) {
     for (;;) {
+        if (stop != nullptr && stop()) return;
         std::lock_guard<std::mutex> gate(InterruptGate());
         if (taking) return;  // never nested: the running handler's caller goes on
         int irq = NextIrq();

@@ -27,6 +27,9 @@ extern void (*interruptRequested)();
 bool InterruptWaiting();
 
 // The processor taking interrupts: runs every deliverable request's
-// vector, one at a time and never nested, until none is left. Called
-// without the gate, which it takes around each handler.
-void TakeInterrupts();
+// vector, one at a time and never nested, until none is left, or until
+// `stop` (asked between handlers) says the thread must see to something
+// else: a line that asks again after every end of interrupt would
+// otherwise keep it here for ever. Called without the gate, which it
+// takes around each handler.
+void TakeInterrupts(bool (*stop)() = nullptr);

@@ -35,6 +35,7 @@ struct Wire {
     std::condition_variable wake;
     std::thread* thread = nullptr;
     bool stopRequested = false;  // under lock
+    std::atomic<bool> stopping{false};  // the same, for the processor between handlers
     bool receiverOn = false;     // under lock: the card's receiver as it last said
     uint64_t starts = 0;         // under lock: how often it started
     bool interruptWaiting = false;  // under lock
@@ -81,18 +82,27 @@ void InterruptRequested() {
     w.wake.notify_all();
 }
 
-// Gives one frame to the card as the wire does: gate held for the card,
-// let go before the processor takes the interrupt it raised.
+// The wire's thread, playing the processor, leaves a storm of interrupts
+// when it is told to stop.
+bool StopSeen() { return onWireThread && wire().stopping.load(std::memory_order_acquire); }
+
+// Gives one frame to the card as the wire does, with the gate held for
+// the card; true when the card's line now asks for the processor.
+bool GiveToCard(const uint8_t* bytes, uint32_t length, bool crcError, bool* stored) {
+    InterruptsDisabled gate;
+    Wire& w = wire();
+    ++w.counts.offered;
+    *stored = CardReceiveFrame(bytes, length, crcError);
+    if (!*stored) ++w.counts.refused;
+    return InterruptWaiting();
+}
+
+// One frame, then at once the interrupts it raised, after the gate was let
+// go: the stepping tests' wire.
 bool Offer(const uint8_t* bytes, uint32_t length, bool crcError) {
     bool stored;
-    {
-        InterruptsDisabled gate;
-        Wire& w = wire();
-        ++w.counts.offered;
-        stored = CardReceiveFrame(bytes, length, crcError);
-        if (!stored) ++w.counts.refused;
-    }
-    TakeInterrupts();
+    GiveToCard(bytes, length, crcError, &stored);
+    TakeInterrupts(StopSeen);
     return stored;
 }
 
@@ -173,6 +183,101 @@ bool SpinUntil(Clock::time_point due) {
     return true;
 }
 
+// The processor answers the card's line this long after the frame that
+// raised it arrived, in the segment's time: a machine of the card's day
+// finishes what it was doing with interrupts off and enters the handler
+// only then. Frames that reach the card meanwhile wait in its memory with
+// the first, and the handler takes them together, as many as the card's
+// descriptors and buffers held; so do the frames that arrived while the
+// processor last served the card (it was busy for as long as that took).
+// A wire at top speed has no time of its own: there the processor answers
+// every frame at once.
+constexpr double kAnswerMicroseconds = 100;
+
+struct Answer {
+    bool pending = false;
+    Clock::time_point at;      // when the processor answers
+    Clock::duration busy{};    // how long it last took to serve the card
+};
+
+Clock::duration Latency(const Run& run) {
+    if (run.speed <= 0) return Clock::duration::zero();
+    std::chrono::duration<double, std::micro> latency(kAnswerMicroseconds / run.speed);
+    auto real = std::chrono::duration_cast<Clock::duration>(latency);
+    auto most = std::chrono::duration_cast<Clock::duration>(kSpinWindow / 2);
+    return real < most ? real : most;
+}
+
+void TakeAnswer(Answer& answer) {
+    answer.pending = false;
+    Clock::time_point started = Clock::now();
+    TakeInterrupts(StopSeen);
+    answer.busy = Clock::now() - started;
+}
+
+// A frame to the card; the processor answers at once, or a latency after
+// the frame that raised the line arrived.
+void Deliver(const Run& run, const WireFrame& frame, Answer& answer) {
+    bool stored;
+    bool asking = GiveToCard(frame.bytes, frame.length, frame.crcError, &stored);
+    Clock::duration latency = Latency(run);
+    if (latency == Clock::duration::zero()) {
+        TakeInterrupts(StopSeen);
+    } else if (asking && !answer.pending) {
+        answer.pending = true;
+        answer.at = DueTime(run, frame.microseconds) + (answer.busy > latency ? answer.busy : latency);
+    }
+}
+
+void EndRun(Run& run) {
+    Wire& w = wire();
+    run.ended = true;
+    ReportFeedFailure(w.feed);
+    InterruptsDisabled gate;
+    w.feedEnded = true;
+}
+
+// True when `until` came; otherwise the wire slept part of the way (a
+// processor busy for long makes a long wait), and looks again.
+bool ComeUntil(Clock::time_point until) {
+    if (SpinUntil(until)) return true;
+    auto left = until - Clock::now();
+    if (left > kSpinWindow) {
+        Clock::duration most = std::chrono::milliseconds(1);
+        std::this_thread::sleep_for(left - kSpinWindow < most ? left - kSpinWindow : most);
+    }
+    return false;
+}
+
+// While the processor has yet to answer: the frames due before it does
+// reach the card first; anything else (a change to see to, a quiet or
+// ended feed, a frame due later) lets it answer.
+void WhileAnswerPending(Run& run, WireFrame& frame, bool& holding, Answer& answer) {
+    Wire& w = wire();
+    if (w.attention.load(std::memory_order_acquire)) {
+        TakeAnswer(answer);
+        return;
+    }
+    if (!holding && run.running && !run.ended) {
+        WireNext next = w.feed->next(&frame);
+        if (next == WIRE_FRAME) {
+            holding = true;
+            return;
+        }
+        TakeAnswer(answer);
+        if (next == WIRE_END) EndRun(run);
+        return;
+    }
+    if (holding && DueTime(run, frame.microseconds) <= answer.at) {
+        if (ComeUntil(DueTime(run, frame.microseconds))) {
+            Deliver(run, frame, answer);
+            holding = false;
+        }
+        return;
+    }
+    if (ComeUntil(answer.at)) TakeAnswer(answer);
+}
+
 void WireThread() {
     onWireThread = true;
     Wire& w = wire();
@@ -180,11 +285,16 @@ void WireThread() {
     Run run;
     BeginRun(run);
     bool holding = false;  // `frame` waits for its time
+    Answer answer;
     for (;;) {
+        if (answer.pending) {
+            WhileAnswerPending(run, frame, holding, answer);
+            continue;
+        }
         bool idle = !run.running || run.ended;
         bool changed = w.attention.load(std::memory_order_acquire);
         if (holding && !changed && SpinUntil(DueTime(run, frame.microseconds))) {
-            Offer(frame.bytes, frame.length, frame.crcError);
+            Deliver(run, frame, answer);
             holding = false;
             continue;
         }
@@ -194,7 +304,7 @@ void WireThread() {
             Wait why = WaitFor(due, idle && !changed, run.start);
             if (why == Wait::Stop) return;
             if (why == Wait::Interrupt) {
-                TakeInterrupts();
+                TakeInterrupts(StopSeen);
                 continue;
             }
             if (why == Wait::Restart) {
@@ -204,7 +314,7 @@ void WireThread() {
             }
             if (holding) {
                 if (Clock::now() < DueTime(run, frame.microseconds)) continue;  // looked early
-                Offer(frame.bytes, frame.length, frame.crcError);
+                Deliver(run, frame, answer);
                 holding = false;
                 continue;
             }
@@ -212,12 +322,9 @@ void WireThread() {
         }
         WireNext next = w.feed->next(&frame);
         if (next == WIRE_END) {
-            run.ended = true;
-            ReportFeedFailure(w.feed);
-            InterruptsDisabled gate;
-            w.feedEnded = true;
+            EndRun(run);
         } else if (next == WIRE_FRAME) {
-            if (DueTime(run, frame.microseconds) <= Clock::now()) Offer(frame.bytes, frame.length, frame.crcError);
+            if (DueTime(run, frame.microseconds) <= Clock::now()) Deliver(run, frame, answer);
             else holding = true;
         }
     }
@@ -245,6 +352,7 @@ void StartWire() {
     {
         std::lock_guard<std::mutex> hold(w.lock);
         w.stopRequested = false;
+        w.stopping.store(false, std::memory_order_relaxed);
         w.interruptWaiting = false;
         w.receiverOn = false;
     }
@@ -266,6 +374,7 @@ void StopWire() {
     {
         std::lock_guard<std::mutex> hold(w.lock);
         w.stopRequested = true;
+        w.stopping.store(true, std::memory_order_release);
         w.attention.store(true, std::memory_order_release);
     }
     w.wake.notify_all();

@@ -3,10 +3,14 @@
 // interface); the wire runs on a thread of its own and paces them by their
 // times. It hands each frame to the card while it holds the interrupt gate,
 // lets go of the gate, and only then lets the processor take the card's
-// interrupt, on the same thread. While the card's receiver is off the wire
-// waits (it never spins); each time the receiver starts, the feed starts
-// from its beginning again. Nothing holds a frame back: a frame the card
-// has no room for is lost, as on a real segment.
+// interrupt, on the same thread. The processor answers a while after the
+// line rose (the machine's interrupt latency, in the segment's time), so
+// the frames that arrive meanwhile, or while it serves the card, wait in
+// the card and one interrupt takes them; at top speed it answers every
+// frame. While the card's receiver is off the wire waits (it never spins);
+// each time the receiver starts, the feed starts from its beginning again.
+// Nothing holds a frame back: a frame the card has no room for is lost, as
+// on a real segment.
 #pragma once
 
 #include <cstdint>

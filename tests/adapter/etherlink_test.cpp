@@ -18,6 +18,7 @@
 #include "platform/machine/io_ports.h"
 #include "platform/machine/pic.h"
 #include "platform/machine/vectors.h"
+#include "platform/machine/wire.h"
 #include "tests/adapter/card_fixture.h"
 #include "tests/adapter/pcap_test_receiver.h"
 
@@ -26,6 +27,11 @@ namespace {
 constexpr uint16_t kControlPort = 0x1306;
 
 I82586Faults& Faults() { return CardChip()->faults; }
+
+bool InterruptWaitingNow() {
+    InterruptsDisabled gate;
+    return InterruptWaiting();
+}
 
 std::vector<std::vector<uint8_t>> Frames(int count, uint32_t length, uint8_t seed = 0) {
     std::vector<std::vector<uint8_t>> frames;
@@ -359,8 +365,34 @@ TEST_P(Bursts, KeepTheFramesThatFitAndCountTheRest) {
 INSTANTIATE_TEST_SUITE_P(Resources, Bursts,
                          ::testing::Values(BurstCase{"FrameDescriptors", 60, 60, 47},
                                            BurstCase{"Buffers", 30, 600, 17},  // 3 buffers each, 51 in all
-                                           BurstCase{"JustEnough", 47, 256, 47}),
+                                           BurstCase{"JustEnough", 47, 256, 47},
+                                           BurstCase{"BuffersRunOutMidFrame", 30, 500, 25}),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// The chip fills what buffers there are up to the end of the list and
+// says in the frame's descriptor that it ran out; the driver counts the
+// frame missed (not as a damaged one) and starts the receive unit again.
+TEST_F(CardTest, AFrameTheBuffersCannotHoldFillsThemAndSaysSo) {
+    Open();
+    {
+        InterruptsDisabled gate;
+        for (uint8_t i = 0; i < 25; ++i) CardReceiveFrame(TestFrame(500, i).data(), 500, false);
+        EXPECT_FALSE(CardReceiveFrame(TestFrame(1000, 99).data(), 1000, false));
+    }
+    constexpr uint16_t kRfd26 = 0xFBA8 + 25 * 22;
+    EXPECT_EQ(WindowWord(kRfd26), 0x8200) << "complete, no resources";
+    EXPECT_EQ(WindowWord(kRfd26 + 6), 0xFB9E) << "the last free RBD";
+    EXPECT_EQ(WindowWord(0xFB9E), 0x8000 | 0x4000 | 256) << "filled, end of frame";
+    EXPECT_EQ(WindowWord(0xF200), TestFrame(1000, 99)[0] | TestFrame(1000, 99)[1] << 8);
+    EXPECT_EQ(WindowWord(0xFFDE) & 0x0070, 0x0020) << "receive unit out of resources";
+    TakeInterrupts();
+    EXPECT_EQ(ReceivedFrames().size(), 25u);
+    EXPECT_EQ(FramesLost(), 1u);
+    EXPECT_STREQ(EtherlinkLastDiagnostic(), "");
+    EXPECT_TRUE(PutFrame(TestFrame(1000, 100)));
+    ASSERT_EQ(ReceivedFrames().size(), 26u);
+    EXPECT_EQ(ReceivedFrames().back().bytes, TestFrame(1000, 100));
+}
 
 TEST_F(CardTest, BadAndOverLongFramesAreSkippedAndCounted) {
     Open();
@@ -378,6 +410,68 @@ TEST_F(CardTest, BadAndOverLongFramesAreSkippedAndCounted) {
     EXPECT_EQ(FramesLost(), 4u);
     for (const auto& frame : frames) EXPECT_LE(frame.length, 1514);
 }
+
+// Every length a frame longer than 1514 bytes can have on the wire: those
+// of 12,801 to 13,056 bytes take every free buffer, the longer ones more
+// than there are. Each is skipped or dropped and counted, and so is the
+// longest frame after it (which would run round buffers linked into a
+// ring); the frames after them arrive as they were sent, and nothing is
+// handed up that did not arrive.
+TEST_F(CardTest, OverLongFramesOfEveryLengthLeaveTheBuffersSound) {
+    Open();
+    const std::vector<uint8_t> longest = TestFrame(65535, 0x5A);
+    for (uint32_t length = 1515; length <= 65535; ++length) {
+        ResetReceiver();
+        std::vector<uint8_t> first = TestFrame(100, static_cast<uint8_t>(length));
+        std::vector<uint8_t> second = TestFrame(120, static_cast<uint8_t>(length + 1));
+        WirePutFrame(longest.data(), length, false);
+        PutFrame(first);
+        WirePutFrame(longest.data(), 65535, false);
+        PutFrame(second);
+        auto frames = ReceivedFrames();
+        ASSERT_FALSE(frames.empty()) << length;
+        ASSERT_EQ(frames.back().bytes, second) << length;
+        if (frames.size() == 2) {
+            ASSERT_EQ(frames[0].bytes, first) << length;
+        }
+        ASSERT_LE(frames.size(), 2u) << length;
+        ASSERT_EQ(frames.size() + FramesLost(), 4u) << length;
+    }
+}
+
+// The chip's counters stop at 0xFFFF; a counter there stands for at least
+// that many frames, which are missed like any others.
+struct CounterCase {
+    const char* name;
+    uint16_t counter;  // its offset in the SCB
+    uint16_t before;
+    bool damagedFrame;  // the chip counts a damaged frame on top
+};
+
+class SaturatedCounter : public CardTest, public ::testing::WithParamInterface<CounterCase> {};
+
+TEST_P(SaturatedCounter, CountsAsFramesMissed) {
+    const CounterCase& c = GetParam();
+    Open();
+    SetWindowWord(c.counter, c.before);
+    if (c.damagedFrame) {
+        EXPECT_FALSE(PutFrame(TestFrame(100, 1), true));
+    }
+    ASSERT_TRUE(PutFrame(TestFrame(100, 2)));
+    EXPECT_EQ(FramesLost(), 0xFFFFu);
+    EXPECT_EQ(WindowWord(c.counter), 0) << "told once";
+    ASSERT_EQ(ReceivedFrames().size(), 1u);
+    PutFrame(TestFrame(100, 3));
+    EXPECT_EQ(FramesLost(), 0xFFFFu);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counters, SaturatedCounter,
+                         ::testing::Values(CounterCase{"CrcReachesTheTop", 0xFFE6, 0xFFFE, true},
+                                           CounterCase{"CrcAtTheTop", 0xFFE6, 0xFFFF, true},
+                                           CounterCase{"Alignment", 0xFFE8, 0xFFFF, false},
+                                           CounterCase{"Resources", 0xFFEA, 0xFFFF, false},
+                                           CounterCase{"Overruns", 0xFFEC, 0xFFFF, false}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(CardTest, ControllerThatStopsAnsweringIsResetWithTheLastMode) {
     Open();
@@ -407,6 +501,45 @@ TEST_F(CardTest, StatusThatNeverClearsEndsInAReportedFailure) {
     EXPECT_EQ(CardControlRegister() & 0x84, 0) << "chip held in reset, interrupt off";
     EXPECT_FALSE(CardReceiving());
     EXPECT_NE(std::string(etherlinkDriver.LastFailure()).find("0x302"), std::string::npos);
+}
+
+// The card's line up while the SCB shows no interrupt: the handler passes
+// it on, the end of interrupt lets the line ask again at once. A status
+// word scribbled over is ended by a reset, the frame it hid counted
+// missed; a chip that keeps its line up whatever it shows is held in
+// reset with a delivery failure. Either way the processor gets out.
+TEST_F(CardTest, ALineWithNoStatusToShowIsResetOnce) {
+    Open();
+    PutFrame(TestFrame(100, 1));
+    {
+        InterruptsDisabled gate;
+        CardReceiveFrame(TestFrame(100, 2).data(), 100, false);
+    }
+    SetWindowWord(0xFFDE, 0);
+    auto started = std::chrono::steady_clock::now();
+    TakeInterrupts();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    EXPECT_FALSE(DeliveryFailed());
+    EXPECT_EQ(FramesLost(), 1u);
+    EXPECT_TRUE(CardReceiving());
+    ASSERT_TRUE(PutFrame(TestFrame(100, 3)));
+    auto frames = ReceivedFrames();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[1].bytes, TestFrame(100, 3));
+}
+
+TEST_F(CardTest, ALineHeldUpWhateverTheStatusEndsInAReportedFailure) {
+    Open();
+    PutFrame(TestFrame(100, 1));
+    Faults().interruptStuck = true;
+    auto started = std::chrono::steady_clock::now();
+    PutFrame(TestFrame(100, 2));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    EXPECT_TRUE(DeliveryFailed());
+    EXPECT_EQ(CardControlRegister() & 0x84, 0) << "chip held in reset, interrupt off";
+    EXPECT_FALSE(CardReceiving());
+    EXPECT_EQ(ReceivedFrames().size(), 2u);
+    EXPECT_FALSE(InterruptWaitingNow());
 }
 
 // ---- nonsense in the window ----

@@ -13,6 +13,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -24,6 +26,7 @@
 #include "adapter/simulated/wire_feed.h"
 #include "platform/interrupt_gate.h"
 #include "platform/machine/etherlink_card.h"
+#include "platform/machine/io_ports.h"
 #include "platform/machine/wire.h"
 #include "tests/adapter/card_fixture.h"
 #include "tests/adapter/pcap_test_receiver.h"
@@ -146,6 +149,169 @@ TEST_F(WireThreadTest, AnIdleWireSleepsAndStoppingJoinsItsThread) {
     EXPECT_EQ(ThreadCount(), withWire - 1);
     StartWire();
     EXPECT_EQ(ThreadCount(), withWire);
+}
+
+// The card's interrupts the driver served so far (gate held by the caller
+// or taken here).
+uint32_t InterruptsServed() {
+    InterruptsDisabled gate;
+    return EtherlinkInterruptsServed();
+}
+
+// Frames closer together than the processor takes to answer wait in the
+// card and come up in one interrupt, whole and in order.
+// (Frames of one buffer each, so that even a processor slowed down many
+// times over has room for all that gather.)
+TEST_F(WireThreadTest, FramesGatherWhileTheProcessorIsYetToAnswer) {
+    feedGap = 20;
+    feedFrames.clear();
+    for (uint32_t i = 0; i < 200; ++i) feedFrames.push_back(TestFrame(60 + (i * 37) % 196, static_cast<uint8_t>(i)));
+    SetWireSpeed(1);
+    uint32_t before = InterruptsServed();
+    ASSERT_EQ(SetUpCard(false).status, 0);
+    ASSERT_TRUE(WaitFor(
+        [](const std::vector<ReceivedFrame>& frames, uint32_t lost) { return frames.size() + lost >= feedFrames.size(); },
+        10s));
+    auto frames = ReceivedFrames();
+    ASSERT_EQ(frames.size(), feedFrames.size());
+    for (size_t i = 0; i < frames.size(); ++i) ASSERT_EQ(frames[i].bytes, Padded(feedFrames[i])) << i;
+    EXPECT_EQ(FramesLost(), 0u);
+    uint32_t interrupts = InterruptsServed() - before;
+    EXPECT_GE(frames.size(), 2 * interrupts) << interrupts << " interrupts for " << frames.size() << " frames";
+}
+
+// A handler held up in one frame's upcall: the frames that arrive
+// meanwhile wait in the card and the next interrupt takes them together;
+// those past the card's 47 descriptors are counted missed, the receive
+// unit starts again, and the frames after them arrive.
+struct StallCase {
+    const char* name;
+    uint64_t gap;        // microseconds between frames
+    uint32_t count;
+    uint32_t stallAt;    // the upcall of this frame (from 0) waits
+    int stallMicroseconds;
+    bool overflows;      // more frames arrive meanwhile than the card has descriptors
+};
+
+std::vector<uint32_t> interruptOfFrame;  // under the gate: the driver's interrupt count at each upcall
+uint32_t stallAt = 0;
+int stallMicroseconds = 0;
+
+void StallingUpcall(uint16_t accumulator, uint16_t length, uint8_t flag) {
+    TestUpcall(accumulator, length, flag);
+    interruptOfFrame.push_back(EtherlinkInterruptsServed());
+    if (interruptOfFrame.size() == stallAt + 1) std::this_thread::sleep_for(std::chrono::microseconds(stallMicroseconds));
+}
+
+class HandlerStall : public WireThreadTest, public ::testing::WithParamInterface<StallCase> {};
+
+TEST_P(HandlerStall, FramesGatherInTheCardMeanwhile) {
+    const StallCase& c = GetParam();
+    feedGap = c.gap;
+    feedFrames.clear();
+    for (uint32_t i = 0; i < c.count; ++i) feedFrames.push_back(TestFrame(60, static_cast<uint8_t>(i)));
+    {
+        InterruptsDisabled gate;
+        interruptOfFrame.clear();
+        stallAt = c.stallAt;
+        stallMicroseconds = c.stallMicroseconds;
+    }
+    SetWireSpeed(1);
+    AdapterFailure failure{"", "", 0};
+    ASSERT_TRUE(AdapterSetUp(false, StallingUpcall, &failure)) << failure.reason;
+    ASSERT_TRUE(WaitFor(
+        [&](const std::vector<ReceivedFrame>& frames, uint32_t lost) {
+            return frames.size() + lost >= c.count && !frames.empty() && frames.back().bytes == feedFrames.back();
+        },
+        10s));
+    auto frames = ReceivedFrames();
+    // Every frame handed up is one that was sent, in the order sent.
+    size_t sent = 0;
+    for (const auto& frame : frames) {
+        while (sent < feedFrames.size() && feedFrames[sent] != frame.bytes) ++sent;
+        ASSERT_LT(sent, feedFrames.size()) << "a frame that was never sent, or out of order";
+        ++sent;
+    }
+    EXPECT_EQ(frames.size() + FramesLost(), c.count);
+    EXPECT_EQ(FramesLost() > 0, c.overflows) << FramesLost();
+    EXPECT_FALSE(DeliveryFailed());
+    EXPECT_STREQ(EtherlinkLastDiagnostic(), "");
+    InterruptsDisabled gate;
+    // The first interrupt after the one the stall held up.
+    uint32_t next = 0;
+    for (uint32_t interrupt : interruptOfFrame)
+        if (interrupt > interruptOfFrame.at(c.stallAt)) {
+            next = interrupt;
+            break;
+        }
+    size_t together = 0;
+    for (uint32_t interrupt : interruptOfFrame) together += interrupt == next;
+    EXPECT_GE(together, c.overflows ? 47u : 5u) << "frames in the interrupt after the stall";
+}
+
+INSTANTIATE_TEST_SUITE_P(Stalls, HandlerStall,
+                         ::testing::Values(StallCase{"WithinTheCardsRoom", 300, 40, 10, 3000, false},
+                                           StallCase{"PastTheCardsRoom", 60, 400, 20, 10000, true}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// Stopping the wire must return even while the processor it plays is in
+// a storm; if it does not, the test says so instead of hanging.
+void StopWireWithin(std::chrono::seconds limit) {
+    std::atomic<bool> stopped{false};
+    std::thread watchdog([&] {
+        auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!stopped.load() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+        if (!stopped.load()) {
+            std::fprintf(stderr, "StopWire did not return during the storm\n");
+            std::_Exit(1);
+        }
+    });
+    StopWire();
+    stopped.store(true);
+    watchdog.join();
+}
+
+// A chip that keeps its line up with nothing in its status, while frames
+// flow: the handler ends the storm it makes, the failure reaches the
+// program, and the wire stops when told.
+TEST_F(WireThreadTest, AStormFromTheCardEndsInAReportedFailure) {
+    feedGap = 50;
+    SetWireSpeed(1);
+    ASSERT_EQ(SetUpCard(false).status, 0);
+    ASSERT_TRUE(WaitForFrames(5, 10s));
+    {
+        InterruptsDisabled gate;
+        CardChip()->faults.interruptStuck = true;
+    }
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!DeliveryFailed() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(DeliveryFailed());
+    {
+        InterruptsDisabled gate;
+        EXPECT_EQ(CardControlRegister() & 0x84, 0) << "chip held in reset, interrupt off";
+        CardChip()->faults.interruptStuck = false;
+    }
+    StopWireWithin(10s);
+}
+
+// A line that nothing serves (the driver's vector given back, the line
+// opened again by hand) asks again after every end of interrupt for ever:
+// quitting stops the wire all the same.
+TEST_F(WireThreadTest, QuittingDuringAStormStopsTheWire) {
+    feedGap = 50;
+    SetWireSpeed(1);
+    ASSERT_EQ(SetUpCard(false).status, 0);
+    ASSERT_TRUE(WaitForFrames(5, 10s));
+    EtherlinkShutdown();
+    {
+        InterruptsDisabled gate;
+        PortOut(0xA1, static_cast<uint8_t>(PortIn(0xA1) & ~0x02));
+        PortOut(0x1306, 0x87);  // the chip's interrupt onto the line, which stays up: nobody acknowledges
+    }
+    std::this_thread::sleep_for(20ms);
+    StopWireWithin(10s);
+    InterruptsDisabled gate;
+    PortOut(0xA1, static_cast<uint8_t>(PortIn(0xA1) | 0x02));
 }
 
 // What the wire tells of its feed: a file that cannot be opened is said in

@@ -10,6 +10,20 @@
 
 BufferPool bufferPool = {kDefaultFrameSize, kDefaultFrameSize + kRecordHeaderSize, 0, 0, true, 0, 0, 0, 0, {}, 0, 0};
 FrameRecord* FrameTable[kMaxFrames];
+
+namespace {
+constexpr std::array<uint16_t, kMaxFrames> EveryByteCaptured() {
+    std::array<uint16_t, kMaxFrames> counts{};
+    for (uint16_t& count : counts) count = kAllCaptured;
+    return counts;
+}
+}  // namespace
+std::array<uint16_t, kMaxFrames> FrameCaptured = EveryByteCaptured();
+
+uint16_t PoolHeldBytes(uint16_t index) {
+    uint16_t held = HeldBytes(FrameTable[index], bufferPool.frameSize);
+    return FrameCaptured[index] < held ? FrameCaptured[index] : held;
+}
 void (*poolClearedHook)() = nullptr;
 
 namespace {

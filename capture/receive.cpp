@@ -95,10 +95,15 @@ void ReceiveUpcall(uint16_t, uint16_t length, uint8_t) {
     uint16_t held = length < rxRing.frameSize ? length : rxRing.frameSize;
     FrameRecord* record = rxRing.slots[w];
     adapterDriver->CopyReceived(held, RecordData(record), flags);
+    if (adapterDriver->CapturedBytes != nullptr) {
+        uint16_t captured = adapterDriver->CapturedBytes();
+        if (captured < held) held = captured;
+    }
+    rxRing.slotCaptured[w] = held;
     // Frames lost while this slot was the write index were lost just
     // before this frame.
     WriteHeader(record, length, rxRing.slotDropped[w] != 0 ? MARK_BREAK : 0);
-    // The filters see the frame just copied, with its own held count.
+    // The filters see the frame just copied, as far as it was captured.
     if (filteringActive != 0 && FrameAccept(RecordBytes(record), held) == 0) {
         rejectedFrames.store(rejectedFrames.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         return;
@@ -157,6 +162,7 @@ namespace {
 // moves past it.
 void MoveFrame(uint16_t slot, uint16_t index) {
     std::swap(rxRing.slots[slot], FrameTable[index]);
+    FrameCaptured[index] = rxRing.slotCaptured[slot];
     uint32_t dropped = rxRing.slotDropped[slot];
     if (dropped == 0) return;
     bufferPool.framesMissed += dropped;

@@ -19,6 +19,7 @@ constexpr uint16_t kRingSlots = 25;
 struct RxRing {
     FrameRecord* slots[kRingSlots];
     uint32_t slotDropped[kRingSlots];  // frames lost while full, charged to the next kept frame
+    uint16_t slotCaptured[kRingSlots];  // bytes of each slot's frame the source captured (FrameCaptured)
     uint16_t copyFlags;
     // The pool's frame size, copied here whenever the indices are emptied:
     // the receive side reads it for every frame, and the pool's own line

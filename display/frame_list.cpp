@@ -36,8 +36,7 @@ bool PoolEmpty() { return bufferPool.notWrapped && bufferPool.nextIndex == 0; }
 bool Appears(uint16_t index) { return (FrameTable[index]->marks & MARK_APPEAR) != 0; }
 
 uint16_t MatchRecord(const FilterTable& table, uint16_t index, MatchOptions options) {
-    const FrameRecord* record = FrameTable[index];
-    return MatchTable(table, RecordBytes(record), HeldBytes(record, bufferPool.frameSize), index, options);
+    return MatchTable(table, RecordBytes(FrameTable[index]), PoolHeldBytes(index), index, options);
 }
 
 // The appear marks of every held frame, and the first page's and the last

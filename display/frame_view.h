@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "capture/buffer_pool.h"
 #include "capture/frame_record.h"
 #include "filters/frame_kind.h"
 
@@ -16,9 +17,10 @@ struct FrameView {
     FrameClass frameClass;  // kind, and how far the 802.2 header is moved
 };
 
-inline FrameView ViewRecord(const FrameRecord* record, uint16_t frameSize) {
-    const uint8_t* bytes = RecordBytes(record);
-    uint16_t held = HeldBytes(record, frameSize);
+// The record at pool index `index`, as far as its frame was captured.
+inline FrameView ViewPoolRecord(uint16_t index) {
+    const uint8_t* bytes = RecordBytes(FrameTable[index]);
+    uint16_t held = PoolHeldBytes(index);
     return {bytes, held, ClassifyFrame(bytes, held)};
 }
 

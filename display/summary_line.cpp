@@ -39,7 +39,7 @@ char* PutDecodeColumns(char* at, const FrameView& frame, int16_t decodeMode, cha
 
 char* BuildSummaryLine(char* buffer, uint16_t index, const SummaryContext& context) {
     const FrameRecord* record = FrameTable[index];
-    FrameView frame = ViewRecord(record, bufferPool.frameSize);
+    FrameView frame = ViewPoolRecord(index);
     char separator = (record->marks & MARK_BREAK) != 0 ? '_' : ' ';
     char* at = PutDecimal(buffer, FrameNumber(index), 4, ' ');
     *at++ = separator;

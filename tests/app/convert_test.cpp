@@ -5,6 +5,7 @@
 // size from the snapshot length.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -175,14 +176,16 @@ struct FrameSizeCase {
 void PrintTo(const FrameSizeCase& c, std::ostream* out) { *out << c.name; }
 class FrameSizeTest : public ::testing::TestWithParam<FrameSizeCase> {};
 
-// The frame size, and a length beyond 65535 capped as the live source caps it.
+// The frame size, and a length beyond 65535 capped as the live source
+// caps it; a frame the snapshot cut short of the frame size goes out with
+// the bytes captured as its length.
 TEST_P(FrameSizeTest, FromTheOptionElseTheSnapshotLengthWithin20And1514) {
     ScratchDirectory scratch;
     PcapFile pcap;
     pcap.snapshot = GetParam().snapshot;
     pcap.linkType = 1;
     pcap.records.push_back({1750000000, 0, 16, 16, Pattern(16, 1)});
-    pcap.records.push_back({1750000001, 0, 16, 70000, Pattern(16, 2)});
+    pcap.records.push_back({1750000001, 0, 1514, 70000, Pattern(1514, 2)});
     WritePcap("in.pcap", pcap);
     std::vector<std::string> arguments = {"convert"};
     arguments.insert(arguments.end(), GetParam().options.begin(), GetParam().options.end());
@@ -194,8 +197,11 @@ TEST_P(FrameSizeTest, FromTheOptionElseTheSnapshotLengthWithin20And1514) {
     EXPECT_EQ(log.frameSize, GetParam().frameSize);
     ASSERT_EQ(log.records.size(), 2u);
     EXPECT_EQ(log.records[0].length, 16);
-    EXPECT_EQ(log.records[1].length, 65535);
-    Bytes data = Pattern(16, 2);
+    // libpcap gives no more of a frame than the file's snapshot length.
+    int captured = std::min(1514, GetParam().snapshot);
+    EXPECT_EQ(log.records[1].length, captured < GetParam().frameSize ? captured : 65535);
+    Bytes data = Pattern(1514, 2);
+    data.resize(std::min<size_t>(captured, GetParam().frameSize));
     data.resize(GetParam().frameSize, 0);
     EXPECT_EQ(log.records[1].data, data) << "the bytes past the captured ones are 0";
 }
@@ -234,10 +240,12 @@ TEST(ConvertTest, ABufferPoolFileIntoBufferPoolFilesOfAnotherFrameSize) {
     for (size_t i = 0; i < 3; ++i) {
         const LogRecord& r = old.records[i];
         const LogRecord& b = records[i];
-        EXPECT_EQ(std::vector<int>({b.hour, b.minute, b.second, b.hundredths, b.length, b.marks, b.reserved}),
-                  std::vector<int>({r.hour, r.minute, r.second, r.hundredths, r.length, 0, 0}))
-            << "frame " << i;
+        // The input holds 32 bytes of each frame: a longer one goes out
+        // with the 32 as its length, since 48 would claim 16 more.
         size_t held = r.length < 32 ? r.length : 32;
+        EXPECT_EQ(std::vector<int>({b.hour, b.minute, b.second, b.hundredths, b.length, b.marks, b.reserved}),
+                  std::vector<int>({r.hour, r.minute, r.second, r.hundredths, static_cast<int>(held), 0, 0}))
+            << "frame " << i;
         Bytes want(r.data.begin(), r.data.begin() + held);
         want.resize(48, 0);
         EXPECT_EQ(b.data, want) << "frame " << i;
@@ -373,9 +381,10 @@ TEST(ConvertSeveralTest, InputsSplitIntoFilesAcrossTheirBoundaries) {
             EXPECT_EQ(b.minute, i < 7 ? 0 : 1) << i;
         } else {
             const LogRecord& r = log.records[i - 7];
-            data = Bytes(r.data.begin(), r.data.begin() + (r.length < 32 ? r.length : 32));
+            int held = r.length < 32 ? r.length : 32;  // captured by the frame size 32 file
+            data = Bytes(r.data.begin(), r.data.begin() + held);
             EXPECT_EQ(std::vector<int>({b.hour, b.minute, b.second, b.hundredths, b.length}),
-                      std::vector<int>({r.hour, r.minute, r.second, r.hundredths, r.length}))
+                      std::vector<int>({r.hour, r.minute, r.second, r.hundredths, held}))
                 << i;
         }
         data.resize(90, 0);

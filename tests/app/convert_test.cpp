@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -421,5 +422,91 @@ TEST(ConvertSeveralTest, ASeriesOfFilesGivesTheCaptureBack) {
             << i;
         EXPECT_EQ(b.data, p.data) << i;
     }
+}
+}  // namespace
+
+namespace {
+// A capture made with a short snapshot, as `tcpdump -s 96` makes one:
+// frames cut beyond the frame size, whole, and cut short of the frame
+// size. Into pcap each keeps its length on the wire and no more bytes than
+// were captured. Into a buffer-pool file, which has no place for the count
+// captured, a frame cut short of the frame size goes with that count as its
+// length, and the file back into pcap gives those bytes and no more. The
+// report dumps the captured bytes only, under the length on the wire.
+TEST(ConvertShortCaptureTest, NoByteTheSnapshotCutOffGoesOutAsCaptured) {
+    ScratchDirectory scratch;
+    PcapFile pcap;
+    pcap.snapshot = 96;
+    pcap.linkType = 1;
+    time_t start = ZoneMoment(2026, 6, 1, 10, 0, 0);
+    pcap.records = {{start, 0, 96, 1514, Pattern(96, 1)},
+                    {start + 1, 0, 60, 60, Pattern(60, 2)},
+                    {start + 2, 0, 40, 300, Pattern(40, 3)}};
+    WritePcap("cut.pcap", pcap);
+    const uint32_t captured[] = {96, 60, 40};
+
+    ChildResult toPcap = RunLens({"convert", "--frame-size", "128", "cut.pcap", "out.pcap"});
+    ASSERT_EQ(toPcap.status, 0) << toPcap.err;
+    PcapFile out;
+    std::string error;
+    ASSERT_TRUE(ReadPcap("out.pcap", &out, &error)) << error;
+    ASSERT_EQ(out.records.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(std::vector<uint32_t>({out.records[i].caplen, out.records[i].len}),
+                  std::vector<uint32_t>({captured[i], pcap.records[i].len}))
+            << i;
+        EXPECT_EQ(out.records[i].data, pcap.records[i].data) << i;
+    }
+
+    // At the snapshot's own frame size the first frame is whole as far as
+    // the record goes and keeps its length; at 128 it is cut short of it.
+    for (const char* frameSize : {"128", "96"}) {
+        SCOPED_TRACE(std::string("frame size ") + frameSize);
+        ChildResult toLog = RunLens({"convert", "--frame-size", frameSize, "cut.pcap", "out.log"});
+        ASSERT_EQ(toLog.status, 0) << toLog.err;
+        LogFile log;
+        ASSERT_TRUE(ParseLog(ReadBytes("out.log"), &log));
+        ASSERT_EQ(log.records.size(), 3u);
+        const uint16_t lengths[] = {static_cast<uint16_t>(log.frameSize == 96 ? 1514 : 96), 60, 40};
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(log.records[i].length, lengths[i]) << i;
+            Bytes data = pcap.records[i].data;
+            data.resize(log.frameSize, 0);
+            EXPECT_EQ(log.records[i].data, data) << i;
+        }
+        ChildResult back = RunLens({"convert", "out.log", "back.pcap"});
+        ASSERT_EQ(back.status, 0) << back.err;
+        PcapFile again;
+        ASSERT_TRUE(ReadPcap("back.pcap", &again, &error)) << error;
+        ASSERT_EQ(again.records.size(), 3u);
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(std::vector<uint32_t>({again.records[i].caplen, again.records[i].len}),
+                      std::vector<uint32_t>({captured[i], lengths[i]}))
+                << i;
+            EXPECT_EQ(again.records[i].data, pcap.records[i].data) << i;
+        }
+    }
+
+    ChildResult report = RunLens({"report", "cut.pcap", "--dump", "1514", "-o", "cut.asc"});
+    ASSERT_EQ(report.status, 0) << report.err;
+    Bytes asc = ReadBytes("cut.asc");
+    std::string text(asc.begin(), asc.end());
+    std::vector<std::string> heads;
+    std::vector<size_t> rows;
+    for (size_t at = 0, end = 0; at < text.size(); at = end + 1) {
+        end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        if (line.rfind("Frame Size ", 0) == 0) {
+            heads.push_back(line.substr(0, 28));
+            rows.push_back(0);
+        } else if (!rows.empty() && line.size() > 5 && std::isxdigit(static_cast<unsigned char>(line[0])) &&
+                   line.compare(3, 2, "  ") == 0) {
+            ++rows.back();
+        }
+    }
+    EXPECT_EQ(heads, (std::vector<std::string>{"Frame Size [D:1514] [X: 5EA]", "Frame Size [D:  60] [X:  3C]",
+                                               "Frame Size [D: 300] [X: 12C]"}));
+    EXPECT_EQ(rows, (std::vector<size_t>{6, 4, 3})) << "16 captured bytes a row";
 }
 }  // namespace

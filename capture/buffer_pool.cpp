@@ -10,6 +10,7 @@
 
 BufferPool bufferPool = {kDefaultFrameSize, kDefaultFrameSize + kRecordHeaderSize, 0, 0, true, 0, 0, 0, 0, {}, 0, 0};
 FrameRecord* FrameTable[kMaxFrames];
+void (*poolClearedHook)() = nullptr;
 
 namespace {
 constexpr std::array<uint16_t, kMaxFrames> EveryByteCaptured() {
@@ -18,13 +19,15 @@ constexpr std::array<uint16_t, kMaxFrames> EveryByteCaptured() {
     return counts;
 }
 }  // namespace
+
+// Made whole at compile time, so that a record that no source has filled
+// yet counts as a record of the card's.
 std::array<uint16_t, kMaxFrames> FrameCaptured = EveryByteCaptured();
 
 uint16_t PoolHeldBytes(uint16_t index) {
     uint16_t held = HeldBytes(FrameTable[index], bufferPool.frameSize);
     return FrameCaptured[index] < held ? FrameCaptured[index] : held;
 }
-void (*poolClearedHook)() = nullptr;
 
 namespace {
 bool measuringBlocksHeld = false;  // the frame table holds 1024-byte blocks, not records

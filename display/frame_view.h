@@ -39,7 +39,9 @@ inline uint8_t LlcByte(const FrameView& frame, size_t offset) {
 }
 
 inline bool FrameHolds(const FrameView& frame, size_t offset) { return IsHeld(frame.held, offset); }
-inline bool LlcHolds(const FrameView& frame, size_t offset) { return FrameHolds(frame, offset + frame.frameClass.shift); }
+inline bool LlcHolds(const FrameView& frame, size_t offset) {
+    return FrameHolds(frame, offset + frame.frameClass.shift);
+}
 
 // A byte as two hex digits, or `blank` twice where the record holds none.
 inline char* PutFrameHex(char* at, const FrameView& frame, size_t offset, char blank) {

@@ -34,11 +34,10 @@ char* PutSnaColumns(char* at, const FrameView& frame, char blank) {
         *at++ = Digit((flags >> 1) & 0x01);
         at = PutText(at, "  ");
         *at++ = Digit(flags & 0x01);
-    } else {
+    } else {  // the type, the mapping word with the ODAI bit, and the EFI bit
         at = PutRepeated(at, blank, 1);
         at = PutText(at, "  ");
-        at = PutRepeated(at, blank, 7);
-        at = PutRepeated(at, blank, 1);
+        at = PutRepeated(at, blank, 8);
         at = PutText(at, "  ");
         at = PutRepeated(at, blank, 1);
     }

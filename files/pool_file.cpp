@@ -46,7 +46,8 @@ uint16_t LittleWord(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at
 // short of its length and the frame size goes into the file with its
 // length as the count captured, so that every reader of the file takes
 // exactly the captured bytes as the frame's, and none that never were. Its
-// length on the wire is lost. The record in the pool is not changed.
+// length on the wire is lost. The record in the pool keeps it, unless the
+// pool lies in the very memory the file is made in.
 bool WriteRecord(DataFile* file, uint16_t index) {
     const FrameRecord* record = FrameTable[index];
     uint16_t held = PoolHeldBytes(index);

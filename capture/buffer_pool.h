@@ -44,7 +44,6 @@ extern FrameRecord* FrameTable[kMaxFrames];
 // layout, which is the buffer-pool file's, has no field for it. Whoever
 // puts a frame into a record sets its entry (kAllCaptured for a source that
 // holds every byte: the card, the simulated segment, a buffer-pool file).
-constexpr uint16_t kAllCaptured = 0xFFFF;
 extern std::array<uint16_t, kMaxFrames> FrameCaptured;
 // The frame bytes the record at `index` holds: the first
 // min(length, frameSize, captured). Nothing past them is shown, matched,

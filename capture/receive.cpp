@@ -95,11 +95,14 @@ void ReceiveUpcall(uint16_t, uint16_t length, uint8_t) {
     uint16_t held = length < rxRing.frameSize ? length : rxRing.frameSize;
     FrameRecord* record = rxRing.slots[w];
     adapterDriver->CopyReceived(held, RecordData(record), flags);
+    uint16_t captured = kAllCaptured;
     if (adapterDriver->CapturedBytes != nullptr) {
-        uint16_t captured = adapterDriver->CapturedBytes();
-        if (captured < held) held = captured;
+        uint16_t got = adapterDriver->CapturedBytes();
+        if (got < held) held = captured = got;
     }
-    rxRing.slotCaptured[w] = held;
+    // Stored only when it changes, so that a stream of whole frames leaves
+    // the line the tracing loop reads it from alone.
+    if (rxRing.slotCaptured[w] != captured) rxRing.slotCaptured[w] = captured;
     // Frames lost while this slot was the write index were lost just
     // before this frame.
     WriteHeader(record, length, rxRing.slotDropped[w] != 0 ? MARK_BREAK : 0);

@@ -62,6 +62,12 @@ struct AdapterDriver {
     // The source's own words for its last failure ("" when it has none),
     // e.g. libpcap's text for a missing permission.
     const char* (*LastFailure)();
+    // How many bytes of the frame being delivered the source holds, from
+    // its first byte: a capture file or an interface with a short snapshot
+    // holds fewer than the frame's length. CopyReceived gives zeros past
+    // them, which are not the frame's. Null for a source that holds every
+    // byte of its frames.
+    uint16_t (*CapturedBytes)();
 };
 
 // The source chosen on the command line (start-up falls back to the

@@ -152,7 +152,7 @@ bool LoadPoolFileFrames(FrameFeed* feed) {
         const FrameRecord* record = FrameTable[i];
         pcap_pkthdr& header = feed->headers[i];
         header.ts = MomentOf(&clock, record);
-        header.caplen = HeldBytes(record, bufferPool.frameSize);
+        header.caplen = PoolHeldBytes(i);
         header.len = RecordLength(record);
         std::memcpy(&feed->bytes[size_t{i} * bufferPool.frameSize], RecordBytes(record) + REC_DATA, header.caplen);
     }

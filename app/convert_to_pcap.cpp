@@ -74,10 +74,11 @@ bool FinishPcapOut(const char* path, bool keep) {
     return whole;
 }
 
-void DumpRecord(RecordClock* clock, const FrameRecord* record) {
+void DumpRecord(RecordClock* clock, uint16_t index) {
+    const FrameRecord* record = FrameTable[index];
     pcap_pkthdr header{};
     header.ts = MomentOf(clock, record);
-    header.caplen = HeldBytes(record, bufferPool.frameSize);
+    header.caplen = PoolHeldBytes(index);
     header.len = RecordLength(record);
     pcap_dump(reinterpret_cast<u_char*>(pcapOut.dumper), &header, RecordBytes(record) + REC_DATA);
 }
@@ -92,7 +93,7 @@ bool PoolFileToPcap(InputFile* input) {
             ConvertReadFailed(input->path, std::strerror(input->poolFile->error));
             return false;
         }
-        for (uint16_t i = 0; i < bufferPool.heldCount; ++i) DumpRecord(&clock, FrameTable[i]);
+        for (uint16_t i = 0; i < bufferPool.heldCount; ++i) DumpRecord(&clock, i);
         if (bufferPool.heldCount < bufferPool.allocatedCount) return true;
     }
 }
@@ -110,7 +111,7 @@ void PoolImageToPcap(InputFile* input, uint8_t* image) {
         uint16_t count = left > kMaxFrames ? kMaxFrames : static_cast<uint16_t>(left);
         PointPoolAt(image + file->position, input->layout.frameSize, count);
         LoadPoolRecords(file, input->layout, AlwaysGoOn);  // from memory: it cannot fail
-        for (uint16_t i = 0; i < bufferPool.heldCount; ++i) DumpRecord(&clock, FrameTable[i]);
+        for (uint16_t i = 0; i < bufferPool.heldCount; ++i) DumpRecord(&clock, i);
         ForgetPoolRecords();
     }
 }
@@ -123,9 +124,8 @@ bool CaptureToPcap(InputFile* input) {
     int got = 0;
     FrameRecord* record = FrameTable[0];
     while ((got = pcap_next_ex(input->capture, &header, &bytes)) == 1) {
-        FillRecord(record, bufferPool.frameSize, *header, bytes);
         pcap_pkthdr out = *header;
-        out.caplen = HeldBytes(record, bufferPool.frameSize);
+        out.caplen = FillRecord(record, bufferPool.frameSize, *header, bytes);
         out.len = RecordLength(record);
         out.ts.tv_usec = static_cast<suseconds_t>(record->hundredths) * 10000;
         pcap_dump(reinterpret_cast<u_char*>(pcapOut.dumper), &out, RecordData(record));

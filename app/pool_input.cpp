@@ -189,7 +189,7 @@ const std::tm& LocalTimeOf(time_t seconds) {
     return cached;
 }
 
-void FillRecord(FrameRecord* record, uint16_t frameSize, const pcap_pkthdr& header, const uint8_t* bytes) {
+uint16_t FillRecord(FrameRecord* record, uint16_t frameSize, const pcap_pkthdr& header, const uint8_t* bytes) {
     const std::tm& local = LocalTimeOf(header.ts.tv_sec);
     record->hour = static_cast<uint8_t>(local.tm_hour);
     record->minute = static_cast<uint8_t>(local.tm_min);
@@ -205,12 +205,13 @@ void FillRecord(FrameRecord* record, uint16_t frameSize, const pcap_pkthdr& head
     uint8_t* data = RecordData(record);
     std::memcpy(data, bytes, held);
     std::memset(data + held, 0, frameSize - held);
+    return static_cast<uint16_t>(held);
 }
 
 bool StoreCapturedFrame(const pcap_pkthdr& header, const uint8_t* bytes) {
     BufferPool& pool = bufferPool;
     if (pool.nextIndex >= pool.allocatedCount) return false;
-    FillRecord(FrameTable[pool.nextIndex], pool.frameSize, header, bytes);
+    FrameCaptured[pool.nextIndex] = FillRecord(FrameTable[pool.nextIndex], pool.frameSize, header, bytes);
     if (pool.nextIndex == 0 && pool.notWrapped) SaveBaseTime();
     if (++pool.nextIndex == pool.allocatedCount && pool.wrapEnabled != 0) {
         pool.earlierPasses += pool.allocatedCount;

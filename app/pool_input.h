@@ -2,7 +2,7 @@
 // files (version 1.0 or 3.01) are read by Get's code; pcap and pcapng files
 // by libpcap, each frame stored as a record the way a trace would keep it
 // (its local time of day, its length capped at 65535, the bytes past the
-// captured ones 0).
+// captured ones 0 and counted as not captured).
 #pragma once
 
 #include <pcap/pcap.h>
@@ -62,8 +62,10 @@ void ForgetPoolRecords();
 // a trace moves it (wrapping, or stopping at allocatedCount). false when
 // the pool is full and does not wrap: nothing was stored.
 bool StoreCapturedFrame(const pcap_pkthdr& header, const uint8_t* bytes);
-// The record of a captured frame, frameSize bytes of data after its header.
-void FillRecord(FrameRecord* record, uint16_t frameSize, const pcap_pkthdr& header, const uint8_t* bytes);
+// The record of a captured frame, frameSize bytes of data after its header;
+// returns how many of them the capture held (the rest are 0 and not the
+// frame's).
+uint16_t FillRecord(FrameRecord* record, uint16_t frameSize, const pcap_pkthdr& header, const uint8_t* bytes);
 
 // The local time of a moment, cached for the frames of the same second.
 const std::tm& LocalTimeOf(time_t seconds);

@@ -13,6 +13,23 @@ FrameRecord* FrameTable[kMaxFrames];
 void (*poolClearedHook)() = nullptr;
 
 namespace {
+constexpr std::array<uint16_t, kMaxFrames> EveryByteCaptured() {
+    std::array<uint16_t, kMaxFrames> counts{};
+    for (uint16_t& count : counts) count = kAllCaptured;
+    return counts;
+}
+}  // namespace
+
+// Made whole at compile time, so that a record that no source has filled
+// yet counts as a record of the card's.
+std::array<uint16_t, kMaxFrames> FrameCaptured = EveryByteCaptured();
+
+uint16_t PoolHeldBytes(uint16_t index) {
+    uint16_t held = HeldBytes(FrameTable[index], bufferPool.frameSize);
+    return FrameCaptured[index] < held ? FrameCaptured[index] : held;
+}
+
+namespace {
 bool measuringBlocksHeld = false;  // the frame table holds 1024-byte blocks, not records
 }  // namespace
 

@@ -3,6 +3,7 @@
 // frame goes, whether the pool has wrapped and which frames it holds.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "capture/frame_record.h"
@@ -36,6 +37,18 @@ struct BufferPool {
 
 extern BufferPool bufferPool;
 extern FrameRecord* FrameTable[kMaxFrames];
+
+// How many bytes of each record's frame its source captured, beside the
+// frame table: a capture made with a short snapshot holds fewer bytes than
+// the frame size and the frame's length would say, and the record's own
+// layout, which is the buffer-pool file's, has no field for it. Whoever
+// puts a frame into a record sets its entry (kAllCaptured for a source that
+// holds every byte: the card, the simulated segment, a buffer-pool file).
+extern std::array<uint16_t, kMaxFrames> FrameCaptured;
+// The frame bytes the record at `index` holds: the first
+// min(length, frameSize, captured). Nothing past them is shown, matched,
+// dumped or written out as the frame's.
+uint16_t PoolHeldBytes(uint16_t index);
 
 // Called whenever Bufclear has emptied the pool, so that views of the pool
 // above this layer forget what they showed. Start-up fills it.

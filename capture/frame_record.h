@@ -46,8 +46,12 @@ inline void SetRecordLength(FrameRecord* record, uint16_t length) {
     record->length[1] = static_cast<uint8_t>(length >> 8);
 }
 
+// A frame's captured count (kept beside its record, not in it) when its
+// source captured every byte of it.
+constexpr uint16_t kAllCaptured = 0xFFFF;
+
 // The frame bytes the record holds: only the first min(length, frameSize)
-// data bytes are the frame's.
+// data bytes are the frame's, and of them only those its source captured.
 inline uint16_t HeldBytes(const FrameRecord* record, uint16_t frameSize) {
     uint16_t length = RecordLength(record);
     return length < frameSize ? length : frameSize;

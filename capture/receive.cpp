@@ -107,10 +107,18 @@ void ReceiveUpcall(uint16_t, uint16_t length, uint8_t) {
     uint16_t held = length < rxRing.frameSize ? length : rxRing.frameSize;
     FrameRecord* record = rxRing.slots[w];
     adapterDriver->CopyReceived(held, RecordData(record), flags);
+    uint16_t captured = kAllCaptured;
+    if (adapterDriver->CapturedBytes != nullptr) {
+        uint16_t got = adapterDriver->CapturedBytes();
+        if (got < held) held = captured = got;
+    }
+    // Stored only when it changes, so that a stream of whole frames leaves
+    // the line the tracing loop reads it from alone.
+    if (rxRing.slotCaptured[w] != captured) rxRing.slotCaptured[w] = captured;
     // Frames lost while this slot was the write index were lost just
     // before this frame.
     WriteHeader(record, length, rxRing.slotDropped[w] != 0 ? MARK_BREAK : 0);
-    // The filters see the frame just copied, with its own held count.
+    // The filters see the frame just copied, as far as it was captured.
     if (filteringActive != 0 && FrameAccept(RecordBytes(record), held) == 0) {
         CountRejected();
         return;
@@ -169,6 +177,7 @@ namespace {
 // moves past it.
 void MoveFrame(uint16_t slot, uint16_t index) {
     std::swap(rxRing.slots[slot], FrameTable[index]);
+    FrameCaptured[index] = rxRing.slotCaptured[slot];
     uint32_t dropped = rxRing.slotDropped[slot];
     if (dropped == 0) return;
     bufferPool.framesMissed += dropped;

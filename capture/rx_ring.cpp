@@ -18,6 +18,7 @@ bool InitRing(uint16_t recordSize) {
         std::memset(buffer, 0, recordSize);
         rxRing.slots[i] = static_cast<FrameRecord*>(buffer);
         rxRing.slotDropped[i] = 0;
+        rxRing.slotCaptured[i] = kAllCaptured;
     }
     return true;
 }

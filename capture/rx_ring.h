@@ -24,6 +24,11 @@ struct RxRing {
     // the receive side reads it for every frame, and the pool's own line
     // is written by the tracing loop.
     uint16_t frameSize;
+    // Bytes of each slot's frame the source captured, or kAllCaptured, as
+    // FrameCaptured keeps them: read by the tracing loop for every frame and
+    // written by the receive side only when a slot's value changes, on a
+    // line of their own, away from the frame size the receive side reads.
+    alignas(64) uint16_t slotCaptured[kRingSlots];
     alignas(64) std::atomic<uint16_t> writeIndex;  // advanced only by the receive side
     uint16_t readSeen;                             // the receive side's last look at readIndex
     alignas(64) std::atomic<uint16_t> readIndex;   // advanced only by the tracing loop

@@ -130,7 +130,7 @@ void ShowDetail(uint8_t key) {
 void DrawHexDetail(uint8_t key, uint8_t patternCriteria) {
     const uint16_t index = frameList.selectedIndex;
     const FrameRecord* record = FrameTable[index];
-    const uint16_t shown = HeldBytes(record, bufferPool.frameSize);
+    const uint16_t shown = PoolHeldBytes(index);
     detailLastPage = DetailLastPage(shown);
     uint16_t located = 0;
     const bool locatedHere = LocatedIn(index, &located);

@@ -42,6 +42,5 @@ SummaryContext ListSummaryContext(int16_t decodeMode, int16_t timeMode) {
 }
 
 uint16_t MatchRecord(const FilterTable& table, uint16_t index, MatchOptions options) {
-    const FrameRecord* record = FrameTable[index];
-    return MatchTable(table, RecordBytes(record), HeldBytes(record, bufferPool.frameSize), index, options);
+    return MatchTable(table, RecordBytes(FrameTable[index]), PoolHeldBytes(index), index, options);
 }

@@ -1,13 +1,17 @@
 // One stored frame as the decoders see it: the record's bytes, how many
-// frame bytes it holds and how its type/length field reads. Every field is
-// fetched through HeldByte, so a field beyond the held bytes is a zero byte
-// and nothing outside the record is ever read.
+// frame bytes it holds (past a runt's end, or where its capture stopped,
+// there is no byte of the frame) and how its type/length field reads.
+// Every field is fetched through HeldByte, so nothing outside the held
+// bytes is ever read, and a field the record does not hold is shown blank
+// (FrameHolds), never as the zero HeldByte gives for it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "capture/buffer_pool.h"
 #include "capture/frame_record.h"
+#include "display/line_text.h"
 #include "filters/frame_kind.h"
 
 struct FrameView {
@@ -16,9 +20,10 @@ struct FrameView {
     FrameClass frameClass;  // kind, and how far the 802.2 header is moved
 };
 
-inline FrameView ViewRecord(const FrameRecord* record, uint16_t frameSize) {
-    const uint8_t* bytes = RecordBytes(record);
-    uint16_t held = HeldBytes(record, frameSize);
+// The record at pool index `index`, as far as its frame was captured.
+inline FrameView ViewPoolRecord(uint16_t index) {
+    const uint8_t* bytes = RecordBytes(FrameTable[index]);
+    uint16_t held = PoolHeldBytes(index);
     return {bytes, held, ClassifyFrame(bytes, held)};
 }
 
@@ -31,4 +36,17 @@ inline uint8_t FrameByte(const FrameView& frame, size_t offset) {
 // carry their 802.2 header (and what follows it) three bytes later.
 inline uint8_t LlcByte(const FrameView& frame, size_t offset) {
     return FrameByte(frame, offset + frame.frameClass.shift);
+}
+
+inline bool FrameHolds(const FrameView& frame, size_t offset) { return IsHeld(frame.held, offset); }
+inline bool LlcHolds(const FrameView& frame, size_t offset) {
+    return FrameHolds(frame, offset + frame.frameClass.shift);
+}
+
+// A byte as two hex digits, or `blank` twice where the record holds none.
+inline char* PutFrameHex(char* at, const FrameView& frame, size_t offset, char blank) {
+    return FrameHolds(frame, offset) ? PutHex(at, FrameByte(frame, offset), 2) : PutRepeated(at, blank, 2);
+}
+inline char* PutLlcHex(char* at, const FrameView& frame, size_t offset, char blank) {
+    return PutFrameHex(at, frame, offset + frame.frameClass.shift, blank);
 }

@@ -38,25 +38,34 @@ char* PutLabel(char* at, uint8_t c1) {
     return PutRepeated(at, ' ', kLabelWidth - static_cast<int>(at - start));
 }
 
-char* PutSequenceNumber(char* at, const char* name, uint8_t value) {
+// A number the record does not hold is `blank` in its three places.
+char* PutSequenceNumber(char* at, const char* name, uint8_t value, bool held, char blank) {
     at = PutText(at, name);
-    return PutDecimal(at, value, 3, ' ');
+    return held ? PutDecimal(at, value, 3, ' ') : PutRepeated(at, blank, 3);
 }
 
-char* PutControlField(char* at, const FrameView& frame) {
+// Nothing without the first control byte; without the second, the I and S
+// formats leave their poll/final text and Nr blank.
+char* PutControlField(char* at, const FrameView& frame, char blank) {
+    if (!LlcHolds(frame, REC_CONTROL)) return at;
     uint8_t ssap = LlcByte(frame, REC_SSAP);
     uint8_t c1 = LlcByte(frame, REC_CONTROL);
     uint8_t c2 = LlcByte(frame, REC_CONTROL + 1);
-    bool pollFinal = IsInformation(c1) || IsSupervisory(c1) ? (c2 & kIsPollFinal) != 0 : (c1 & kUPollFinal) != 0;
+    bool numbered = IsInformation(c1) || IsSupervisory(c1);
+    bool haveC2 = LlcHolds(frame, REC_CONTROL + 1);
+    bool pollFinal = numbered ? (c2 & kIsPollFinal) != 0 : (c1 & kUPollFinal) != 0;
     at = PutLabel(at, c1);
     at = PutText(at, (ssap & kResponseBit) != 0 ? "rsp" : "cmd");
-    at = PutText(at, pollFinal ? "+ " : "  ");
+    if (numbered && !haveC2)
+        at = PutRepeated(at, blank, 2);
+    else
+        at = PutText(at, pollFinal ? "+ " : "  ");
     if (IsInformation(c1)) {
-        at = PutSequenceNumber(at, "Ns", static_cast<uint8_t>(c1 >> 1));
-        return PutSequenceNumber(at, ", Nr", static_cast<uint8_t>(c2 >> 1));
+        at = PutSequenceNumber(at, "Ns", static_cast<uint8_t>(c1 >> 1), true, blank);
+        return PutSequenceNumber(at, ", Nr", static_cast<uint8_t>(c2 >> 1), haveC2, blank);
     }
     if (IsSupervisory(c1)) {
-        at = PutSequenceNumber(at, "Nr", static_cast<uint8_t>(c2 >> 1));
+        at = PutSequenceNumber(at, "Nr", static_cast<uint8_t>(c2 >> 1), haveC2, blank);
         return PutText(at, " ");
     }
     return at;
@@ -70,10 +79,12 @@ char* PutLlcColumns(char* at, const FrameView& frame, char separator) {
     if (frame.frameClass.kind == FrameKind::Dix80D5) {
         at = PutText(at, "DIX ");
     } else {
-        at = PutHex(at, FrameByte(frame, REC_TYPE), 2);
-        at = PutHex(at, FrameByte(frame, REC_TYPE + 1), 2);
+        at = PutFrameHex(at, frame, REC_TYPE, separator);
+        at = PutFrameHex(at, frame, REC_TYPE + 1, separator);
     }
     *at++ = separator;
+    // Without the whole type field the frame's kind is unknown.
+    if (!FrameHolds(frame, REC_TYPE + 1)) return at;
     if (frame.frameClass.kind == FrameKind::Typed) return PutText(at, "Ethernet");
-    return PutControlField(at, frame);
+    return PutControlField(at, frame, separator);
 }

@@ -24,20 +24,28 @@ char AddressCharacter(uint8_t address) {
 
 }  // namespace
 
-char* PutSnaColumns(char* at, const FrameView& frame) {
-    uint8_t flags = LlcByte(frame, kThFlags);
+char* PutSnaColumns(char* at, const FrameView& frame, char blank) {
     at = PutText(at, " ");
-    at = PutHex(at, flags >> 4, 1);
-    at = PutText(at, "  ");
-    at = PutText(at, kMappingWords[(flags >> 2) & 0x03]);
-    *at++ = Digit((flags >> 1) & 0x01);
-    at = PutText(at, "  ");
-    *at++ = Digit(flags & 0x01);
+    if (LlcHolds(frame, kThFlags)) {
+        uint8_t flags = LlcByte(frame, kThFlags);
+        at = PutHex(at, flags >> 4, 1);
+        at = PutText(at, "  ");
+        at = PutText(at, kMappingWords[(flags >> 2) & 0x03]);
+        *at++ = Digit((flags >> 1) & 0x01);
+        at = PutText(at, "  ");
+        *at++ = Digit(flags & 0x01);
+    } else {  // the type, the mapping word with the ODAI bit, and the EFI bit
+        at = PutRepeated(at, blank, 1);
+        at = PutText(at, "  ");
+        at = PutRepeated(at, blank, 8);
+        at = PutText(at, "  ");
+        at = PutRepeated(at, blank, 1);
+    }
     at = PutText(at, "   ");
-    *at++ = AddressCharacter(LlcByte(frame, kThOaf));
+    *at++ = LlcHolds(frame, kThOaf) ? AddressCharacter(LlcByte(frame, kThOaf)) : blank;
     at = PutText(at, "   ");
-    *at++ = AddressCharacter(LlcByte(frame, kThDaf));
+    *at++ = LlcHolds(frame, kThDaf) ? AddressCharacter(LlcByte(frame, kThDaf)) : blank;
     at = PutText(at, "  ");
-    at = PutHex(at, LlcByte(frame, kThSequence), 2);
-    return PutHex(at, LlcByte(frame, kThSequence + 1), 2);
+    at = PutLlcHex(at, frame, kThSequence, blank);
+    return PutLlcHex(at, frame, kThSequence + 1, blank);
 }

@@ -4,5 +4,6 @@
 
 #include "display/frame_view.h"
 
-// Writes exactly 29 characters, for a frame of any kind.
-char* PutSnaColumns(char* at, const FrameView& frame);
+// Writes exactly 29 characters, for a frame of any kind; a field the
+// record does not hold is `blank` in each of its places.
+char* PutSnaColumns(char* at, const FrameView& frame, char blank);

@@ -41,6 +41,22 @@ void RearrangeOldRecord(uint8_t* record) {
 }
 
 uint16_t LittleWord(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }
+
+// A file's record has no field for the bytes captured: a frame captured
+// short of its length and the frame size goes into the file with its
+// length as the count captured, so that every reader of the file takes
+// exactly the captured bytes as the frame's, and none that never were. Its
+// length on the wire is lost. The record in the pool keeps it, unless the
+// pool lies in the very memory the file is made in.
+bool WriteRecord(DataFile* file, uint16_t index) {
+    const FrameRecord* record = FrameTable[index];
+    uint16_t held = PoolHeldBytes(index);
+    if (held == HeldBytes(record, bufferPool.frameSize)) return DataFileWrite(file, record, bufferPool.recordSize);
+    FrameRecord head = *record;
+    SetRecordLength(&head, held);
+    DataFileWrite(file, &head, sizeof head);
+    return DataFileWrite(file, RecordBytes(record) + REC_DATA, bufferPool.frameSize);
+}
 }  // namespace
 
 uint16_t PutProgressMask(uint16_t frameSize) {
@@ -71,7 +87,7 @@ PoolSaveStatus SavePoolRecords(DataFile* file, ProgressTest progress) {
     uint16_t written = 0;
     for (; written < count; ++written, index = PoolFollowing(index)) {
         if (written != 0 && (index & mask) == 0 && !progress(index)) break;
-        if (!DataFileWrite(file, FrameTable[index], bufferPool.recordSize)) return PoolSaveStatus::WriteError;
+        if (!WriteRecord(file, index)) return PoolSaveStatus::WriteError;
     }
     if (file->failed) return PoolSaveStatus::WriteError;
     if (written == count) return PoolSaveStatus::Written;
@@ -123,6 +139,9 @@ PoolLoadStatus LoadPoolRecords(DataFile* file, const PoolFileLayout& layout, Pro
         }
         if (layout.oldVersion) RearrangeOldRecord(record);
         if (pad > 0) std::memset(record + n, kPadByte, pad);
+        // The file holds its frame size's bytes of each frame: the pad
+        // after them is no byte of the frame.
+        FrameCaptured[pool.nextIndex] = pad > 0 ? layout.frameSize : kAllCaptured;
         if (skip > 0 && !DataFileSkip(file, skip)) {
             status = PoolLoadStatus::ReadError;
             break;

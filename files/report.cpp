@@ -74,9 +74,9 @@ bool WriteDumpRow(DataFile* file, const DumpSource& source, uint32_t offset) {
 
 bool DumpFrame(DataFile* file, uint16_t index, const ReportPage& page) {
     const FrameRecord* record = FrameTable[index];
-    uint16_t shown = RecordLength(record);
+    // Never beyond the record, nor past the bytes its source captured.
+    uint16_t shown = PoolHeldBytes(index);
     if (shown > exportSettings.dumpLimit) shown = exportSettings.dumpLimit;
-    if (shown > bufferPool.frameSize) shown = bufferPool.frameSize;  // never beyond the record
     DumpSource source{RecordBytes(record) + REC_DATA, shown};
     WriteLine(file, "", 0);
     if (!WriteDumpHeader(file, record, page)) return false;
@@ -125,8 +125,7 @@ ReportStatus WriteReportFrames(DataFile* file, const ReportPage& page, ReportPro
     shown.context.relativeBase = SummaryContext::kBaseFromMarks;
     for (uint32_t visited = 0; visited < count; index = PoolFollowing(index)) {
         const FrameRecord* record = FrameTable[index];
-        bool passes = !inUse || MatchTable(appearFilters, RecordBytes(record), HeldBytes(record, bufferPool.frameSize),
-                                           index, {}) != 0;
+        bool passes = !inUse || MatchTable(appearFilters, RecordBytes(record), PoolHeldBytes(index), index, {}) != 0;
         if (passes) {
             if (shown.context.relativeBase == SummaryContext::kBaseFromMarks) shown.context.relativeBase = index;
             if (!WriteReportFrame(file, index, shown)) return ReportStatus::WriteError;

@@ -27,9 +27,12 @@ constexpr size_t kControlOffset = 24;
 constexpr uint8_t kDix80D5Shift = 3;
 constexpr uint16_t kLongestLength = 0x05DC;  // 1500, the most data an 802.3 frame carries
 
+// Whether the record byte at offset is one of the held frame bytes.
+inline bool IsHeld(uint16_t held, size_t offset) { return offset >= kRecordHeader && offset - kRecordHeader < held; }
+
 // The record byte at offset, or 0 when it is not one of the held frame bytes.
 inline uint8_t HeldByte(const uint8_t* record, uint16_t held, size_t offset) {
-    return offset >= kRecordHeader && offset - kRecordHeader < held ? record[offset] : 0;
+    return IsHeld(held, offset) ? record[offset] : 0;
 }
 
 // 0x80 0xD5 is tested first: it is a type, but it carries 802.2. Only a

@@ -10,11 +10,15 @@ namespace {
 constexpr size_t kDestinationOffset = 8;
 constexpr size_t kSourceOffset = 14;
 
+// A criterion holds only on bytes the record holds: a field that lies
+// beyond them, the frame's end or where its capture stopped, is unknown, and
+// matches nothing.
 bool FieldEquals(const uint8_t* record, uint16_t held, size_t offset, const uint8_t* expected, size_t count) {
-    if (offset - kRecordHeader + count <= held) return std::memcmp(record + offset, expected, count) == 0;
-    for (size_t i = 0; i < count; ++i)
-        if (HeldByte(record, held, offset + i) != expected[i]) return false;
-    return true;
+    return offset - kRecordHeader + count <= held && std::memcmp(record + offset, expected, count) == 0;
+}
+
+bool ByteEquals(const uint8_t* record, uint16_t held, size_t offset, uint8_t expected, uint8_t mask) {
+    return IsHeld(held, offset) && ((record[offset] ^ expected) & mask) == 0;
 }
 
 // Every criterion of the entry except its pattern, which is the costly one
@@ -30,10 +34,9 @@ bool HeaderCriteriaHold(const FilterEntry& entry, const uint8_t* record, uint16_
     if ((criteria & (CRIT_DSAP | CRIT_SSAP)) == 0) return true;
     // A typed frame has no 802.2 header, so whatever lies at byte 22 is not a SAP.
     if (frame.kind == FrameKind::Typed) return false;
-    if ((criteria & CRIT_DSAP) && HeldByte(record, held, kDsapOffset + frame.shift) != entry.dsap) return false;
+    if ((criteria & CRIT_DSAP) && !ByteEquals(record, held, kDsapOffset + frame.shift, entry.dsap, 0xFF)) return false;
     // The lowest bit of the SSAP is the command/response bit, not part of the SAP.
-    if ((criteria & CRIT_SSAP) && ((HeldByte(record, held, kSsapOffset + frame.shift) ^ entry.ssap) & 0xFE) != 0)
-        return false;
+    if ((criteria & CRIT_SSAP) && !ByteEquals(record, held, kSsapOffset + frame.shift, entry.ssap, 0xFE)) return false;
     return true;
 }
 
@@ -106,10 +109,11 @@ Candidates CollectCandidates(const FilterTable& table, const uint8_t* record, ui
 
 bool CommandMatches(const FilterEntry& entry, const uint8_t* record, uint16_t held, FrameClass frame) {
     const LlcCommand* command = FindLlcCommand(entry.command);
-    if (frame.kind == FrameKind::Typed) return command != nullptr && command->typedFrame;
-    if (command == nullptr || command->typedFrame) return false;
-    const uint8_t control = HeldByte(record, held, kControlOffset + frame.shift);
-    return (control & command->mask) == command->value;
+    // The kind of a frame whose type field is not held whole is unknown.
+    if (command == nullptr || !IsHeld(held, kTypeOffset + 1)) return false;
+    if (frame.kind == FrameKind::Typed) return command->typedFrame;
+    if (command->typedFrame || !IsHeld(held, kControlOffset + frame.shift)) return false;
+    return (record[kControlOffset + frame.shift] & command->mask) == command->value;
 }
 
 bool FindPattern(const FilterTable& table, int entryIndex, const uint8_t* record, uint16_t held,

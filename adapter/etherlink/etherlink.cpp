@@ -8,6 +8,7 @@
 const AdapterDriver etherlinkDriver = {
     "EtherLink/MC",        EtherlinkDetectAdapter, EtherlinkInitParameters, EtherlinkDriverOption,
     EtherlinkWhoAmI,       EtherlinkWrRxFilter,    EtherlinkCopyReceived,   EtherlinkLastFailure,
+    nullptr,
 };
 
 const DriverConfig& EtherlinkConfig() { return driver.config; }

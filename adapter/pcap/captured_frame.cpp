@@ -36,3 +36,5 @@ uint16_t CopyCapturedFrame(uint16_t count, uint8_t* destination, uint8_t flags) 
     std::memset(destination + held, 0, wanted - held);
     return ADAPTER_OK;
 }
+
+uint16_t CapturedFrameBytes() { return static_cast<uint16_t>(std::min<uint32_t>(current.held, kLongestLength)); }

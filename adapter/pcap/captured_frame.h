@@ -19,7 +19,12 @@ void DeliverCapturedFrame(ReceiveGlue glue, const pcap_pkthdr& header, const uin
 
 // CopyReceived of both libpcap sources: copies the first `count` bytes of
 // the frame being delivered (at most its length). Bytes the capture did
-// not hold (past its snapshot) read as zero. A count of 0 is a discard with
-// COPY_DISCARD_FLAG and ADAPTER_BAD_COPY without it, as is a call outside a
-// delivery.
+// not hold (past its snapshot) read as zero; CapturedFrameBytes says where
+// they start, so that they are never taken for the frame's. A count of 0
+// is a discard with COPY_DISCARD_FLAG and ADAPTER_BAD_COPY without it, as
+// is a call outside a delivery.
 uint16_t CopyCapturedFrame(uint16_t count, uint8_t* destination, uint8_t flags);
+
+// CapturedBytes of both libpcap sources: the bytes of the frame being
+// delivered that the capture holds (its caplen, at most its length).
+uint16_t CapturedFrameBytes();

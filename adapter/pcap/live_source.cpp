@@ -293,7 +293,7 @@ const char* LiveLastFailure() { return live.failure; }
 
 const AdapterDriver liveCaptureDriver = {
     "live capture", LiveDetect,        LiveInit, LiveOption, LiveWhoAmI, LiveRxFilter,
-    CopyCapturedFrame, LiveLastFailure,
+    CopyCapturedFrame, LiveLastFailure, CapturedFrameBytes,
 };
 
 bool SelectLiveInterface(const char* name, char* message, size_t size) {

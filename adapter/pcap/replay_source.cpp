@@ -242,7 +242,7 @@ const char* ReplayLastFailure() { return replay.failure; }
 
 const AdapterDriver replayDriver = {
     "file replay", ReplayDetect,      ReplayInit, ReplayOption, ReplayWhoAmI, ReplayRxFilter,
-    CopyCapturedFrame, ReplayLastFailure,
+    CopyCapturedFrame, ReplayLastFailure, CapturedFrameBytes,
 };
 
 namespace {

@@ -111,13 +111,14 @@ WireNext Next(Capture& capture, WireFrame* frame) {
     if (!capture.haveFirst) capture.firstMicroseconds = at;
     capture.haveFirst = true;
     frame->microseconds = capture.live || at < capture.firstMicroseconds ? 0 : at - capture.firstMicroseconds;
-    // A frame the capture cut short reaches the wire with what it held;
-    // the bytes past it are zero, as the host sources give them.
+    // A frame the capture cut short reaches the wire as it was captured:
+    // a wire carries bytes, not a count of them that were lost, and the
+    // card must receive no byte the capture never held. Its length on the
+    // wire is lost, as in a buffer-pool file.
     uint32_t length = header->len < kWireMaxFrame ? header->len : kWireMaxFrame;
     uint32_t held = header->caplen < length ? header->caplen : length;
     std::memcpy(frame->bytes, bytes, held);
-    std::memset(frame->bytes + held, 0, length - held);
-    frame->length = length;
+    frame->length = held;
     frame->crcError = false;
     ++capture.read;
     return WIRE_FRAME;

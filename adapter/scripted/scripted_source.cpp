@@ -61,7 +61,8 @@ uint16_t Copy(uint16_t count, uint8_t* destination, uint8_t flags) {
 const char* Failure() { return scriptedFailureText; }
 }  // namespace
 
-const AdapterDriver scriptedSourceDriver = {"scripted", Detect, Initialise, Option, WhoAmI, ReceiveMode, Copy, Failure};
+const AdapterDriver scriptedSourceDriver = {"scripted", Detect, Initialise, Option, WhoAmI, ReceiveMode, Copy, Failure,
+                                            nullptr};
 
 void ScriptedQueueFrame(const std::vector<uint8_t>& frame) { queued.push_back(frame); }
 

@@ -10,7 +10,8 @@ target_link_libraries(etherlink_test PRIVATE card_test_support GTest::gtest_main
 gtest_discover_tests(etherlink_test PROPERTIES TIMEOUT 60)
 
 add_executable(etherlink_threads_test ${CMAKE_CURRENT_LIST_DIR}/etherlink_threads_test.cpp)
-target_link_libraries(etherlink_threads_test PRIVATE card_test_support adapter_simulated adapter_pcap GTest::gtest_main)
+target_link_libraries(etherlink_threads_test PRIVATE card_test_support pcap_test_support adapter_simulated adapter_pcap
+                      GTest::gtest_main)
 # Threads meet here: make test also runs these under ThreadSanitizer.
 gtest_discover_tests(etherlink_threads_test PROPERTIES TIMEOUT 60 LABELS threads)
 

@@ -29,6 +29,7 @@
 #include "platform/machine/io_ports.h"
 #include "platform/machine/wire.h"
 #include "tests/adapter/card_fixture.h"
+#include "tests/adapter/pcap_test_files.h"
 #include "tests/adapter/pcap_test_receiver.h"
 
 namespace {
@@ -351,6 +352,34 @@ TEST(WireFeedReport, SaysWhyTheFeedCouldNotStart) {
     InterruptsDisabled gate;
     EXPECT_EQ(reports[0], "");
     EXPECT_EQ(reports[1].rfind("gone.pcap: ", 0), 0u) << reports[1];
+}
+
+// A capture cut short by its snapshot goes onto the card's wire as it was
+// captured: the card receives the captured bytes and none of the ones the
+// snapshot cut off (a frame cut below the shortest is padded, as the card
+// pads every short frame).
+TEST(ReplayWire, CarriesAFrameCutShortAsFarAsItWasCaptured) {
+    std::string directory = MakeTemporaryDirectory();
+    ASSERT_FALSE(directory.empty());
+    std::vector<FileFrame> file = {NumberedFrame(1, 300, 0), NumberedFrame(2, 60, 10), NumberedFrame(3, 1514, 20),
+                                   NumberedFrame(4, 100, 30)};
+    const size_t held[] = {96, 60, 70, 40};
+    for (size_t i = 0; i < file.size(); ++i) file[i].held.resize(held[i]);
+    ASSERT_TRUE(WritePcap(directory + "/cut.pcap", 1, file));
+    PowerOnWithCard();
+    SetReplayWireFile((directory + "/cut.pcap").c_str());
+    SetWireFeed(&replayWireFeed);
+    SetWireSpeed(0);
+    StartWire();
+    ASSERT_EQ(SetUpCard(false).status, 0);
+    EXPECT_TRUE(WaitForFrames(file.size(), 20s));
+    SetUpCard(true);
+    StopWire();
+    SetWireFeed(nullptr);
+    RemoveDirectory(directory);
+    auto frames = ReceivedFrames();
+    ASSERT_EQ(frames.size(), file.size());
+    for (size_t i = 0; i < file.size(); ++i) EXPECT_EQ(frames[i].bytes, Padded(file[i].held)) << i;
 }
 
 // The simulated traffic over the card's wire is the traffic itself, frame

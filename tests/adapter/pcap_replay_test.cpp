@@ -25,10 +25,13 @@
 #include "adapter/pcap/interface_list.h"
 #include "adapter/pcap/replay_source.h"
 #include "adapter/source_notice.h"
+#include "capture/buffer_pool.h"
 #include "capture/receive.h"
+#include "filters/frame_accept.h"
 #include "tests/adapter/lens_receive_side.h"
 #include "tests/adapter/pcap_test_files.h"
 #include "tests/adapter/pcap_test_receiver.h"
+#include "tests/filters/filter_builders.h"
 
 namespace {
 using std::chrono::milliseconds;
@@ -467,6 +470,54 @@ TEST_F(LensReplayTest, WrappingPoolHoldsTheFilesLastFramesInOrderAfterATopSpeedR
         EXPECT_EQ(held[i][6], 0) << "no break, no appear mark";
         EXPECT_EQ(std::vector<uint8_t>(held[i].begin() + REC_DATA, held[i].end()),
                   std::vector<uint8_t>(frame.held.begin(), frame.held.begin() + kFrameSize));
+    }
+}
+
+// A file captured with a short snapshot, as pcap and as pcapng: each
+// record keeps its length on the wire and counts as captured only as far
+// as the file holds it, and the trace filters see no further. Four zero
+// bytes are found in the one frame whose captured bytes hold them, never in
+// the zeros that stand where a capture stopped.
+TEST_F(LensReplayTest, FramesCutShortByTheSnapshotAreCapturedOnlyAsFarAsTheFileHoldsThem) {
+    constexpr uint16_t kFrameSize = 64;
+    struct Shape {
+        uint32_t held, length;
+    };
+    // Cut below the frame size, cut beyond it, whole, cut inside the addresses.
+    const Shape shapes[] = {{40, 100}, {80, 200}, {60, 60}, {10, 60}};
+    std::vector<FileFrame> frames;
+    for (uint32_t i = 0; i < 4; ++i) {
+        FileFrame frame = NumberedFrame(i + 1, shapes[i].length, kEpoch + i);
+        frame.held.resize(shapes[i].held);
+        frames.push_back(frame);
+    }
+    std::fill_n(frames[2].held.begin() + 30, 4, uint8_t{0});
+    ASSERT_TRUE(WritePcap(Path("short.pcap"), DLT_EN10MB, frames));
+    ASSERT_TRUE(WritePcapng(Path("short.pcapng"), frames));
+    for (const char* name : {"short.pcap", "short.pcapng"}) {
+        SCOPED_TRACE(name);
+        for (bool filtered : {false, true}) {
+            Choose(Path(name));
+            SetUpLensPool(8, kFrameSize);
+            if (filtered) {
+                FillTable(traceFilters, {PatternEntry(std::string_view("\0\0\0\0", 4), PATTERN_HEX)});
+                ArmTriggers();
+            }
+            ASSERT_TRUE(AdapterSetUp(false, ReceiveUpcall, &failure_)) << failure_.reason;
+            EXPECT_TRUE(RunLensTracingLoop([] { return ReplayEnded() && !RingHoldsFrames(); }, kPatience));
+            Stop();
+            ASSERT_EQ(LensStored(), filtered ? 1u : 4u);
+            for (uint16_t i = 0; i < LensStored(); ++i) {
+                const FileFrame& frame = frames[filtered ? 2 : i];
+                SCOPED_TRACE("record " + std::to_string(i));
+                uint16_t captured = static_cast<uint16_t>(std::min<size_t>(frame.held.size(), kFrameSize));
+                EXPECT_EQ(RecordLength(FrameTable[i]), frame.length);
+                EXPECT_EQ(PoolHeldBytes(i), captured);
+                EXPECT_TRUE(std::equal(frame.held.begin(), frame.held.begin() + captured, RecordData(FrameTable[i])));
+            }
+            FreeLensPool();
+            ZeroAllTables();
+        }
     }
 }
 }  // namespace

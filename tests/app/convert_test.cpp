@@ -5,6 +5,8 @@
 // size from the snapshot length.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -175,14 +177,16 @@ struct FrameSizeCase {
 void PrintTo(const FrameSizeCase& c, std::ostream* out) { *out << c.name; }
 class FrameSizeTest : public ::testing::TestWithParam<FrameSizeCase> {};
 
-// The frame size, and a length beyond 65535 capped as the live source caps it.
+// The frame size, and a length beyond 65535 capped as the live source
+// caps it; a frame the snapshot cut short of the frame size goes out with
+// the bytes captured as its length.
 TEST_P(FrameSizeTest, FromTheOptionElseTheSnapshotLengthWithin20And1514) {
     ScratchDirectory scratch;
     PcapFile pcap;
     pcap.snapshot = GetParam().snapshot;
     pcap.linkType = 1;
     pcap.records.push_back({1750000000, 0, 16, 16, Pattern(16, 1)});
-    pcap.records.push_back({1750000001, 0, 16, 70000, Pattern(16, 2)});
+    pcap.records.push_back({1750000001, 0, 1514, 70000, Pattern(1514, 2)});
     WritePcap("in.pcap", pcap);
     std::vector<std::string> arguments = {"convert"};
     arguments.insert(arguments.end(), GetParam().options.begin(), GetParam().options.end());
@@ -194,8 +198,11 @@ TEST_P(FrameSizeTest, FromTheOptionElseTheSnapshotLengthWithin20And1514) {
     EXPECT_EQ(log.frameSize, GetParam().frameSize);
     ASSERT_EQ(log.records.size(), 2u);
     EXPECT_EQ(log.records[0].length, 16);
-    EXPECT_EQ(log.records[1].length, 65535);
-    Bytes data = Pattern(16, 2);
+    // libpcap gives no more of a frame than the file's snapshot length.
+    int captured = std::min(1514, GetParam().snapshot);
+    EXPECT_EQ(log.records[1].length, captured < GetParam().frameSize ? captured : 65535);
+    Bytes data = Pattern(1514, 2);
+    data.resize(std::min<size_t>(captured, GetParam().frameSize));
     data.resize(GetParam().frameSize, 0);
     EXPECT_EQ(log.records[1].data, data) << "the bytes past the captured ones are 0";
 }
@@ -234,10 +241,12 @@ TEST(ConvertTest, ABufferPoolFileIntoBufferPoolFilesOfAnotherFrameSize) {
     for (size_t i = 0; i < 3; ++i) {
         const LogRecord& r = old.records[i];
         const LogRecord& b = records[i];
-        EXPECT_EQ(std::vector<int>({b.hour, b.minute, b.second, b.hundredths, b.length, b.marks, b.reserved}),
-                  std::vector<int>({r.hour, r.minute, r.second, r.hundredths, r.length, 0, 0}))
-            << "frame " << i;
+        // The input holds 32 bytes of each frame: a longer one goes out
+        // with the 32 as its length, since 48 would claim 16 more.
         size_t held = r.length < 32 ? r.length : 32;
+        EXPECT_EQ(std::vector<int>({b.hour, b.minute, b.second, b.hundredths, b.length, b.marks, b.reserved}),
+                  std::vector<int>({r.hour, r.minute, r.second, r.hundredths, static_cast<int>(held), 0, 0}))
+            << "frame " << i;
         Bytes want(r.data.begin(), r.data.begin() + held);
         want.resize(48, 0);
         EXPECT_EQ(b.data, want) << "frame " << i;
@@ -373,9 +382,10 @@ TEST(ConvertSeveralTest, InputsSplitIntoFilesAcrossTheirBoundaries) {
             EXPECT_EQ(b.minute, i < 7 ? 0 : 1) << i;
         } else {
             const LogRecord& r = log.records[i - 7];
-            data = Bytes(r.data.begin(), r.data.begin() + (r.length < 32 ? r.length : 32));
+            int held = r.length < 32 ? r.length : 32;  // captured by the frame size 32 file
+            data = Bytes(r.data.begin(), r.data.begin() + held);
             EXPECT_EQ(std::vector<int>({b.hour, b.minute, b.second, b.hundredths, b.length}),
-                      std::vector<int>({r.hour, r.minute, r.second, r.hundredths, r.length}))
+                      std::vector<int>({r.hour, r.minute, r.second, r.hundredths, held}))
                 << i;
         }
         data.resize(90, 0);
@@ -412,5 +422,91 @@ TEST(ConvertSeveralTest, ASeriesOfFilesGivesTheCaptureBack) {
             << i;
         EXPECT_EQ(b.data, p.data) << i;
     }
+}
+}  // namespace
+
+namespace {
+// A capture made with a short snapshot, as `tcpdump -s 96` makes one:
+// frames cut beyond the frame size, whole, and cut short of the frame
+// size. Into pcap each keeps its length on the wire and no more bytes than
+// were captured. Into a buffer-pool file, which has no place for the count
+// captured, a frame cut short of the frame size goes with that count as its
+// length, and the file back into pcap gives those bytes and no more. The
+// report dumps the captured bytes only, under the length on the wire.
+TEST(ConvertShortCaptureTest, NoByteTheSnapshotCutOffGoesOutAsCaptured) {
+    ScratchDirectory scratch;
+    PcapFile pcap;
+    pcap.snapshot = 96;
+    pcap.linkType = 1;
+    time_t start = ZoneMoment(2026, 6, 1, 10, 0, 0);
+    pcap.records = {{start, 0, 96, 1514, Pattern(96, 1)},
+                    {start + 1, 0, 60, 60, Pattern(60, 2)},
+                    {start + 2, 0, 40, 300, Pattern(40, 3)}};
+    WritePcap("cut.pcap", pcap);
+    const uint32_t captured[] = {96, 60, 40};
+
+    ChildResult toPcap = RunLens({"convert", "--frame-size", "128", "cut.pcap", "out.pcap"});
+    ASSERT_EQ(toPcap.status, 0) << toPcap.err;
+    PcapFile out;
+    std::string error;
+    ASSERT_TRUE(ReadPcap("out.pcap", &out, &error)) << error;
+    ASSERT_EQ(out.records.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(std::vector<uint32_t>({out.records[i].caplen, out.records[i].len}),
+                  std::vector<uint32_t>({captured[i], pcap.records[i].len}))
+            << i;
+        EXPECT_EQ(out.records[i].data, pcap.records[i].data) << i;
+    }
+
+    // At the snapshot's own frame size the first frame is whole as far as
+    // the record goes and keeps its length; at 128 it is cut short of it.
+    for (const char* frameSize : {"128", "96"}) {
+        SCOPED_TRACE(std::string("frame size ") + frameSize);
+        ChildResult toLog = RunLens({"convert", "--frame-size", frameSize, "cut.pcap", "out.log"});
+        ASSERT_EQ(toLog.status, 0) << toLog.err;
+        LogFile log;
+        ASSERT_TRUE(ParseLog(ReadBytes("out.log"), &log));
+        ASSERT_EQ(log.records.size(), 3u);
+        const uint16_t lengths[] = {static_cast<uint16_t>(log.frameSize == 96 ? 1514 : 96), 60, 40};
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(log.records[i].length, lengths[i]) << i;
+            Bytes data = pcap.records[i].data;
+            data.resize(log.frameSize, 0);
+            EXPECT_EQ(log.records[i].data, data) << i;
+        }
+        ChildResult back = RunLens({"convert", "out.log", "back.pcap"});
+        ASSERT_EQ(back.status, 0) << back.err;
+        PcapFile again;
+        ASSERT_TRUE(ReadPcap("back.pcap", &again, &error)) << error;
+        ASSERT_EQ(again.records.size(), 3u);
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(std::vector<uint32_t>({again.records[i].caplen, again.records[i].len}),
+                      std::vector<uint32_t>({captured[i], lengths[i]}))
+                << i;
+            EXPECT_EQ(again.records[i].data, pcap.records[i].data) << i;
+        }
+    }
+
+    ChildResult report = RunLens({"report", "cut.pcap", "--dump", "1514", "-o", "cut.asc"});
+    ASSERT_EQ(report.status, 0) << report.err;
+    Bytes asc = ReadBytes("cut.asc");
+    std::string text(asc.begin(), asc.end());
+    std::vector<std::string> heads;
+    std::vector<size_t> rows;
+    for (size_t at = 0, end = 0; at < text.size(); at = end + 1) {
+        end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        if (line.rfind("Frame Size ", 0) == 0) {
+            heads.push_back(line.substr(0, 28));
+            rows.push_back(0);
+        } else if (!rows.empty() && line.size() > 5 && std::isxdigit(static_cast<unsigned char>(line[0])) &&
+                   line.compare(3, 2, "  ") == 0) {
+            ++rows.back();
+        }
+    }
+    EXPECT_EQ(heads, (std::vector<std::string>{"Frame Size [D:1514] [X: 5EA]", "Frame Size [D:  60] [X:  3C]",
+                                               "Frame Size [D: 300] [X: 12C]"}));
+    EXPECT_EQ(rows, (std::vector<size_t>{6, 4, 3})) << "16 captured bytes a row";
 }
 }  // namespace

@@ -187,6 +187,7 @@ struct PageCase {
     uint16_t shownPage;
     uint16_t lastPage;
     int lines;
+    uint16_t captured = kAllCaptured;  // bytes of the frame its source captured
 };
 
 class DetailPageTest : public DetailViewTest, public ::testing::WithParamInterface<PageCase> {};
@@ -195,8 +196,8 @@ TEST_P(DetailPageTest, DrawsEveryRowOfThePage) {
     const PageCase& c = GetParam();
     MakePool(1, c.frameSize);
     const Bytes frame = CountingFrame(c.length);
-    pool->Store(0, frame, {9, 5, 7, 3});
-    const size_t shown = std::min<size_t>(c.length, c.frameSize);
+    pool->Store(0, frame, {9, 5, 7, 3}, 0, -1, c.captured);
+    const size_t shown = std::min<size_t>({c.length, c.frameSize, c.captured});
     CharsetIsEbcdic = false;
     detailPage = c.page;
     Show(0);
@@ -210,7 +211,10 @@ TEST_P(DetailPageTest, DrawsEveryRowOfThePage) {
     for (int line = 0; line < c.lines; ++line, ++row)
         ExpectDumpRow(row, frame, shown, c.shownPage * 128u + 16u * static_cast<unsigned>(line), 14);
     EXPECT_TRUE(RowIsBlank(row++, 11)) << "the row after the dump";
-    EXPECT_EQ(VirtualRowText(row++, 2, 17), "   Frame Length ");
+    char length[16];
+    std::snprintf(length, sizeof length, "%8d ", c.length);
+    EXPECT_EQ(VirtualRowText(row++, 2, 44), "   Frame Length " + std::string(18, ' ') + length)
+        << "the length on the wire";
     EXPECT_EQ(VirtualRowText(row++, 2, 17), "   Frame Time   ");
     for (; row <= 20; ++row) EXPECT_TRUE(RowIsBlank(row, 15)) << "row " << row;
     for (row = 7; row <= 20; ++row) {
@@ -238,7 +242,13 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"Length128", 1514, 128, 0, 0, 0, 8},
         PageCase{"LengthZero", 1514, 0, 0, 0, 0, 8},
         // A page kept from a longer frame (Number in the view) is cut to this one's last.
-        PageCase{"PageBeyondTheFrame", 1514, 300, 11, 2, 2, 8}),
+        PageCase{"PageBeyondTheFrame", 1514, 300, 11, 2, 2, 8},
+        // A capture that stopped short: the dump ends where it stopped,
+        // the length stays the one on the wire.
+        PageCase{"CapturedShortLastPage", 1514, 300, 11, 1, 1, 8, 150},
+        PageCase{"CapturedShortFirstPage", 1514, 300, 0, 0, 1, 8, 150},
+        PageCase{"CapturedBelowTheFrameSize", 64, 300, 0, 0, 0, 4, 40},
+        PageCase{"CapturedNothing", 1514, 300, 0, 0, 0, 8, 0}),
     CaseName<PageCase>);
 
 TEST_F(DetailViewTest, TheLastPageOfAFullFrameEndsInBlanks) {

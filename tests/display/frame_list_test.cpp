@@ -34,6 +34,7 @@ void FillPool(uint16_t count, uint8_t (*dsap)(uint16_t) = nullptr) {
         data[15] = 0xF0;
         data[16] = 0x03;
         SetRecordLength(record, 60);
+        FrameCaptured[i] = kAllCaptured;
         record->hour = 10;
         record->second = static_cast<uint8_t>(i / 4);
         record->hundredths = static_cast<uint8_t>((i % 4) * 25);
@@ -145,6 +146,37 @@ TEST_F(FrameListTest, AppearFiltersLeaveOtherFramesOut) {
     std::vector<int> expected = {3, 10, 40};
     expected.resize(15, -1);
     EXPECT_EQ(ShownNumbers(), expected);
+}
+
+// A frame captured only up to its type field has no DSAP: the appear
+// filters leave it out and Locate passes it by, though its record holds
+// the byte an earlier frame left there.
+TEST_F(FrameListTest, AFrameCapturedShortOfTheFieldDoesNotAppear) {
+    afterStartUp = [] {
+        FillPool(50, [](uint16_t i) -> uint8_t { return i == 3 || i == 10 || i == 40 ? 0x04 : 0xF0; });
+        FrameCaptured[10] = 14;
+        appearFilters.entry[0].criteria = CRIT_DSAP;
+        appearFilters.entry[0].dsap = 0x04;
+        NoteFilterTableChanged(appearFilters);
+    };
+    EXPECT_FALSE(Run("o"));
+    std::vector<int> expected = {3, 40};
+    expected.resize(15, -1);
+    EXPECT_EQ(ShownNumbers(), expected);
+}
+
+TEST_F(FrameListTest, LocatePassesByAFrameCapturedShortOfTheField) {
+    afterStartUp = [] {
+        FillPool(40, [](uint16_t i) -> uint8_t { return i == 2 || i == 3 || i == 33 ? 0x04 : 0xF0; });
+        FrameCaptured[3] = 14;
+        locateFilters.entry[0].criteria = CRIT_DSAP;
+        locateFilters.entry[0].dsap = 0x04;
+        NoteFilterTableChanged(locateFilters);
+    };
+    EXPECT_FALSE(Run("ol"));
+    EXPECT_EQ(Row(ArrowRow(), 2, 5), "   2");
+    EXPECT_FALSE(Continue("l"));
+    EXPECT_EQ(Row(ArrowRow(), 2, 5), "  33");
 }
 
 TEST_F(FrameListTest, HighlightEntriesColourTheirFrames) {

@@ -63,8 +63,10 @@ TestPool::~TestPool() {
     bufferPool = {};
 }
 
-void TestPool::Store(uint16_t index, const Bytes& frame, FrameTime time, uint8_t marks, int length) {
+void TestPool::Store(uint16_t index, const Bytes& frame, FrameTime time, uint8_t marks, int length,
+                     uint16_t captured) {
     FrameRecord* record = FrameTable[index];
+    FrameCaptured[index] = captured;
     uint8_t* bytes = RecordBytes(record);
     std::memset(bytes, kStale, bufferPool.recordSize);
     SetTime(index, time);

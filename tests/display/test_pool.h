@@ -42,8 +42,11 @@ public:
     TestPool& operator=(const TestPool&) = delete;
 
     // Stores the frame at `index`; its length on the wire is the number of
-    // bytes unless `length` gives another.
-    void Store(uint16_t index, const Bytes& frame, FrameTime time = {}, uint8_t marks = 0, int length = -1);
+    // bytes unless `length` gives another. `captured` is how many of them
+    // its source captured: the record holds the rest too, as a buffer holds
+    // an earlier frame's bytes, and nothing may show them.
+    void Store(uint16_t index, const Bytes& frame, FrameTime time = {}, uint8_t marks = 0, int length = -1,
+               uint16_t captured = kAllCaptured);
     void SetTime(uint16_t index, FrameTime time);
     void SetMarks(uint16_t index, uint8_t marks);
     void SetWrapped(uint16_t nextIndex);

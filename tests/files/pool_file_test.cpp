@@ -292,6 +292,67 @@ TEST_F(PoolFileTest, GetOfFrameSize32IntoFrameSize64FillsTheRestOfEachRecordWith
     }
 }
 
+// The file holds 32 bytes of each frame: the pad after them in a larger
+// record is no byte of the frame, and nothing shows it as one.
+TEST_F(PoolFileTest, GetOfASmallerFrameSizeCountsThePadAsNotCaptured) {
+    Bytes bytes = PoolFileBytes(32, 3);
+    const uint16_t lengths[] = {60, 32, 20};
+    for (size_t k = 0; k < 3; ++k) bytes[16 + k * 40 + 4] = static_cast<uint8_t>(lengths[k]);
+    WriteBytes("narrow.log", bytes);
+    PatternPool pool(10, 64);
+    FrameCaptured[0] = 5;  // left from an earlier frame in the record
+    ASSERT_EQ(Load("narrow.log"), PoolLoadStatus::Loaded);
+    for (uint16_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(RecordLength(FrameTable[k]), lengths[k]) << k;
+        EXPECT_EQ(PoolHeldBytes(k), std::min<uint16_t>(lengths[k], 32)) << k;
+    }
+    WriteBytes("wide.log", PoolFileBytes(64, 1));
+    bytes = ReadBytes("wide.log");
+    bytes[16 + 4] = 60;
+    WriteBytes("wide.log", bytes);
+    ASSERT_EQ(Load("wide.log"), PoolLoadStatus::Loaded);
+    EXPECT_EQ(PoolHeldBytes(0), 60) << "a file of the pool's frame size holds every byte it says";
+}
+
+// A frame captured short of its length and of the frame size has no field
+// of its own in the file: Put writes the count captured as its length, so
+// that Get, and every other reader of the file, takes no byte past the
+// captured ones as the frame's. The pool keeps the length on the wire, and
+// a file made in memory gets the same bytes.
+TEST_F(PoolFileTest, PutWritesAFrameCapturedShortWithTheCountCapturedAsItsLength) {
+    PatternPool pool(4, 64);
+    for (uint16_t i = 0; i < 4; ++i) SetRecordLength(FrameTable[i], 100);
+    FrameCaptured[1] = 40;  // cut below the frame size
+    FrameCaptured[2] = 80;  // cut beyond it: whole as far as the record goes
+    FrameCaptured[3] = 0;
+    bufferPool.nextIndex = 4;
+    UpdateHeldFrames();
+    std::vector<Bytes> before;
+    for (uint16_t i = 0; i < 4; ++i) before.push_back(pool.Record(i));
+    ASSERT_EQ(Save("short.log"), PoolSaveStatus::Written);
+    Bytes written = ReadBytes("short.log");
+    ASSERT_EQ(written.size(), 16 + 4 * 72u);
+    const uint16_t lengths[] = {100, 40, 100, 0};
+    for (uint16_t i = 0; i < 4; ++i) {
+        Bytes want = before[i];
+        want[4] = static_cast<uint8_t>(lengths[i]);
+        want[5] = 0;
+        EXPECT_TRUE(Bytes(written.begin() + 16 + i * 72, written.begin() + 16 + (i + 1) * 72) == want) << i;
+        EXPECT_TRUE(pool.Record(i) == before[i]) << "Put changes no record";
+    }
+    std::vector<uint8_t> area(SavedPoolBytes(), 0xEE);
+    DataFileAttachMemory(&file, area.data(), area.size());
+    EXPECT_EQ(SavePoolRecords(&file, Record), PoolSaveStatus::Written);
+    EXPECT_TRUE(Bytes(area.begin(), area.end()) == written);
+
+    ASSERT_EQ(Load("short.log"), PoolLoadStatus::Loaded);
+    const uint16_t held[] = {64, 40, 64, 0};
+    for (uint16_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(RecordLength(FrameTable[i]), lengths[i]) << i;
+        EXPECT_EQ(PoolHeldBytes(i), held[i]) << i;
+    }
+}
+
 TEST_F(PoolFileTest, GetOfAVersion1FileRearrangesItsFortyByteRecords) {
     Bytes bytes;
     for (uint8_t k = 0; k < 10; ++k) {

@@ -191,7 +191,10 @@ protected:
             SCOPED_TRACE("frame " + std::to_string(f) + " (file record " + std::to_string(framed[f]) + ")");
             uint32_t wire = std::min<uint32_t>(record.length, 0xFFFF);
             EXPECT_EQ(lengths[f], wire);
-            ASSERT_EQ(ours.bytes.size(), std::min<uint32_t>(wire, kMaxFrameSize)) << "the dump covers the frame";
+            // The dump covers the frame as far as the file captured it, and
+            // no further: a frame cut short by the snapshot ends there.
+            ASSERT_EQ(ours.bytes.size(), std::min<uint32_t>({wire, record.held, kMaxFrameSize}))
+                << "the dump covers the captured frame";
             size_t both = std::min(ours.bytes.size(), theirs.bytes.size());
             EXPECT_EQ(theirs.bytes.size(), std::min<size_t>(record.held, theirs.bytes.size()));
             EXPECT_EQ(Bytes(ours.bytes.begin(), ours.bytes.begin() + static_cast<long>(both)),

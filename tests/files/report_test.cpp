@@ -191,6 +191,37 @@ TEST_F(ReportTest, TheDumpCoversTheSmallerOfTheLengthAndTheSize) {
     EXPECT_EQ(lines[15], kDashes) << "no bytes, no rows and no empty line before them";
 }
 
+// A frame its source captured short: the dump ends where the capture
+// stopped, though the record holds more (as a buffer holds an earlier
+// frame's bytes), the header line still gives the length on the wire, and
+// the appear filters find nothing past the captured bytes.
+TEST_F(ReportTest, AFrameCapturedShortIsDumpedAndMatchedOnlyAsFarAsItWasCaptured) {
+    TestPool pool(2, 64);
+    pool.Store(0, CycleFrame(200), {}, 0, -1, 20);
+    pool.Store(1, CycleFrame(200), {}, 0, -1, 40);
+    exportSettings = {64, EXPORT_EBCDIC | EXPORT_ASCII};
+    std::vector<std::string> lines = Lines(Write(Page()));
+    ASSERT_EQ(lines.size(), 3u + 8u + 9u);
+    EXPECT_EQ(lines[6].substr(0, 28), "Frame Size [D: 200] [X:  C8]");
+    EXPECT_EQ(lines[9], "010  C1 41 09 F5 " + std::string(36, ' ') + " A..5" + std::string(12, ' ') + " .A.." +
+                            std::string(12, ' '));
+    EXPECT_EQ(lines[10], kDashes);
+    EXPECT_EQ(lines[14].substr(0, 28), "Frame Size [D: 200] [X:  C8]");
+    EXPECT_EQ(lines[18].substr(0, 29), "020  C1 41 09 F5 C1 41 09 F5 ");
+    EXPECT_EQ(lines[18].substr(29, 24), std::string(24, ' '));
+    EXPECT_EQ(lines[19], kDashes);
+
+    // 41 09 lies at frame offset 21: captured in the second frame only.
+    appearFilters.entry[0].criteria = PATTERN_HEX;
+    appearFilters.entry[0].pattern[0] = 0x41;
+    appearFilters.entry[0].pattern[1] = 0x09;
+    SetPatternLength(appearFilters.entry[0], 2);
+    NoteFilterTableChanged(appearFilters);
+    lines = Lines(Write(Page()));
+    ASSERT_EQ(lines.size(), 3u + 9u);
+    EXPECT_EQ(lines[4], pool.Line(1, Context()));
+}
+
 // Frames the appear filters reject are not written but are visited: the
 // progress count runs over every held frame.
 TEST_F(ReportTest, TheAppearFilterChoosesTheFramesAndTheProgressCountsThemAll) {

@@ -69,6 +69,7 @@ PatternPool::PatternPool(uint16_t count, uint16_t frameSize) : count_(count) {
         auto* record = new uint8_t[bufferPool.recordSize];
         std::memcpy(record, pattern.data(), pattern.size());
         FrameTable[i] = reinterpret_cast<FrameRecord*>(record);
+        FrameCaptured[i] = kAllCaptured;
     }
 }
 
@@ -76,6 +77,7 @@ PatternPool::~PatternPool() {
     for (uint16_t i = 0; i < count_; ++i) {
         delete[] reinterpret_cast<uint8_t*>(FrameTable[i]);
         FrameTable[i] = nullptr;
+        FrameCaptured[i] = kAllCaptured;
     }
     bufferPool = {};
 }

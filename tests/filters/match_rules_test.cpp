@@ -120,8 +120,9 @@ TEST_P(MatchRules, GivesTheFirstMatchingEntry) {
 INSTANTIATE_TEST_SUITE_P(Cases, MatchRules, ::testing::ValuesIn(RuleCases()),
                          [](const auto& testInfo) { return testInfo.param.name; });
 
-// Fields beyond the held bytes read as zero: the record holds nothing else,
-// so any other read is outside it.
+// A criterion on a field beyond the held bytes, past a runt's end or where
+// a short capture stopped, never holds: the record holds nothing there, and
+// a zero read in its place is no byte of the frame.
 struct RuntCase {
     const char* name;
     uint16_t held;
@@ -137,22 +138,28 @@ std::vector<RuntCase> RuntCases() {
     return {
         {"DestinationHeldWhole", 6, DestinationEntry(kStationA), 1},
         {"DestinationCutShort", 4, DestinationEntry(kStationA), 0},
-        {"SourceMissingBytesAreZero", 10, SourceEntry(partSource), 1},
+        {"SourceMissingBytesAreNotZero", 10, SourceEntry(partSource), 0},
         {"SourceMissingBytesAreNotTheFrames", 10, SourceEntry(kStationB), 0},
-        {"NoTypeFieldIsALengthSoDsapZero", 12, DsapEntry(0x00), 1},
-        {"MissingDsapIsZero", 14, DsapEntry(0x04), 0},
-        {"MissingSsapIsZeroOrOne", 15, SsapEntry(0x01), 1},
-        {"MissingControlIsAnInformationFrame", 16, CommandEntry('a'), 1},
+        {"SourceHeldWhole", 12, SourceEntry(kStationB), 1},
+        {"NoTypeFieldNoDsap", 12, DsapEntry(0x00), 0},
+        {"MissingDsapIsNotZero", 14, DsapEntry(0x00), 0},
+        {"MissingDsapIsNotTheFrames", 14, DsapEntry(0x04), 0},
+        {"DsapHeld", 15, DsapEntry(0x04), 1},
+        {"MissingSsapIsNotZeroOrOne", 15, SsapEntry(0x01), 0},
+        {"SsapHeld", 16, SsapEntry(0x04), 1},
+        {"MissingControlIsNoInformationFrame", 16, CommandEntry('a'), 0},
         {"MissingControlIsNotRR", 16, CommandEntry('b'), 0},
-        {"NothingHeld", 0, DestinationEntry({0, 0, 0, 0, 0, 0}), 1},
-        {"TypeFieldCutAfterFirstByteIsTyped", 13, CommandEntry('n'), 1, 0x0806},
-        {"TypeFieldCutWholeIsALength", 12, CommandEntry('n'), 0, 0x0806},
+        {"ControlHeld", 17, CommandEntry('b'), 1},
+        {"NothingHeld", 0, DestinationEntry({0, 0, 0, 0, 0, 0}), 0},
+        {"TypeFieldCutAfterFirstByteIsNoKind", 13, CommandEntry('n'), 0, 0x0806},
+        {"TypeFieldCutWholeIsNoKind", 12, CommandEntry('n'), 0, 0x0806},
+        {"TypeFieldHeldIsTyped", 14, CommandEntry('n'), 1, 0x0806},
     };
 }
 
 class RuntFrames : public ::testing::TestWithParam<RuntCase> {};
 
-TEST_P(RuntFrames, ReadMissingFieldsAsZero) {
+TEST_P(RuntFrames, NeverMatchFieldsBeyondTheHeldBytes) {
     const RuntCase& c = GetParam();
     // The full frame is RR from SAP 04 (response); a runt keeps only its head.
     TestRecord full = TestRecord(60).Addresses(kStationA, kStationB).Llc(0x04, 0x05, 0x01);

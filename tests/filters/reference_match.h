@@ -21,7 +21,8 @@ struct ReferenceFrame {
     uint16_t held;
 
     // Record byte at offset; anything outside the held frame bytes is 0.
-    uint8_t At(int offset) const { return offset >= 8 && offset - 8 < held ? record[offset] : 0; }
+    uint8_t At(int offset) const { return Has(offset) ? record[offset] : 0; }
+    bool Has(int offset) const { return offset >= 8 && offset - 8 < held; }
 };
 
 inline bool ReferenceCommand(uint8_t letter, bool typed, uint8_t control) {
@@ -76,14 +77,18 @@ inline uint16_t ReferenceMatch(const FilterTable& table, bool isLocateTable, Ref
         const bool hasPattern = (c & 0xE0) != 0;
         if (options.patternOnly && !hasPattern) continue;
         bool ok = true;
+        // A criterion on a byte the record does not hold never holds.
         for (int k = 0; k < 6; ++k) {
-            if ((c & CRIT_DEST) && frame.At(8 + k) != e.destination[k]) ok = false;
-            if ((c & CRIT_SOURCE) && frame.At(14 + k) != e.source[k]) ok = false;
+            if ((c & CRIT_DEST) && (!frame.Has(8 + k) || frame.At(8 + k) != e.destination[k])) ok = false;
+            if ((c & CRIT_SOURCE) && (!frame.Has(14 + k) || frame.At(14 + k) != e.source[k])) ok = false;
         }
-        if ((c & CRIT_COMMAND) && !ReferenceCommand(e.command, typed, frame.At(24 + shift))) ok = false;
+        if ((c & CRIT_COMMAND) && (!frame.Has(21) || (!typed && !frame.Has(24 + shift)) ||
+                                   !ReferenceCommand(e.command, typed, frame.At(24 + shift))))
+            ok = false;
         if (typed && (c & (CRIT_DSAP | CRIT_SSAP))) ok = false;
-        if ((c & CRIT_DSAP) && frame.At(22 + shift) != e.dsap) ok = false;
-        if ((c & CRIT_SSAP) && (frame.At(23 + shift) & 0xFE) != (e.ssap & 0xFE)) ok = false;
+        if ((c & CRIT_DSAP) && (!frame.Has(22 + shift) || frame.At(22 + shift) != e.dsap)) ok = false;
+        if ((c & CRIT_SSAP) && (!frame.Has(23 + shift) || (frame.At(23 + shift) & 0xFE) != (e.ssap & 0xFE)))
+            ok = false;
         if (!ok) continue;
         if (hasPattern) {
             int hit = ReferenceFind(e, frame, start);

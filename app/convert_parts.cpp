@@ -9,6 +9,7 @@
 #include "files/pool_file.h"
 
 ConvertSettings convertSettings = {};
+bool convertInputCutShort = false;
 std::vector<InputPlan> convertInputs;
 
 uint16_t InputFrameSize(const InputFile& input) {

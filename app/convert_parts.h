@@ -20,6 +20,9 @@ struct ConvertSettings {
     uint16_t records;    // a buffer-pool file's records at most; 0: 10000
 };
 extern ConvertSettings convertSettings;
+// An input was cut short part way: its intact frames are written, and the
+// convert ends with status 1.
+extern bool convertInputCutShort;
 
 // What the check found of an input, and where it is read ahead.
 struct InputPlan {

@@ -334,6 +334,7 @@ int RunRecordCommand(int argc, char** argv) {
         std::fprintf(stderr, "lens record: -w - would write a binary file to the terminal: redirect it\n");
         return SUBCOMMAND_REFUSED;
     }
+    if (!ToStandardOutput() && !OutputDirectoryExists(kCommand, options.outPath)) return SUBCOMMAND_REFUSED;
     if (!DecideSourceOptions()) return SUBCOMMAND_REFUSED;
     // With the privileges to capture: the source opens now, and they are
     // given up before anything is read or written as the user.

@@ -1,8 +1,11 @@
 #include "app/subcommands.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/convert_command.h"
 #include "app/record_command.h"
@@ -135,6 +138,18 @@ bool ReadNumber32(const char* text, unsigned long* value) {
     if (*end != '\0' || errno == ERANGE || number > 0xFFFFFFFFull) return false;
     *value = static_cast<unsigned long>(number);
     return true;
+}
+
+bool OutputDirectoryExists(const char* command, const char* path) {
+    std::string directory = path;
+    size_t slash = directory.find_last_of('/');
+    if (slash == std::string::npos) return true;
+    directory.resize(slash == 0 ? 1 : slash);
+    struct stat status {};
+    int error = stat(directory.c_str(), &status) != 0 ? errno : S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
+    if (error != ENOENT && error != ENOTDIR) return true;  // any other trouble is the write's to tell
+    std::fprintf(stderr, "lens %s: cannot write %s: %s\n", command, path, std::strerror(error));
+    return false;
 }
 
 bool ReadSubcommandFilters(const char* command, const char* path) {

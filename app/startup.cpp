@@ -51,7 +51,7 @@ void StartEmulatedCard(bool withScreen) {
         };
     } else {
         wireFeedReport = [](const char* text) {
-            if (text[0] != '\0') std::fprintf(stderr, "\nlens: %s\n", text);
+            if (text[0] != '\0') std::fprintf(stderr, "\n%s: %s\n", MessageName(), text);
         };
     }
     StartEmulatedMachine(choice.wireFeed, speed);

@@ -160,10 +160,15 @@ bool ReadSubcommandFilters(const char* command, const char* path) {
         std::fprintf(stderr, "lens %s: cannot read %s: %s\n", command, path, std::strerror(error));
         return false;
     }
+    int64_t size = DataFileSize(&setFile);
     ReadFilterSet(&setFile);
     bool failed = setFile.failed;
     int error = setFile.error;
     DataFileClose(&setFile);
+    // The warning Fetch shows, on standard error.
+    if (!failed && size != static_cast<int64_t>(kFilterSetSize))
+        std::fprintf(stderr, "lens %s: Filter set file of %lld bytes, not 3120: loaded as far as it goes\n", command,
+                     static_cast<long long>(size));
     if (!failed) return true;
     std::fprintf(stderr, "lens %s: cannot read %s: %s\n", command, path, std::strerror(error));
     return false;

@@ -83,6 +83,7 @@ TEST_P(RefusalTest, OneLineStatusAndNothingWritten) {
     ASSERT_TRUE(result.started);
     EXPECT_EQ(result.status, GetParam().status);
     EXPECT_TRUE(IsOneLineMentioning(result.err, GetParam().mention));
+    EXPECT_TRUE(result.err.starts_with("lens " + GetParam().arguments[0] + ": ")) << result.err;
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(DirectoryNames(scratch.path()), before) << "no output file, no temporary";
 }
@@ -154,6 +155,7 @@ const RefusalCase kRefusals[] = {
     {"RecordFirstFrameDamaged", {"record", "-r", "badfirst.pcap", "-w", "out.log"}, 2, "badfirst.pcap"},
     {"RecordReplayDirectory", {"record", "-r", "folder", "-w", "out.log"}, 2, "folder"},
     {"RecordUnknownInterface", {"record", "-i", "nosuch0", "-w", "out.log"}, 2, "nosuch0"},
+    {"RecordUnknownUser", {"record", "-Z", "no-such-user-here", "-w", "out.log"}, 2, "no-such-user-here"},
     {"RecordMissingFilterSet", {"record", "--filters", "gone.fil", "-w", "out.log"}, 2, "gone.fil"},
     {"RecordFilterSetDirectory", {"record", "--filters", "folder", "-w", "out.log"}, 2, "folder"},
     {"RecordIntoMissingDirectory", {"record", "-c", "5", "-w", "nowhere/out.log"}, 2, "nowhere/out.log"},
@@ -171,6 +173,23 @@ const RefusalCase kRefusals[] = {
 
 INSTANTIATE_TEST_SUITE_P(Subcommands, RefusalTest, ::testing::ValuesIn(kRefusals),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// A filter set of another size than 3120 bytes is read as far as it goes,
+// with the warning the screen gives, on standard error.
+TEST(SubcommandFilterSetTest, AFileOfAnotherSizeIsWarnedOf) {
+    ScratchDirectory scratch;
+    MakeInputs();
+    WriteBytes("short.fil", Bytes(100, 0));
+    for (std::vector<std::string> arguments :
+         {std::vector<std::string>{"report", "good.log", "--filters", "short.fil", "-o", "out.asc"},
+          std::vector<std::string>{"record", "-r", "good.pcap", "--topspeed", "--filters", "short.fil", "-w", "out.log"}}) {
+        ChildResult result = RunLens(arguments);
+        ASSERT_TRUE(result.started);
+        EXPECT_EQ(result.status, 0) << result.err;
+        std::string warning = "lens " + arguments[0] + ": Filter set file of 100 bytes, not 3120: loaded as far as it goes\n";
+        EXPECT_TRUE(result.err.starts_with(warning)) << result.err;
+    }
+}
 
 // A write that fails on the way (the file-size limit): status 1, one line,
 // and neither the output nor its temporary is left.
@@ -364,6 +383,8 @@ TEST_P(KeptFramesTest, TheFirstOrTheLast10000) {
     if (GetParam().wrap) arguments.push_back("--wrap");
     ChildResult result = RunLens(arguments);
     ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(IsOneLineMentioning(result.err, std::string("the report takes the ") +
+                                                    (GetParam().wrap ? "last" : "first") + " 10000"));
     std::vector<std::string> lines = Lines(result.out);
     ASSERT_EQ(lines.size(), 3u + 10000u) << "the rule, an empty line, the column header and 10000 frames";
     int first = GetParam().wrap ? kFrames - 10000 : 0;

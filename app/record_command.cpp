@@ -148,45 +148,6 @@ constexpr int kOptionCount = sizeof kOptions / sizeof kOptions[0];
 
 const Subcommand& Self() { return *FindSubcommand(kCommand); }
 
-// Before the source opens: SIGINT, SIGTERM and the end of --duration
-// interrupt a wait for a FIFO's writer or a stream's header.
-void CatchStopsWhileOpening() {
-    struct sigaction action {};
-    action.sa_handler = RequestStop;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    action.sa_handler = PassDuration;
-    sigaction(SIGALRM, &action, nullptr);
-    if (options.duration <= 0) return;
-    itimerval timer{};
-    timer.it_value.tv_sec = static_cast<time_t>(options.duration);
-    timer.it_value.tv_usec = static_cast<suseconds_t>((options.duration - std::floor(options.duration)) * 1e6);
-    if (timer.it_value.tv_sec == 0 && timer.it_value.tv_usec == 0) timer.it_value.tv_usec = 1;
-    setitimer(ITIMER_REAL, &timer, nullptr);
-}
-
-// The source open (its FIFO or stream header read), the stops are those of the trace.
-void StopCatchingWhileOpening() {
-    itimerval none{};
-    setitimer(ITIMER_REAL, &none, nullptr);
-    std::signal(SIGALRM, SIG_IGN);
-}
-
-// The -r source, deferred to here; false after its one line (1 when a
-// stop ended the wait, else 2 in *status).
-bool OpenReplaySource(int* status) {
-    if (options.readPath == nullptr) return true;
-    CatchStopsWhileOpening();
-    SetStreamOpenStop(StoppedWhileOpening);
-    bool opened = SourceOption("read", options.readPath);
-    SetStreamOpenStop(nullptr);
-    StopCatchingWhileOpening();
-    *status = StoppedWhileOpening() ? SUBCOMMAND_FAILED : SUBCOMMAND_REFUSED;
-    return opened;
-}
-
 // Without the privileges to capture, a live interface is opened at once, so
 // that one this user may not capture on is refused before anything is
 // written, in words that say what to do.
@@ -214,6 +175,46 @@ void CatchStops() {
     // pipe whose reader has gone fails with EPIPE: both are write errors.
     std::signal(SIGXFSZ, SIG_IGN);
     std::signal(SIGPIPE, SIG_IGN);
+}
+
+// Before the source opens: SIGINT, SIGTERM and the end of --duration
+// interrupt a wait for a FIFO's writer or a stream's header.
+void CatchStopsWhileOpening() {
+    struct sigaction action {};
+    action.sa_handler = RequestStop;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    action.sa_handler = PassDuration;
+    sigaction(SIGALRM, &action, nullptr);
+    if (options.duration <= 0) return;
+    itimerval timer{};
+    timer.it_value.tv_sec = static_cast<time_t>(options.duration);
+    timer.it_value.tv_usec = static_cast<suseconds_t>((options.duration - std::floor(options.duration)) * 1e6);
+    if (timer.it_value.tv_sec == 0 && timer.it_value.tv_usec == 0) timer.it_value.tv_usec = 1;
+    setitimer(ITIMER_REAL, &timer, nullptr);
+}
+
+// The source open, the stops are those of the trace from here on.
+void StopCatchingWhileOpening() {
+    itimerval none{};
+    setitimer(ITIMER_REAL, &none, nullptr);
+    std::signal(SIGALRM, SIG_IGN);
+    CatchStops();
+}
+
+// The -r source, deferred to here; false after its one line (1 when a
+// stop ended the wait, else 2 in *status).
+bool OpenReplaySource(int* status) {
+    if (options.readPath == nullptr) return true;
+    CatchStopsWhileOpening();
+    SetStreamOpenStop(StoppedWhileOpening);
+    bool opened = SourceOption("read", options.readPath);
+    SetStreamOpenStop(nullptr);
+    StopCatchingWhileOpening();
+    *status = StoppedWhileOpening() ? SUBCOMMAND_FAILED : SUBCOMMAND_REFUSED;
+    return opened;
 }
 
 uint64_t StoredSoFar() { return static_cast<uint64_t>(bufferPool.earlierPasses) + bufferPool.nextIndex; }

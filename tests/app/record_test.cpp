@@ -537,4 +537,35 @@ TEST(RecordPrivilegeTest, AnInterfaceThatMayNotBeCapturedOnIsRefusedSayingWhatTo
         EXPECT_TRUE(DirectoryNames(scratch.path()).empty());
     }
 }
+// A stream cut short part way (the writer killed within a record) keeps
+// its intact frames, written, with status 1 and its notice as the warning.
+TEST(RecordStreamTest, AStreamCutShortKeepsItsIntactFrames) {
+    ScratchDirectory scratch;
+    MakeInputs();
+    Bytes cut = ReadBytes("frames.pcap");
+    cut.resize(cut.size() - 20);
+    WriteBytes("cut.pcap", cut);
+    setenv("TZ", kZone, 1);
+    ChildResult result =
+        RunChild({"sh", "-c", std::string("cat cut.pcap | '") + kLensBinary + "' record -r - -w out.log"});
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_NE(LastLine(result.err).find("ended after"), std::string::npos) << result.err;
+    LogFile log;
+    ASSERT_TRUE(ParseLog(ReadBytes("out.log"), &log));
+    EXPECT_EQ(log.records.size(), static_cast<size_t>(kFrames - 1));
+}
+
+// Started as root by sudo, with the user but not the group to become:
+// refused, not left root.
+TEST(RecordUserTest, SudoUserWithoutItsGroupIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root";
+    ScratchDirectory scratch;
+    ChildResult result = RunChild({"env", "SUDO_UID=65534", kLensBinary, "record", "-c", "1", "-w", "out.log"});
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_TRUE(IsOneLineMentioning(result.err, "lens record: SUDO_UID is set without SUDO_GID")) << result.err;
+    EXPECT_TRUE(DirectoryNames(scratch.path()).empty());
+}
+
 }  // namespace

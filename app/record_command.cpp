@@ -50,6 +50,8 @@ struct RecordOptions {
     double duration;      // seconds; 0: no limit
     uint16_t frameSize;
     bool wrap;
+    // --duration counts from here, a wait for the source included.
+    std::chrono::steady_clock::time_point start;
 };
 RecordOptions options = {};
 
@@ -254,8 +256,8 @@ enum class RecordStop { Count, Duration, Signal, PoolFull, EndTrigger, SourceEnd
 RecordStop RunRecordLoop() {
     Progress progress{isatty(STDERR_FILENO) == 1, {}, {}};
     progress.start = progress.last = std::chrono::steady_clock::now();
-    auto end = progress.start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                    std::chrono::duration<double>(options.duration));
+    auto end = options.start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                   std::chrono::duration<double>(options.duration));
     for (uint32_t step = 0; stopRequests.load() == 0; ++step) {
         uint64_t stored = StoredSoFar();
         if (options.count != 0 && stored >= options.count) return RecordStop::Count;
@@ -445,6 +447,7 @@ int RunRecordCommand(int argc, char** argv) {
     if (!ToStandardOutput() && !OutputDirectoryExists(kCommand, options.outPath)) return SUBCOMMAND_REFUSED;
     stopRequests.store(0);
     durationPassed.store(false);
+    options.start = std::chrono::steady_clock::now();
     int status = SUBCOMMAND_REFUSED;
     if (!OpenReplaySource(&status)) return status;
     if (!DecideSourceOptions()) return SUBCOMMAND_REFUSED;

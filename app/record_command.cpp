@@ -293,9 +293,10 @@ void SayWhyBeforeTheCount(RecordStop stop, uint64_t stored) {
     case RecordStop::PoolFull: why = "the pool is full (--wrap keeps the newest frames)"; break;
     case RecordStop::EndTrigger: why = "the end trigger fired"; break;
     case RecordStop::SourceEnded:
-        why = DeliveryFailed()                    ? "the source failed"
-              : adapterDriver == &replayDriver ? "the replayed frames ended"
-                                                : "the source ended";
+        why = DeliveryFailed() ? "the source failed"
+              : adapterDriver == &replayDriver || frameSourceChoice.wireFeed == &replayWireFeed
+                  ? "the replayed frames ended"
+                  : "the source ended";
         break;
     }
     std::fprintf(stderr, "lens record: stopped at %llu of %lu frames: %s\n", static_cast<unsigned long long>(stored),
@@ -303,8 +304,10 @@ void SayWhyBeforeTheCount(RecordStop stop, uint64_t stored) {
 }
 
 // A replay that ended part way keeps the frames before the damage, with
-// status 1: its notice is the warning.
-bool ReplayCutShort() {
+// status 1: its notice, or on the card's wire the feed's, is the warning.
+bool ReplayCutShort(RecordStop stop) {
+    if (frameSourceChoice.kind == FRAME_SOURCE_CARD && frameSourceChoice.wireFeed == &replayWireFeed)
+        return stop == RecordStop::SourceEnded && replayWireFeed.failure()[0] != '\0';  // the feed is over
     if (adapterDriver != &replayDriver) return false;
     return ReplayStreamOpen() ? ReplayStreamCutShort() : SourceNotice()[0] != '\0';
 }
@@ -411,8 +414,8 @@ int Record() {
         status = SUBCOMMAND_FAILED;
     } else if (SourceNotice()[0] != '\0') {
         std::fprintf(stderr, "lens record: %s\n", SourceNotice());
-        if (ReplayCutShort()) status = SUBCOMMAND_FAILED;
     }
+    if (status == SUBCOMMAND_DONE && ReplayCutShort(stop)) status = SUBCOMMAND_FAILED;
     SayWhyBeforeTheCount(stop, counts.stored);
     int written = WriteOutput();
     return written != SUBCOMMAND_DONE ? written : status;

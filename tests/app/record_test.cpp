@@ -448,6 +448,9 @@ const EarlyStopCase kEarlyStops[] = {
     {"PoolFull", {"-r", "frames.pcap", "--topspeed", "--far-memory", "100000", "-c", "30"}, 0, 20, "the pool is full"},
     {"ReplayEnded", {"-r", "frames.pcap", "--topspeed", "-c", "100"}, 0, kFrames, "the replayed frames ended"},
     {"ReplayCutShort", {"-r", "cut.pcap", "--topspeed", "-c", "100"}, 1, kFrames - 1, "the replayed frames ended"},
+    // At top speed the card may miss some: any number stored.
+    {"ReplayCutShortOnTheCardsWire", {"-r", "cut.pcap", "--adapter", "emulated", "--topspeed", "-c", "100"}, 1, 0,
+     "the replayed frames ended"},
     {"EndTrigger", {"-r", "frames.pcap", "--filters", "end-b.fil", "-c", "30"}, 0, 0, "the end trigger fired"},
     {"Duration", {"--duration", "0.2", "-c", "1000000"}, 0, 0, "--duration ran out"},
 };

@@ -22,6 +22,12 @@
 FrameSourceChoice frameSourceChoice = {FRAME_SOURCE_CARD, &simulatedWireFeed, 1.0};
 
 namespace {
+char messageName[32] = "lens";
+}  // namespace
+
+const char* MessageName() { return messageName; }
+
+namespace {
 struct CommandOption {
     const char* longName;  // without the leading dashes
     char shortName;        // 0 for none
@@ -45,7 +51,7 @@ bool SetFarMemory(const char* value) {
     errno = 0;
     long long bytes = std::strtoll(value, &end, 10);
     if (value[0] < '0' || value[0] > '9' || *end != '\0' || errno == ERANGE || bytes <= 0) {
-        std::fprintf(stderr, "lens: --far-memory needs a positive number of bytes, not '%s'\n", value);
+        std::fprintf(stderr, "%s: --far-memory needs a positive number of bytes, not '%s'\n", messageName, value);
         return false;
     }
     SetFarHeapBudget(bytes);
@@ -65,7 +71,7 @@ SourceOptions sourceOptions = {};
 
 bool SecondSource() {
     if (!sourceOptions.sourceChosen) return false;
-    std::fprintf(stderr, "lens: only one frame source may be given: -i IFACE or -r FILE\n");
+    std::fprintf(stderr, "%s: only one frame source may be given: -i IFACE or -r FILE\n", messageName);
     return true;
 }
 
@@ -73,7 +79,7 @@ bool CaptureLive(const char* name) {
     if (SecondSource()) return false;
     char message[SOURCE_MESSAGE_SIZE];
     if (!SelectLiveInterface(name, message, sizeof message)) {
-        std::fprintf(stderr, "lens: %s\n", message);
+        std::fprintf(stderr, "%s: %s\n", messageName, message);
         return false;
     }
     SelectAdapterDriver(&liveCaptureDriver);
@@ -87,7 +93,7 @@ bool ReplayFile(const char* path) {
     if (SecondSource()) return false;
     char message[SOURCE_MESSAGE_SIZE];
     if (!SelectReplayFile(path, message, sizeof message)) {
-        std::fprintf(stderr, "lens: %s\n", message);
+        std::fprintf(stderr, "%s: %s\n", messageName, message);
         return false;
     }
     SelectAdapterDriver(&replayDriver);
@@ -109,13 +115,13 @@ bool ReplayAtTopSpeed(const char*) {
 bool ListInterfaces(const char*) {
     char message[SOURCE_MESSAGE_SIZE];
     if (ListCaptureInterfaces(stdout, message, sizeof message)) return true;
-    std::fprintf(stderr, "lens: %s\n", message);
+    std::fprintf(stderr, "%s: %s\n", messageName, message);
     return false;
 }
 
 bool ChooseAdapter(const char* value) {
     if (std::strcmp(value, "host") != 0 && std::strcmp(value, "emulated") != 0) {
-        std::fprintf(stderr, "lens: --adapter takes host or emulated, not '%s'\n", value);
+        std::fprintf(stderr, "%s: --adapter takes host or emulated, not '%s'\n", messageName, value);
         return false;
     }
     sourceOptions.adapterAsked = value;
@@ -128,7 +134,7 @@ bool StreamOptionsAgree() {
     if (!sourceOptions.streamChosen || sourceOptions.adapterAsked == nullptr ||
         std::strcmp(sourceOptions.adapterAsked, "emulated") != 0)
         return true;
-    std::fprintf(stderr, "lens: --adapter emulated replays files, not a stream on -r\n");
+    std::fprintf(stderr, "%s: --adapter emulated replays files, not a stream on -r\n", messageName);
     return false;
 }
 
@@ -136,7 +142,7 @@ bool StreamOptionsAgree() {
 bool SourceOptionsAgree() {
     if (!StreamOptionsAgree()) return false;
     if (!sourceOptions.topSpeedAsked || sourceOptions.replayChosen) return true;
-    std::fprintf(stderr, "lens: --topspeed needs -r FILE\n");
+    std::fprintf(stderr, "%s: --topspeed needs -r FILE\n", messageName);
     return false;
 }
 
@@ -228,7 +234,9 @@ CommandLineResult ParseCommandLine(int argc, char** argv) {
     // A first argument that names a subcommand hands it the rest.
     if (argc > 1) {
         if (const Subcommand* command = FindSubcommand(argv[1])) {
+            std::snprintf(messageName, sizeof messageName, "lens %s", command->name);
             subcommandStatus = command->run(argc - 2, argv + 2);
+            std::snprintf(messageName, sizeof messageName, "lens");
             return COMMAND_LINE_SUBCOMMAND;
         }
     }

@@ -25,6 +25,10 @@ struct FrameSourceChoice {
 };
 extern FrameSourceChoice frameSourceChoice;
 
+// What the command line's messages begin with: "lens", or "lens NAME"
+// while the subcommand NAME runs.
+const char* MessageName();
+
 // The exit status of the subcommand the command line named.
 int SubcommandStatus();
 

@@ -72,9 +72,14 @@ int RunConvertCommand(int argc, char** argv) {
         std::fprintf(stderr, "lens convert: --records needs OUT to be a .log file\n");
         return SUBCOMMAND_REFUSED;
     }
+    if (!OutputDirectoryExists(kConvertCommand, outPath)) return SUBCOMMAND_REFUSED;
     StampPoolHeader();
+    convertInputCutShort = false;
     uint16_t largest = 0;
     if (!CheckConvertInputs(paths, &largest)) return SUBCOMMAND_REFUSED;
+    // A file's frame size may be below the smallest a pool has: the output
+    // is never smaller, and a pcap's snapshot length never 0.
+    if (largest < kMinFrameSize) largest = kMinFrameSize;
     uint16_t frameSize = convertSettings.frameSize != 0 ? convertSettings.frameSize : largest;
     int status = EndsInLog(outPath) ? ConvertToPoolFiles(outPath, frameSize) : ConvertToPcap(outPath, largest);
     FreeHeadlessPool();

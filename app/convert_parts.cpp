@@ -9,6 +9,7 @@
 #include "files/pool_file.h"
 
 ConvertSettings convertSettings = {};
+bool convertInputCutShort = false;
 std::vector<InputPlan> convertInputs;
 
 uint16_t InputFrameSize(const InputFile& input) {
@@ -42,34 +43,100 @@ void ConvertReadFailed(const char* path, const char* reason) {
 bool AlwaysGoOn(uint16_t) { return true; }
 
 RecordClock FileClock(const char* path) {
-    OsDate date{};
-    OsGetDate(&date);
-    ReadFileDate(path, &date);
-    return RecordClock{date, 0, 0, false, 0, 0, -1};
+    RecordClock clock{};
+    OsGetDate(&clock.date);
+    ReadFileDate(path, &clock.date);
+    return clock;
 }
 
-timeval MomentOf(RecordClock* clock, const FrameRecord* record) {
-    uint32_t secondOfDay = record->hour * 3600u + record->minute * 60u + record->second;
-    uint32_t timeOfDay = secondOfDay * 100u + record->hundredths;
-    if (clock->started && timeOfDay < clock->lastTimeOfDay) ++clock->dayOffset;
-    clock->started = true;
-    clock->lastTimeOfDay = timeOfDay;
-    if (clock->cachedDay != clock->dayOffset || clock->cachedSecondOfDay != secondOfDay || clock->cachedMoment == -1) {
+namespace {
+// The local date `days` after the one in `local`, as the calendar has it.
+std::tm DayAfter(const std::tm& local, int days) {
+    std::tm day{};
+    day.tm_year = local.tm_year;
+    day.tm_mon = local.tm_mon;
+    day.tm_mday = local.tm_mday + days;
+    day.tm_hour = 12;
+    timegm(&day);
+    return day;
+}
+
+bool Later(time_t second, uint32_t hundredths, const RecordClock& clock) {
+    return !clock.started || second > clock.second || (second == clock.second && hundredths >= clock.hundredths);
+}
+
+// The earliest instant on a local date at a local time of day, not before
+// the clock's last one: -1 when there is none that day (the clocks
+// skipped that time, or it came before). Summer time or not, each is
+// tried: in the hour that comes twice, both are that time of day.
+time_t EarliestOn(const std::tm& day, const FrameRecord* record, const RecordClock& clock) {
+    time_t best = -1;
+    for (int summer = 0; summer <= 1; ++summer) {
         std::tm local{};
-        local.tm_year = clock->date.year - 1900;
-        local.tm_mon = clock->date.month - 1;
-        local.tm_mday = clock->date.day + clock->dayOffset;
+        local.tm_year = day.tm_year;
+        local.tm_mon = day.tm_mon;
+        local.tm_mday = day.tm_mday;
+        local.tm_hour = record->hour;
+        local.tm_min = record->minute;
+        local.tm_sec = record->second;
+        local.tm_isdst = summer;
+        time_t moment = std::mktime(&local);
+        bool thatTime = local.tm_year == day.tm_year && local.tm_mon == day.tm_mon && local.tm_mday == day.tm_mday &&
+                        local.tm_hour == record->hour && local.tm_min == record->minute && local.tm_sec == record->second;
+        if (thatTime && Later(moment, record->hundredths, clock) && (best == -1 || moment < best)) best = moment;
+    }
+    return best;
+}
+
+// Day by day from the last instant's date (the file's for the first
+// record). A time the clocks skipped is placed as mktime places it.
+time_t Search(const RecordClock& clock, const FrameRecord* record) {
+    std::tm from{};
+    if (clock.started) {
+        from = clock.local;
+    } else {
+        from.tm_year = clock.date.year - 1900;
+        from.tm_mon = clock.date.month - 1;
+        from.tm_mday = clock.date.day;
+    }
+    for (int days = 0; days < 3; ++days) {
+        time_t moment = EarliestOn(DayAfter(from, days), record, clock);
+        if (moment != -1) return moment;
+    }
+    for (int days = 0;; ++days) {
+        std::tm local = DayAfter(from, days);
         local.tm_hour = record->hour;
         local.tm_min = record->minute;
         local.tm_sec = record->second;
         local.tm_isdst = -1;
-        clock->cachedMoment = std::mktime(&local);
-        clock->cachedDay = clock->dayOffset;
-        clock->cachedSecondOfDay = secondOfDay;
+        time_t moment = std::mktime(&local);
+        if (Later(moment, record->hundredths, clock) || days == 2) return moment;
     }
-    timeval moment{};
-    moment.tv_sec = clock->cachedMoment;
-    moment.tv_usec = static_cast<suseconds_t>(record->hundredths % 100u) * 10000;
-    return moment;
 }
+}  // namespace
 
+timeval MomentOf(RecordClock* clock, const FrameRecord* record) {
+    uint32_t secondOfDay = record->hour * 3600u + record->minute * 60u + record->second;
+    time_t moment = -1;
+    if (clock->started && secondOfDay == clock->secondOfDay && record->hundredths >= clock->hundredths) {
+        moment = clock->second;  // the same second
+    } else if (clock->started && secondOfDay > clock->secondOfDay) {
+        // Later the same day, unless the clocks changed in between.
+        time_t ahead = clock->second + (secondOfDay - clock->secondOfDay);
+        std::tm local{};
+        localtime_r(&ahead, &local);
+        if (static_cast<uint32_t>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) == secondOfDay &&
+            local.tm_mday == clock->local.tm_mday)
+            moment = ahead;
+    }
+    if (moment == -1) moment = Search(*clock, record);
+    if (moment != clock->second || !clock->started) localtime_r(&moment, &clock->local);
+    clock->started = true;
+    clock->second = moment;
+    clock->hundredths = record->hundredths;
+    clock->secondOfDay = secondOfDay;
+    timeval result{};
+    result.tv_sec = moment;
+    result.tv_usec = static_cast<suseconds_t>(record->hundredths % 100u) * 10000;
+    return result;
+}

@@ -7,6 +7,7 @@
 #include <sys/time.h>
 
 #include <cstdint>
+#include <ctime>
 #include <vector>
 
 #include "app/pool_input.h"
@@ -20,6 +21,9 @@ struct ConvertSettings {
     uint16_t records;    // a buffer-pool file's records at most; 0: 10000
 };
 extern ConvertSettings convertSettings;
+// An input was cut short part way: its intact frames are written, and the
+// convert ends with status 1.
+extern bool convertInputCutShort;
 
 // What the check found of an input, and where it is read ahead.
 struct InputPlan {
@@ -47,18 +51,18 @@ void ConvertReadFailed(const char* path, const char* reason);
 // The progress test of Put's and Get's code: a convert never stops.
 bool AlwaysGoOn(uint16_t index);
 
-// The moments of a buffer-pool file's records: the file's date (the local
-// date of its modification time) plus each time of day, a day later each
-// time the time of day steps back.
+// The moments of a buffer-pool file's records: each is the earliest
+// instant, not before the record before it, whose local time of day is
+// the record's; the first is on the file's date (the local date of its
+// modification time). Across midnight the date moves on, and across a
+// change of the clocks the hour that comes twice is taken in its turn.
 struct RecordClock {
-    OsDate date;
-    int dayOffset;
-    uint32_t lastTimeOfDay;  // hundredths since midnight
+    OsDate date;           // of the first record
     bool started;
-    // mktime is costly: the moment of the last second asked is kept.
-    int cachedDay;
-    uint32_t cachedSecondOfDay;
-    time_t cachedMoment;
+    time_t second;         // the instant of the record before, whole seconds
+    uint32_t hundredths;   // and its hundredths
+    uint32_t secondOfDay;  // its local time of day
+    std::tm local;         // its local date and time
 };
 RecordClock FileClock(const char* path);
 timeval MomentOf(RecordClock* clock, const FrameRecord* record);

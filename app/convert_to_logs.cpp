@@ -144,9 +144,15 @@ bool LoadPoolFileFrames(FrameFeed* feed) {
         ConvertReadFailed(input->path, std::strerror(input->poolFile->error));
         return false;
     }
+    if (PoolFileCutShort(*input)) {
+        WarnCutShort(kConvertCommand, *input, bufferPool.heldCount, nullptr);
+        convertInputCutShort = true;
+    }
     feed->frameSize = bufferPool.frameSize;
     feed->headers.resize(bufferPool.heldCount);
-    feed->bytes.resize(size_t{bufferPool.heldCount} * bufferPool.frameSize);
+    // One byte more than the frames need: never empty, so that every frame
+    // has an address even at frame size 0.
+    feed->bytes.resize(size_t{bufferPool.heldCount} * bufferPool.frameSize + 1);
     feed->next = 0;
     for (uint16_t i = 0; i < bufferPool.heldCount; ++i) {
         const FrameRecord* record = FrameTable[i];
@@ -154,7 +160,8 @@ bool LoadPoolFileFrames(FrameFeed* feed) {
         header.ts = MomentOf(&clock, record);
         header.caplen = PoolHeldBytes(i);
         header.len = RecordLength(record);
-        std::memcpy(&feed->bytes[size_t{i} * bufferPool.frameSize], RecordBytes(record) + REC_DATA, header.caplen);
+        std::memcpy(feed->bytes.data() + size_t{i} * bufferPool.frameSize, RecordBytes(record) + REC_DATA,
+                    header.caplen);
     }
     return true;
 }
@@ -177,16 +184,20 @@ bool FeedPoolFile(FrameFeed* feed) {
 int NextFrame(FrameFeed* feed, pcap_pkthdr** header, const u_char** bytes) {
     for (;;) {
         if (feed->open && feed->input.kind == InputKind::Capture) {
-            int got = pcap_next_ex(feed->input.capture, header, bytes);
-            if (got == 1) return 1;
-            if (got != PCAP_ERROR_BREAK) {
+            CaptureRead read = NextCaptureFrame(&feed->input, header, bytes);
+            if (read == CaptureRead::Frame) return 1;
+            if (read == CaptureRead::Failed) {
                 ConvertReadFailed(feed->input.path, pcap_geterr(feed->input.capture));
                 return -1;
+            }
+            if (read == CaptureRead::CutShort) {
+                WarnCutShort(kConvertCommand, feed->input, feed->input.framesRead, pcap_geterr(feed->input.capture));
+                convertInputCutShort = true;
             }
         } else if (feed->open && feed->next < feed->headers.size()) {
             feed->current = feed->headers[feed->next];
             *header = &feed->current;
-            *bytes = &feed->bytes[feed->next * feed->frameSize];
+            *bytes = feed->bytes.data() + feed->next * feed->frameSize;
             ++feed->next;
             return 1;
         }
@@ -243,5 +254,5 @@ int ConvertToPoolFiles(const char* outPath, uint16_t frameSize) {
         AbandonWrittenFiles();
         return status;
     }
-    return KeepWrittenFiles() ? SUBCOMMAND_DONE : SUBCOMMAND_FAILED;
+    return KeepWrittenFiles() && !convertInputCutShort ? SUBCOMMAND_DONE : SUBCOMMAND_FAILED;
 }

@@ -83,19 +83,29 @@ void DumpRecord(RecordClock* clock, uint16_t index) {
     pcap_dump(reinterpret_cast<u_char*>(pcapOut.dumper), &header, RecordBytes(record) + REC_DATA);
 }
 
+void NoteCutShortPoolFile(const InputFile& input, uint64_t frames) {
+    if (!PoolFileCutShort(input)) return;
+    WarnCutShort(kConvertCommand, input, frames, nullptr);
+    convertInputCutShort = true;
+}
+
 // Get's code reads the file a pool's worth at a time, each read going on
 // where the last stopped; a small pool stays in the processor's caches.
 bool PoolFileToPcap(InputFile* input) {
     RecordClock clock = FileClock(input->path);
     if (!SizeHeadlessPool(kConvertCommand, input->layout.frameSize, kPoolFileChunk, false)) return false;
+    uint64_t frames = 0;
     for (;;) {
         if (LoadPoolRecords(input->poolFile, input->layout, AlwaysGoOn) == PoolLoadStatus::ReadError) {
             ConvertReadFailed(input->path, std::strerror(input->poolFile->error));
             return false;
         }
         for (uint16_t i = 0; i < bufferPool.heldCount; ++i) DumpRecord(&clock, i);
-        if (bufferPool.heldCount < bufferPool.allocatedCount) return true;
+        frames += bufferPool.heldCount;
+        if (bufferPool.heldCount < bufferPool.allocatedCount) break;
     }
+    NoteCutShortPoolFile(*input, frames);
+    return true;
 }
 
 // A file read ahead into memory: Get's code reads it a pool's worth at a
@@ -105,15 +115,18 @@ void PoolImageToPcap(InputFile* input, uint8_t* image) {
     RecordClock clock = FileClock(input->path);
     DataFile* file = input->poolFile;
     FreeHeadlessPool();
+    uint64_t frames = 0;
     for (;;) {
         int64_t left = (DataFileSize(file) - file->position) / input->layout.recordSize;
-        if (left <= 0) return;
+        if (left <= 0) break;
         uint16_t count = left > kMaxFrames ? kMaxFrames : static_cast<uint16_t>(left);
         PointPoolAt(image + file->position, input->layout.frameSize, count);
         LoadPoolRecords(file, input->layout, AlwaysGoOn);  // from memory: it cannot fail
         for (uint16_t i = 0; i < bufferPool.heldCount; ++i) DumpRecord(&clock, i);
+        frames += bufferPool.heldCount;
         ForgetPoolRecords();
     }
+    NoteCutShortPoolFile(*input, frames);
 }
 
 bool CaptureToPcap(InputFile* input) {
@@ -121,18 +134,24 @@ bool CaptureToPcap(InputFile* input) {
     if (!SizeHeadlessPool(kConvertCommand, InputFrameSize(*input), 1, false)) return false;
     pcap_pkthdr* header = nullptr;
     const u_char* bytes = nullptr;
-    int got = 0;
     FrameRecord* record = FrameTable[0];
-    while ((got = pcap_next_ex(input->capture, &header, &bytes)) == 1) {
+    CaptureRead got = CaptureRead::End;
+    while ((got = NextCaptureFrame(input, &header, &bytes)) == CaptureRead::Frame) {
         pcap_pkthdr out = *header;
         out.caplen = FillRecord(record, bufferPool.frameSize, *header, bytes);
         out.len = RecordLength(record);
         out.ts.tv_usec = static_cast<suseconds_t>(record->hundredths) * 10000;
         pcap_dump(reinterpret_cast<u_char*>(pcapOut.dumper), &out, RecordData(record));
     }
-    if (got == PCAP_ERROR_BREAK) return true;
-    ConvertReadFailed(input->path, pcap_geterr(input->capture));
-    return false;
+    if (got == CaptureRead::Failed) {
+        ConvertReadFailed(input->path, pcap_geterr(input->capture));
+        return false;
+    }
+    if (got == CaptureRead::CutShort) {
+        WarnCutShort(kConvertCommand, *input, input->framesRead, pcap_geterr(input->capture));
+        convertInputCutShort = true;
+    }
+    return true;
 }
 
 // The largest file read ahead: any buffer-pool file of 10000 records of
@@ -206,6 +225,6 @@ int ConvertToPcap(const char* outPath, uint16_t snapshot) {
         FinishPcapOut(outPath, false);
         return SUBCOMMAND_FAILED;
     }
-    return FinishPcapOut(outPath, true) ? SUBCOMMAND_DONE : SUBCOMMAND_FAILED;
+    return FinishPcapOut(outPath, true) && !convertInputCutShort ? SUBCOMMAND_DONE : SUBCOMMAND_FAILED;
 }
 

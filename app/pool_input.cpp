@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "capture/buffer_pool.h"
+#include "capture/pool_header.h"
 
 namespace {
 constexpr uint32_t kLongestLength = 65535;  // what a record's 16-bit length says, as the live source caps it
@@ -32,6 +33,67 @@ void PopulateBlock(void* base, size_t length) {
 }
 
 DataFile inputPoolFile;
+
+// Compressed files are told by the name of their compression.
+struct Compression {
+    const char* name;
+    uint8_t magic[6];
+    size_t length;
+};
+const Compression kCompressions[] = {
+    {"gzip", {0x1F, 0x8B}, 2},
+    {"xz", {0xFD, '7', 'z', 'X', 'Z', 0}, 6},
+    {"bzip2", {'B', 'Z', 'h'}, 3},
+    {"zstd", {0x28, 0xB5, 0x2F, 0xFD}, 4},
+};
+
+const char* CompressionOf(const uint8_t* head, size_t got) {
+    for (const Compression& compression : kCompressions)
+        if (got >= compression.length && std::memcmp(head, compression.magic, compression.length) == 0)
+            return compression.name;
+    return nullptr;
+}
+
+bool IsOldRecord(const uint8_t* record) {
+    uint16_t length = static_cast<uint16_t>(record[36] | record[37] << 8);
+    return record[32] < 24 && record[33] < 60 && record[34] < 60 && record[35] < 100 && length <= kMaxFrameSize;
+}
+
+constexpr size_t kOldRecordsAtATime = 256;
+
+// A version 1.0 file has no marker of its own: it is told by its records,
+// which are whole, each with a time of day and a length that a frame can
+// have. nullptr when the file is one (it is then at its start), else why
+// it is refused.
+const char* WhyNotOldPoolFile(DataFile* file) {
+    int64_t size = DataFileSize(file);
+    static uint8_t chunk[kOldRecordSize * kOldRecordsAtATime];
+    size_t got = DataFileRead(file, chunk, sizeof chunk);
+    if (file->failed) return std::strerror(file->error);
+    static char reason[80];
+    if (const char* compression = CompressionOf(chunk, got)) {
+        std::snprintf(reason, sizeof reason, "compressed with %s: uncompress it first", compression);
+        return reason;
+    }
+    const char* notOne = "neither a capture (pcap, pcapng) nor a buffer-pool file";
+    if (size <= 0 || size % kOldRecordSize != 0) return notOne;
+    for (;;) {
+        for (size_t at = 0; at + kOldRecordSize <= got; at += kOldRecordSize)
+            if (!IsOldRecord(chunk + at)) return notOne;
+        if (got < sizeof chunk) break;
+        got = DataFileRead(file, chunk, sizeof chunk);
+        if (file->failed) return std::strerror(file->error);
+    }
+    return DataFileRewind(file) ? nullptr : std::strerror(file->error);
+}
+
+// A file of the current version whose first record is not whole is
+// damaged from its start, as a capture whose first record cannot be read.
+bool FirstRecordCutShort(const DataFile* file, const PoolFileLayout& layout) {
+    int64_t size = DataFileSize(file);
+    int64_t records = size - static_cast<int64_t>(sizeof(PoolHeader));
+    return !layout.oldVersion && records > 0 && records < layout.recordSize;
+}
 
 bool IsCaptureMagic(const uint8_t* head, size_t got) {
     if (got < 4) return false;
@@ -65,8 +127,22 @@ bool OpenCapture(const char* command, const char* path, InputFile* input) {
         pcap_close(capture);
         return false;
     }
+    pcap_pkthdr* header = nullptr;
+    const u_char* bytes = nullptr;
+    int first = pcap_next_ex(capture, &header, &bytes);
+    if (first != 1 && first != PCAP_ERROR_BREAK) {
+        std::fprintf(stderr, "lens %s: cannot read %s: its first frame is damaged: %s\n", command, path,
+                     pcap_geterr(capture));
+        pcap_close(capture);
+        return false;
+    }
     input->kind = InputKind::Capture;
     input->capture = capture;
+    input->firstRead = first;
+    if (first == 1) {
+        input->firstHeader = *header;
+        input->firstBytes = bytes;
+    }
     return true;
 }
 
@@ -87,6 +163,15 @@ bool OpenPoolFileAt(const char* command, const char* path, DataFile* file, Input
     }
     if (status != PoolLoadStatus::Loaded) {
         std::fprintf(stderr, "lens %s: cannot read %s: damaged header or shorter than 16 bytes\n", command, path);
+        return false;
+    }
+    if (input->layout.oldVersion) {
+        if (const char* reason = WhyNotOldPoolFile(file)) {
+            std::fprintf(stderr, "lens %s: cannot read %s: %s\n", command, path, reason);
+            return false;
+        }
+    } else if (FirstRecordCutShort(file, input->layout)) {
+        std::fprintf(stderr, "lens %s: cannot read %s: damaged: its first record is cut short\n", command, path);
         return false;
     }
     input->kind = InputKind::PoolFile;
@@ -110,6 +195,7 @@ bool OpenInput(const char* command, const char* path, InputFile* input) {
     }
     if (IsCaptureMagic(head, got)) {
         DataFileClose(&inputPoolFile);
+        input->classicPcap = head[0] != 0x0A;
         return OpenCapture(command, path, input);
     }
     if (OpenPoolFileAt(command, path, &inputPoolFile, input)) return true;
@@ -122,6 +208,47 @@ void CloseInput(InputFile* input) {
     if (input->capture != nullptr) pcap_close(input->capture);
     input->capture = nullptr;
     input->poolFile = nullptr;
+}
+
+CaptureRead NextCaptureFrame(InputFile* input, pcap_pkthdr** header, const u_char** bytes) {
+    int got = input->firstRead;
+    if (got != 0) {
+        input->firstRead = 0;
+        *header = &input->firstHeader;
+        *bytes = input->firstBytes;
+    } else {
+        got = pcap_next_ex(input->capture, header, bytes);
+    }
+    if (got == 1) {
+        if (input->classicPcap) (*header)->ts.tv_sec = static_cast<time_t>(static_cast<uint32_t>((*header)->ts.tv_sec));
+        ++input->framesRead;
+        return CaptureRead::Frame;
+    }
+    if (got == PCAP_ERROR_BREAK) return CaptureRead::End;
+    std::FILE* stream = pcap_file(input->capture);
+    return stream != nullptr && std::ferror(stream) != 0 ? CaptureRead::Failed : CaptureRead::CutShort;
+}
+
+uint64_t WholeRecords(const InputFile& input) {
+    int64_t size = DataFileSize(input.poolFile);
+    int64_t records = size - (input.layout.oldVersion ? 0 : static_cast<int64_t>(sizeof(PoolHeader)));
+    return records > 0 ? static_cast<uint64_t>(records / input.layout.recordSize) : 0;
+}
+
+bool PoolFileCutShort(const InputFile& input) {
+    int64_t size = DataFileSize(input.poolFile);
+    int64_t records = size - (input.layout.oldVersion ? 0 : static_cast<int64_t>(sizeof(PoolHeader)));
+    return size >= 0 && records % input.layout.recordSize != 0;
+}
+
+void WarnCutShort(const char* command, const InputFile& input, uint64_t frames, const char* reason) {
+    // libpcap's reason runs on after a semicolon with byte counts.
+    const char* semicolon = reason != nullptr ? std::strchr(reason, ';') : nullptr;
+    int length = reason == nullptr ? 0 : semicolon != nullptr ? static_cast<int>(semicolon - reason)
+                                                               : static_cast<int>(std::strlen(reason));
+    std::fprintf(stderr, "lens %s: %s is cut short after %llu intact frame%s%s%.*s%s: those are kept\n", command,
+                 input.path, static_cast<unsigned long long>(frames), frames == 1 ? "" : "s", length > 0 ? " (" : "",
+                 length, reason != nullptr ? reason : "", length > 0 ? ")" : "");
 }
 
 uint16_t PoolFileRecords(const InputFile& input, uint16_t extra) {

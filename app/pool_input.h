@@ -22,17 +22,40 @@ struct InputFile {
     // A buffer-pool file: open at its first record.
     DataFile* poolFile;
     PoolFileLayout layout;
-    // A capture: open, Ethernet frames.
+    // A capture: open, Ethernet frames, its first frame read already (so
+    // that one damaged from its start is refused before anything is
+    // written) and handed out first.
     pcap_t* capture;
+    bool classicPcap;  // not pcapng: its seconds are 32 bits without sign
+    int firstRead;     // what pcap_next_ex gave for the first frame; 0: handed out
+    pcap_pkthdr firstHeader;
+    const u_char* firstBytes;
+    uint64_t framesRead;
 };
 
 // Opens IN and tells what it is. false after one line on standard error
-// naming `command`: missing, unreadable, damaged or not Ethernet.
+// naming `command`: missing, unreadable, damaged from its first record,
+// compressed, not Ethernet, or no capture nor buffer-pool file at all.
 bool OpenInput(const char* command, const char* path, InputFile* input);
 void CloseInput(InputFile* input);
 // IN as a buffer-pool file already open in `file`, on disk or in memory,
 // at its start; false as OpenInput is. CloseInput closes `file`.
 bool OpenPoolFileAt(const char* command, const char* path, DataFile* file, InputFile* input);
+
+enum class CaptureRead { Frame, End, CutShort, Failed };
+// The next frame of a capture. A pcap file's seconds are read as the
+// 32-bit count without sign that the format has, so that times after
+// January 2038 stay after it. CutShort: the file ends part way or is
+// damaged after its intact frames; Failed: the read itself failed.
+CaptureRead NextCaptureFrame(InputFile* input, pcap_pkthdr** header, const u_char** bytes);
+
+// The records a buffer-pool file holds whole, however many.
+uint64_t WholeRecords(const InputFile& input);
+// A buffer-pool file whose last record is not whole.
+bool PoolFileCutShort(const InputFile& input);
+// The one line of an input cut short part way, whose `frames` intact
+// frames are kept: `reason` may be nullptr.
+void WarnCutShort(const char* command, const InputFile& input, uint64_t frames, const char* reason);
 
 // The records a buffer-pool file holds whole, up to 10000; `extra` more
 // (still up to 10000) for a pool that must not wrap on the last one.

@@ -31,7 +31,7 @@ bool DropRootIfAsked(char* message, size_t size) {
 bool SetDropUser(const char* user) {
     char message[320];
     if (FindUserTarget(user, &dropUser, message, sizeof message)) return true;
-    std::fprintf(stderr, "lens: %s\n", message);
+    std::fprintf(stderr, "%s: %s\n", MessageName(), message);
     return false;
 }
 

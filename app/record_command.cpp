@@ -1,5 +1,6 @@
 #include "app/record_command.h"
 
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,8 +13,10 @@
 #include <cstring>
 
 #include "adapter/adapter.h"
+#include "adapter/pcap/live_source.h"
 #include "adapter/pcap/replay_source.h"
 #include "adapter/pcap/replay_stream.h"
+#include "adapter/pcap/wire_feeds.h"
 #include "adapter/source_notice.h"
 #include "app/command_line.h"
 #include "app/privileged_start.h"
@@ -26,6 +29,7 @@
 #include "files/data_file.h"
 #include "files/pool_file.h"
 #include "platform/machine/wire.h"
+#include "platform/privileges.h"
 
 namespace {
 constexpr const char* kCommand = "record";
@@ -40,10 +44,14 @@ constexpr uint32_t kStepsPerClockRead = 64;
 struct RecordOptions {
     const char* outPath;
     const char* filtersPath;
+    const char* readPath;       // -r, opened once the whole line is read
+    const char* interfaceName;  // -i
     unsigned long count;  // 0: no limit
     double duration;      // seconds; 0: no limit
     uint16_t frameSize;
     bool wrap;
+    // --duration counts from here, a wait for the source included.
+    std::chrono::steady_clock::time_point start;
 };
 RecordOptions options = {};
 
@@ -55,10 +63,26 @@ static_assert(std::atomic<int>::is_always_lock_free);
 void RequestStop(int) {
     if (stopRequests.load() < 2) stopRequests.fetch_add(1);
 }
+// The end of --duration while the source opens.
+std::atomic<bool> durationPassed{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+void PassDuration(int) { durationPassed.store(true); }
+bool StoppedWhileOpening() { return stopRequests.load() != 0 || durationPassed.load(); }
 
 bool SourceOption(const char* name, const char* value) { return ApplySourceOption(name, value); }
-bool SetInterface(const char* value) { return SourceOption("interface", value); }
-bool SetRead(const char* value) { return SourceOption("read", value); }
+bool SetInterface(const char* value) {
+    options.interfaceName = value;
+    return SourceOption("interface", value);
+}
+// A FIFO or a stream is opened when the duration and the stops are known,
+// so that they end a wait for its writer or its header; a second -r is
+// refused as the main line refuses it.
+bool SetRead(const char* value) {
+    if (options.readPath != nullptr && !SourceOption("read", options.readPath)) return false;
+    if (options.readPath != nullptr) return SourceOption("read", value);
+    options.readPath = value;
+    return true;
+}
 bool SetTopSpeed(const char* value) { return SourceOption("topspeed", value); }
 bool SetAdapter(const char* value) { return SourceOption("adapter", value); }
 bool SetFarMemory(const char* value) { return SourceOption("far-memory", value); }
@@ -126,8 +150,22 @@ constexpr int kOptionCount = sizeof kOptions / sizeof kOptions[0];
 
 const Subcommand& Self() { return *FindSubcommand(kCommand); }
 
+// Without the privileges to capture, a live interface is opened at once, so
+// that one this user may not capture on is refused before anything is
+// written, in words that say what to do.
+bool OpenLiveInterfaceNow(char* message, size_t size) {
+    bool card = frameSourceChoice.kind == FRAME_SOURCE_CARD && frameSourceChoice.wireFeed == &liveWireFeed;
+    bool host = frameSourceChoice.kind == FRAME_SOURCE_HOST && adapterDriver == &liveCaptureDriver;
+    if (!card && !host) return true;
+    if (card ? OpenWireSourceNow(&liveWireFeed, message, size) : ActivateLiveInterfaceNow(message, size)) return true;
+    if (std::strstr(message, std::strerror(EPERM)) != nullptr || std::strstr(message, "permission") != nullptr)
+        std::snprintf(message, size,
+                      "cannot capture on %.200s: %s (run as root, or give the binary the capabilities: see README)",
+                      options.interfaceName, std::strerror(EPERM));
+    return false;
+}
+
 void CatchStops() {
-    stopRequests.store(0);
     struct sigaction action {};
     action.sa_handler = RequestStop;
     sigemptyset(&action.sa_mask);
@@ -139,6 +177,46 @@ void CatchStops() {
     // pipe whose reader has gone fails with EPIPE: both are write errors.
     std::signal(SIGXFSZ, SIG_IGN);
     std::signal(SIGPIPE, SIG_IGN);
+}
+
+// Before the source opens: SIGINT, SIGTERM and the end of --duration
+// interrupt a wait for a FIFO's writer or a stream's header.
+void CatchStopsWhileOpening() {
+    struct sigaction action {};
+    action.sa_handler = RequestStop;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    action.sa_handler = PassDuration;
+    sigaction(SIGALRM, &action, nullptr);
+    if (options.duration <= 0) return;
+    itimerval timer{};
+    timer.it_value.tv_sec = static_cast<time_t>(options.duration);
+    timer.it_value.tv_usec = static_cast<suseconds_t>((options.duration - std::floor(options.duration)) * 1e6);
+    if (timer.it_value.tv_sec == 0 && timer.it_value.tv_usec == 0) timer.it_value.tv_usec = 1;
+    setitimer(ITIMER_REAL, &timer, nullptr);
+}
+
+// The source open, the stops are those of the trace from here on.
+void StopCatchingWhileOpening() {
+    itimerval none{};
+    setitimer(ITIMER_REAL, &none, nullptr);
+    std::signal(SIGALRM, SIG_IGN);
+    CatchStops();
+}
+
+// The -r source, deferred to here; false after its one line (1 when a
+// stop ended the wait, else 2 in *status).
+bool OpenReplaySource(int* status) {
+    if (options.readPath == nullptr) return true;
+    CatchStopsWhileOpening();
+    SetStreamOpenStop(StoppedWhileOpening);
+    bool opened = SourceOption("read", options.readPath);
+    SetStreamOpenStop(nullptr);
+    StopCatchingWhileOpening();
+    *status = StoppedWhileOpening() ? SUBCOMMAND_FAILED : SUBCOMMAND_REFUSED;
+    return opened;
 }
 
 uint64_t StoredSoFar() { return static_cast<uint64_t>(bufferPool.earlierPasses) + bufferPool.nextIndex; }
@@ -172,19 +250,21 @@ bool SourceDone() {
     return false;
 }
 
-// The tracing loop until one of the stops.
-void RunRecordLoop() {
+enum class RecordStop { Count, Duration, Signal, PoolFull, EndTrigger, SourceEnded };
+
+// The tracing loop until one of the stops, which it returns.
+RecordStop RunRecordLoop() {
     Progress progress{isatty(STDERR_FILENO) == 1, {}, {}};
     progress.start = progress.last = std::chrono::steady_clock::now();
-    auto end = progress.start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                    std::chrono::duration<double>(options.duration));
+    auto end = options.start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                   std::chrono::duration<double>(options.duration));
     for (uint32_t step = 0; stopRequests.load() == 0; ++step) {
         uint64_t stored = StoredSoFar();
-        if (options.count != 0 && stored >= options.count) return;
+        if (options.count != 0 && stored >= options.count) return RecordStop::Count;
         uint32_t limit = options.count != 0 ? static_cast<uint32_t>(options.count - stored) : UINT32_MAX;
         if (step % kStepsPerClockRead == 0) {
             auto now = std::chrono::steady_clock::now();
-            if (options.duration > 0 && now >= end) return;
+            if (options.duration > 0 && now >= end) return RecordStop::Duration;
             ShowProgress(&progress, now);
         }
         uint32_t moved = 0;
@@ -192,13 +272,44 @@ void RunRecordLoop() {
         case TraceStep::Took:
         case TraceStep::Again: continue;
         case TraceStep::Idle: break;
-        case TraceStep::PoolFull:
-        case TraceStep::EndTrigger:
-        case TraceStep::SourceEnded: return;
+        case TraceStep::PoolFull: return RecordStop::PoolFull;
+        case TraceStep::EndTrigger: return RecordStop::EndTrigger;
+        case TraceStep::SourceEnded: return RecordStop::SourceEnded;
         }
-        if (SourceDone()) return;
+        if (SourceDone()) return RecordStop::SourceEnded;
         WaitForFrame(kIdleWaitNanoseconds);
     }
+    return RecordStop::Signal;
+}
+
+// Why the trace stopped before -c's count, on the last line.
+void SayWhyBeforeTheCount(RecordStop stop, uint64_t stored) {
+    if (options.count == 0 || stored >= options.count) return;
+    const char* why = "";
+    switch (stop) {
+    case RecordStop::Count: return;
+    case RecordStop::Duration: why = "--duration ran out"; break;
+    case RecordStop::Signal: why = "a signal stopped it"; break;
+    case RecordStop::PoolFull: why = "the pool is full (--wrap keeps the newest frames)"; break;
+    case RecordStop::EndTrigger: why = "the end trigger fired"; break;
+    case RecordStop::SourceEnded:
+        why = DeliveryFailed() ? "the source failed"
+              : adapterDriver == &replayDriver || frameSourceChoice.wireFeed == &replayWireFeed
+                  ? "the replayed frames ended"
+                  : "the source ended";
+        break;
+    }
+    std::fprintf(stderr, "lens record: stopped at %llu of %lu frames: %s\n", static_cast<unsigned long long>(stored),
+                 options.count, why);
+}
+
+// A replay that ended part way keeps the frames before the damage, with
+// status 1: its notice, or on the card's wire the feed's, is the warning.
+bool ReplayCutShort(RecordStop stop) {
+    if (frameSourceChoice.kind == FRAME_SOURCE_CARD && frameSourceChoice.wireFeed == &replayWireFeed)
+        return stop == RecordStop::SourceEnded && replayWireFeed.failure()[0] != '\0';  // the feed is over
+    if (adapterDriver != &replayDriver) return false;
+    return ReplayStreamOpen() ? ReplayStreamCutShort() : SourceNotice()[0] != '\0';
 }
 
 void PrintCounts(const TraceCounts& counts, bool terminal) {
@@ -290,7 +401,7 @@ int Record() {
         DataFileFinish(&outFile, false);
         return SUBCOMMAND_FAILED;
     }
-    RunRecordLoop();
+    RecordStop stop = RunRecordLoop();
     TraceCounts counts{};
     bool closed = CloseTrace(&failure, &counts);
     PrintCounts(counts, isatty(STDERR_FILENO) == 1);
@@ -304,6 +415,8 @@ int Record() {
     } else if (SourceNotice()[0] != '\0') {
         std::fprintf(stderr, "lens record: %s\n", SourceNotice());
     }
+    if (status == SUBCOMMAND_DONE && ReplayCutShort(stop)) status = SUBCOMMAND_FAILED;
+    SayWhyBeforeTheCount(stop, counts.stored);
     int written = WriteOutput();
     return written != SUBCOMMAND_DONE ? written : status;
 }
@@ -334,11 +447,19 @@ int RunRecordCommand(int argc, char** argv) {
         std::fprintf(stderr, "lens record: -w - would write a binary file to the terminal: redirect it\n");
         return SUBCOMMAND_REFUSED;
     }
+    if (!ToStandardOutput() && !OutputDirectoryExists(kCommand, options.outPath)) return SUBCOMMAND_REFUSED;
+    stopRequests.store(0);
+    durationPassed.store(false);
+    options.start = std::chrono::steady_clock::now();
+    int status = SUBCOMMAND_REFUSED;
+    if (!OpenReplaySource(&status)) return status;
     if (!DecideSourceOptions()) return SUBCOMMAND_REFUSED;
     // With the privileges to capture: the source opens now, and they are
     // given up before anything is read or written as the user.
     char message[1100];
-    if (!OpenSourceAndDropPrivileges(message, sizeof message)) {
+    bool privileged = PrivilegesHeld();  // the source then opens in the drop
+    if (!OpenSourceAndDropPrivileges(message, sizeof message) ||
+        (!privileged && !OpenLiveInterfaceNow(message, sizeof message))) {
         std::fprintf(stderr, "lens record: %s\n", message);
         return SUBCOMMAND_REFUSED;
     }
@@ -349,7 +470,7 @@ int RunRecordCommand(int argc, char** argv) {
     CatchStops();
     // A target that cannot be written fails as report's and convert's do.
     if (!OpenOutput()) return SUBCOMMAND_FAILED;
-    int status = SUBCOMMAND_FAILED;
+    status = SUBCOMMAND_FAILED;
     if (SizePoolWithoutScreen(options.frameSize)) {
         status = Record();
     } else {

@@ -33,6 +33,15 @@ struct ReportOptions {
     bool wrap;
 };
 ReportOptions options = {};
+// The input was cut short part way: its intact frames are reported, and
+// the report ends with status 1.
+bool inputCutShort = false;
+
+// Of more than the pool holds, the report takes the first or the last.
+void NoteFramesLeftOut(const char* path) {
+    std::fprintf(stderr, "lens report: %s holds more than %d frames: the report takes the %s %d\n", path, kMaxFrames,
+                 options.wrap ? "last" : "first", kMaxFrames);
+}
 
 bool SetOut(const char* value) {
     options.outPath = value;
@@ -120,6 +129,12 @@ int FillPool(InputFile* input) {
                          std::strerror(input->poolFile->error));
             return SUBCOMMAND_FAILED;
         }
+        uint64_t whole = WholeRecords(*input);
+        if (whole > kMaxFrames) NoteFramesLeftOut(input->path);
+        if (PoolFileCutShort(*input)) {
+            WarnCutShort(kCommand, *input, whole, nullptr);
+            inputCutShort = true;
+        }
         return SUBCOMMAND_DONE;
     }
     // The date of the oldest frame held: what Get would show of the file
@@ -127,15 +142,24 @@ int FillPool(InputFile* input) {
     static time_t seconds[kMaxFrames];
     pcap_pkthdr* header = nullptr;
     const u_char* bytes = nullptr;
-    int got = 0;
-    while ((got = pcap_next_ex(input->capture, &header, &bytes)) == 1) {
+    CaptureRead got = CaptureRead::End;
+    bool leftOut = false;
+    while ((got = NextCaptureFrame(input, &header, &bytes)) == CaptureRead::Frame) {
         uint16_t index = bufferPool.nextIndex;
-        if (!StoreCapturedFrame(*header, bytes)) break;
+        if (!StoreCapturedFrame(*header, bytes)) {
+            leftOut = true;
+            break;
+        }
         seconds[index] = header->ts.tv_sec;
     }
-    if (got != 1 && got != PCAP_ERROR_BREAK) {
+    if (got == CaptureRead::Failed) {
         std::fprintf(stderr, "lens report: cannot read %s: %s\n", input->path, pcap_geterr(input->capture));
         return SUBCOMMAND_FAILED;
+    }
+    if (leftOut || input->framesRead > kMaxFrames) NoteFramesLeftOut(input->path);
+    if (got == CaptureRead::CutShort) {
+        WarnCutShort(kCommand, *input, input->framesRead, pcap_geterr(input->capture));
+        inputCutShort = true;
     }
     UpdateHeldFrames();
     OsGetDate(&CaptureDate);
@@ -198,12 +222,15 @@ int RunReportCommand(int argc, char** argv) {
     bool helped = false;
     if (!ParseSubcommandLine(Self(), kOptions, kOptionCount, argc, argv, paths, 1, 1, &found, &helped)) return SUBCOMMAND_REFUSED;
     if (helped) return SUBCOMMAND_DONE;
+    if (options.outPath != nullptr && !OutputDirectoryExists(kCommand, options.outPath)) return SUBCOMMAND_REFUSED;
     StampPoolHeader();
+    inputCutShort = false;
     InputFile input{};
     if (!OpenInput(kCommand, paths[0], &input)) return SUBCOMMAND_REFUSED;
     int status = ReadSubcommandFilters(kCommand, options.filtersPath) ? FillPool(&input) : SUBCOMMAND_REFUSED;
     CloseInput(&input);
     if (status == SUBCOMMAND_DONE) status = WriteReport();
+    if (status == SUBCOMMAND_DONE && inputCutShort) status = SUBCOMMAND_FAILED;
     FreeHeadlessPool();
     return status;
 }

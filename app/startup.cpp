@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -50,8 +52,10 @@ void StartEmulatedCard(bool withScreen) {
             else SetSourceNotice(text);
         };
     } else {
+        // On a terminal the line first ends the progress line it follows.
         wireFeedReport = [](const char* text) {
-            if (text[0] != '\0') std::fprintf(stderr, "\nlens: %s\n", text);
+            if (text[0] != '\0')
+                std::fprintf(stderr, "%s%s: %s\n", isatty(STDERR_FILENO) == 1 ? "\n" : "", MessageName(), text);
         };
     }
     StartEmulatedMachine(choice.wireFeed, speed);

@@ -1,8 +1,11 @@
 #include "app/subcommands.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/convert_command.h"
 #include "app/record_command.h"
@@ -137,6 +140,18 @@ bool ReadNumber32(const char* text, unsigned long* value) {
     return true;
 }
 
+bool OutputDirectoryExists(const char* command, const char* path) {
+    std::string directory = path;
+    size_t slash = directory.find_last_of('/');
+    if (slash == std::string::npos) return true;
+    directory.resize(slash == 0 ? 1 : slash);
+    struct stat status {};
+    int error = stat(directory.c_str(), &status) != 0 ? errno : S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
+    if (error != ENOENT && error != ENOTDIR) return true;  // any other trouble is the write's to tell
+    std::fprintf(stderr, "lens %s: cannot write %s: %s\n", command, path, std::strerror(error));
+    return false;
+}
+
 bool ReadSubcommandFilters(const char* command, const char* path) {
     ClearAllFilterTables();
     if (path == nullptr) return true;
@@ -145,10 +160,15 @@ bool ReadSubcommandFilters(const char* command, const char* path) {
         std::fprintf(stderr, "lens %s: cannot read %s: %s\n", command, path, std::strerror(error));
         return false;
     }
+    int64_t size = DataFileSize(&setFile);
     ReadFilterSet(&setFile);
     bool failed = setFile.failed;
     int error = setFile.error;
     DataFileClose(&setFile);
+    // The warning Fetch shows, on standard error.
+    if (!failed && size != static_cast<int64_t>(kFilterSetSize))
+        std::fprintf(stderr, "lens %s: Filter set file of %lld bytes, not 3120: loaded as far as it goes\n", command,
+                     static_cast<long long>(size));
     if (!failed) return true;
     std::fprintf(stderr, "lens %s: cannot read %s: %s\n", command, path, std::strerror(error));
     return false;

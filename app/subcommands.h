@@ -43,6 +43,10 @@ bool ParseSubcommandLine(const Subcommand& command, const SubcommandOption* opti
 // The options' rows, for a usage text.
 void PrintSubcommandOptions(std::FILE* out, const SubcommandOption* options, int optionCount);
 
+// The directory an output goes into exists (nothing is written there
+// yet); false after "lens COMMAND: cannot write PATH: REASON".
+bool OutputDirectoryExists(const char* command, const char* path);
+
 // A whole decimal number of at most 32 bits; false when it is not one.
 bool ReadNumber32(const char* text, unsigned long* value);
 

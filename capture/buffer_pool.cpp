@@ -140,9 +140,15 @@ void FreeBufferPool() {
 }
 
 bool SizePoolWithoutScreen(uint16_t frameSize) {
-    MeasureFarMemory();
-    int32_t available = bufferPool.farMemoryAvailable;
-    ReleaseMeasuringBlocks();
+    // Without a budget the pool holds its 10000 records at any frame
+    // size: the measure stands for a far memory that the host does not
+    // have. A budget is measured as start-up measures it.
+    int32_t available = (kMaxFrames + kRingSlots) * (frameSize + kRecordHeaderSize);
+    if (FarHeapBudget() != kFarHeapUnlimited) {
+        MeasureFarMemory();
+        available = bufferPool.farMemoryAvailable;
+        ReleaseMeasuringBlocks();
+    }
     Bufclear();
     bufferPool.farMemoryAvailable = available;
     bufferPool.frameSize = frameSize;

@@ -69,9 +69,9 @@ void ReleaseMeasuringBlocks();
 // stops the program).
 uint16_t PoolTargetCount(int32_t farMemoryAvailable, uint16_t recordSize);
 
-// The pool as start-up sizes it, without its screen: far memory measured,
-// the ring and as many records of frameSize bytes as the measure gives
-// (10000 at most), the pool empty. false when memory runs out on the way
+// The pool without the screen: the ring and 10000 records of frameSize
+// bytes, or with a far-memory budget as many as start-up's measure of it
+// gives (10000 at most); the pool empty. false when memory runs out on the way
 // (the records obtained so far stay counted, for FreeBufferPool).
 bool SizePoolWithoutScreen(uint16_t frameSize);
 

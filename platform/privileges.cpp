@@ -109,6 +109,12 @@ bool FindSudoTarget(PrivilegeTarget* target, char* message, size_t size) {
     *target = {};
     const char* uidText = std::getenv("SUDO_UID");
     const char* gidText = std::getenv("SUDO_GID");
+    // sudo sets both: with the user alone the group to become is not
+    // known, and staying root would not be what was asked.
+    if (uidText != nullptr && gidText == nullptr) {
+        std::snprintf(message, size, "SUDO_UID is set without SUDO_GID: say whom to become with -Z USER");
+        return false;
+    }
     if (uidText == nullptr || gidText == nullptr) return true;
     unsigned long uid = 0, gid = 0;
     if (!ParseId(uidText, &uid) || !ParseId(gidText, &gid)) {

@@ -25,7 +25,8 @@ struct PrivilegeTarget {
 // The user of -Z; false with a message when there is no such user.
 bool FindUserTarget(const char* user, PrivilegeTarget* target, char* message, size_t size);
 // The user of SUDO_UID/SUDO_GID when both are set; drop false without them.
-// False with a message when they are set but are not numbers.
+// False with a message when they are set but are not numbers, or when
+// SUDO_UID is set without SUDO_GID.
 bool FindSudoTarget(PrivilegeTarget* target, char* message, size_t size);
 
 // As root: the supplementary groups, then the group, then the user of the

@@ -43,6 +43,12 @@ std::atomic<bool> ended{false};
 // Set by a run without the screen: its frames are held, not dropped, until
 // the first trace starts, which then has the stream from its first frame.
 std::atomic<bool> keepForFirstTrace{false};
+std::atomic<bool> cutShort{false};
+// Only the main program's open looks at these.
+bool (*openStop)() = nullptr;
+bool opening = false;
+
+bool OpenAbandoned() { return opening && openStop != nullptr && openStop(); }
 
 void NameStream(const char* path) {
     if (std::strcmp(path, "-") == 0) std::snprintf(stream.name, sizeof stream.name, "standard input");
@@ -58,7 +64,7 @@ int OpenStreamDescriptor(const char* path) {
     if (std::strcmp(path, "-") == 0) return fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
     int fd = -1;
     do fd = open(path, O_RDONLY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
+    while (fd < 0 && errno == EINTR && !OpenAbandoned());
     return fd;
 }
 
@@ -71,7 +77,7 @@ ssize_t ReadStream(void*, char* buffer, size_t size) {
     pollfd waits[2] = {{stream.fd, POLLIN, 0}, {streamThread.wakeFd, POLLIN, 0}};
     for (;;) {
         if (poll(waits, 2, -1) < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR && !OpenAbandoned()) continue;
             return -1;
         }
         if (waits[1].revents != 0) return 0;
@@ -159,6 +165,7 @@ void StreamFrames() {
     streamBatch.Close();
     if (StopRequested(streamThread)) return;
     NoteEnd(status, frames);
+    cutShort.store(status != PCAP_ERROR_BREAK, std::memory_order_release);
     ended.store(true, std::memory_order_release);
 }
 
@@ -176,16 +183,23 @@ bool IsCaptureStream(const char* path) {
 bool OpenReplayStream(const char* path, char* message, size_t size) {
     CloseReplayStream();
     NameStream(path);
+    opening = true;
     stream.fd = OpenStreamDescriptor(path);
     if (stream.fd < 0) {
-        std::snprintf(message, size, "cannot open %s: %s", stream.name, std::strerror(errno));
+        if (OpenAbandoned()) std::snprintf(message, size, "stopped while waiting for the writer of %s", stream.name);
+        else std::snprintf(message, size, "cannot open %s: %s", stream.name, std::strerror(errno));
+        opening = false;
         return false;
     }
     stream.capture = OpenStreamCapture(message, size);
     if (stream.capture == nullptr) {
+        if (OpenAbandoned()) std::snprintf(message, size, "stopped while waiting for the header of %s", stream.name);
+        opening = false;
         CloseReplayStream();
         return false;
     }
+    opening = false;
+    cutShort.store(false, std::memory_order_release);
     ended.store(false, std::memory_order_release);
     ClearSourceNotice();
     if (!StartSourceThread(streamThread, StreamFrames)) {
@@ -226,3 +240,7 @@ void StopStreamDelivery() {
 }
 
 bool ReplayStreamEnded() { return ended.load(std::memory_order_acquire); }
+
+bool ReplayStreamCutShort() { return cutShort.load(std::memory_order_acquire); }
+
+void SetStreamOpenStop(bool (*stopped)()) { openStop = stopped; }

@@ -40,3 +40,11 @@ void StopStreamDelivery();
 
 // True once the stream has ended (or can no longer be read).
 bool ReplayStreamEnded();
+// True once it has ended part way: a record cut short, or damage.
+bool ReplayStreamCutShort();
+
+// For a run without the screen, set before the stream is opened: the wait
+// for a FIFO's writer or for the header, when a signal interrupts it,
+// ends (the open fails with "stopped while waiting for ...") once this
+// says so. nullptr: such waits go on.
+void SetStreamOpenStop(bool (*stopped)());

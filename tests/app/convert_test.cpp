@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -509,4 +511,118 @@ TEST(ConvertShortCaptureTest, NoByteTheSnapshotCutOffGoesOutAsCaptured) {
                                                "Frame Size [D: 300] [X: 12C]"}));
     EXPECT_EQ(rows, (std::vector<size_t>{6, 4, 3})) << "16 captured bytes a row";
 }
+// Times past January 2038 are 32-bit seconds without sign in a pcap file:
+// they stay after it, in a pcap file, in the records' times of day and in
+// the date of a buffer-pool file.
+TEST(ConvertTimesTest, SecondsPast2038StayPastIt) {
+    ScratchDirectory scratch;
+    constexpr time_t kLate = 2200000000;  // 2039-09-18 23:06:40 UTC
+    WritePcap("late.pcap", Frames(kLate, 3, 60, 1514, 1));
+    ChildResult toPcap = RunLens({"convert", "late.pcap", "again.pcap"});
+    ASSERT_EQ(toPcap.status, 0) << toPcap.err;
+    PcapFile pcap;
+    std::string error;
+    ASSERT_TRUE(ReadPcap("again.pcap", &pcap, &error)) << error;
+    ASSERT_EQ(pcap.records.size(), 3u);
+    EXPECT_EQ(pcap.records[2].seconds, kLate + 2);
+    ChildResult toLog = RunLens({"convert", "late.pcap", "late.log"});
+    ASSERT_EQ(toLog.status, 0) << toLog.err;
+    EXPECT_EQ(Modified("late.log"), kLate);
+    LogFile log;
+    ASSERT_TRUE(ParseLog(ReadBytes("late.log"), &log));
+    ASSERT_EQ(log.records.size(), 3u);
+    EXPECT_EQ(log.records[0].hour, 2);  // 02:06:40 three hours east
+    EXPECT_EQ(log.records[0].minute, 6);
+    EXPECT_EQ(log.records[0].second, 40);
+    ChildResult back = RunLens({"convert", "late.log", "back.pcap"});
+    ASSERT_EQ(back.status, 0) << back.err;
+    ASSERT_TRUE(ReadPcap("back.pcap", &pcap, &error)) << error;
+    ASSERT_EQ(pcap.records.size(), 3u);
+    EXPECT_EQ(pcap.records[0].seconds, kLate);
+}
+
+// Where the clocks go back, the hour between 2 and 3 comes twice: a time
+// of day that steps back within it is the second pass of that hour, not
+// the next day; a time the clocks skip forward over never was, and the
+// next day follows midnight as ever.
+TEST(ConvertTimesTest, TheHourThatComesTwiceIsTakenInItsTurn) {
+    ASSERT_TRUE(std::filesystem::exists("/usr/share/zoneinfo/Europe/Berlin")) << "the zone database is needed";
+    ScratchDirectory scratch;
+    LogFile log;
+    log.frameSize = 20;
+    // 25 October 2026: at 03:00 summer time (01:00 UTC) Berlin goes back
+    // to 02:00.
+    struct Moment {
+        uint8_t hour, minute, second, hundredths;
+        time_t utc;  // seconds since 2026-10-24 00:00 UTC
+    };
+    constexpr time_t kDay = 86400;
+    const Moment moments[] = {
+        {1, 59, 0, 0, 23 * 3600 + 59 * 60},      // summer time
+        {2, 30, 0, 0, kDay + 30 * 60},           // summer time
+        {2, 59, 59, 50, kDay + 59 * 60 + 59},    // summer time
+        {2, 0, 0, 10, kDay + 3600},              // winter time: the hour again
+        {2, 30, 0, 0, kDay + 3600 + 30 * 60},    // winter time
+        {2, 30, 0, 0, kDay + 3600 + 30 * 60},    // the same moment
+        {3, 10, 0, 0, kDay + 2 * 3600 + 10 * 60},
+        {0, 5, 0, 0, 2 * kDay - 3600 + 5 * 60},  // the next day
+    };
+    for (const Moment& m : moments) log.records.push_back({m.hour, m.minute, m.second, m.hundredths, 60, 0, 0, Bytes(20, 0)});
+    WriteBytes("autumn.log", LogBytes(log));
+    std::tm midnight{};
+    midnight.tm_year = 2026 - 1900;
+    midnight.tm_mon = 9;
+    midnight.tm_mday = 24;
+    const time_t start = timegm(&midnight);
+    SetModified("autumn.log", start + kDay + 12 * 3600);  // the 25th, at noon
+    ChildResult result = RunLens({"convert", "autumn.log", "autumn.pcap"}, "Europe/Berlin");
+    ASSERT_EQ(result.status, 0) << result.err;
+    PcapFile pcap;
+    std::string error;
+    ASSERT_TRUE(ReadPcap("autumn.pcap", &pcap, &error)) << error;
+    ASSERT_EQ(pcap.records.size(), std::size(moments));
+    for (size_t i = 0; i < std::size(moments); ++i) {
+        EXPECT_EQ(pcap.records[i].seconds, start + moments[i].utc) << i;
+        EXPECT_EQ(pcap.records[i].microseconds, moments[i].hundredths * 10000) << i;
+    }
+}
+
+// Frame sizes below the smallest a pool has, which a header can still
+// give: each record read whole as Get reads it, the output's frame size
+// and the pcap's snapshot length never below 20.
+class SmallFrameSizeTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(SmallFrameSizeTest, ReadWholeIntoAPcapAndBufferPoolFiles) {
+    ScratchDirectory scratch;
+    const uint16_t frameSize = static_cast<uint16_t>(GetParam());
+    LogFile log;
+    log.frameSize = frameSize;
+    log.records = {{10, 0, 0, 0, 60, 0, 0, Pattern(frameSize, 1)}, {10, 0, 1, 0, 8, 0, 0, Pattern(frameSize, 2)}};
+    WriteBytes("small.log", LogBytes(log));
+    ChildResult result = RunLens({"convert", "small.log", "small.pcap"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    PcapFile pcap;
+    std::string error;
+    ASSERT_TRUE(ReadPcap("small.pcap", &pcap, &error)) << error;
+    EXPECT_EQ(pcap.snapshot, 20);
+    ASSERT_EQ(pcap.records.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        uint32_t held = std::min<uint32_t>(log.records[i].length, frameSize);
+        EXPECT_EQ(pcap.records[i].caplen, held) << i;
+        EXPECT_EQ(pcap.records[i].data, Bytes(log.records[i].data.begin(), log.records[i].data.begin() + held)) << i;
+    }
+    result = RunLens({"convert", "small.log", "again.log"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    LogFile again;
+    ASSERT_TRUE(ParseLog(ReadBytes("again.log"), &again));
+    EXPECT_EQ(again.frameSize, 20);
+    ASSERT_EQ(again.records.size(), 2u);
+    // The file holds only its frame size's bytes of each frame: a buffer-pool
+    // file has no other place for the count captured than the length.
+    EXPECT_EQ(again.records[0].length, frameSize);
+    result = RunLens({"report", "small.log", "--dump", "64"});
+    EXPECT_EQ(result.status, 0) << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameSize, SmallFrameSizeTest, ::testing::Values(0, 1, 19));
 }  // namespace

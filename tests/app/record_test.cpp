@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <cstring>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -420,4 +422,173 @@ TEST(RecordStopTest, AWriteFailingAtTheFileSizeLimitLeavesNothing) {
     EXPECT_EQ(CountLines(result.err), 2u) << "the counts, then the failure: " << result.err;
     EXPECT_TRUE(DirectoryNames(scratch.path()).empty());
 }
+}  // namespace
+
+namespace {
+// A stop before -c's count says why on the last line; the file is written
+// and the status is 0, or 1 when the replayed file ends part way (its
+// notice, the line before, is the warning).
+struct EarlyStopCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    unsigned long long stored;
+    std::string why;
+};
+void PrintTo(const EarlyStopCase& c, std::ostream* out) { *out << c.name; }
+class RecordEarlyStopTest : public ::testing::TestWithParam<EarlyStopCase> {};
+
+TEST_P(RecordEarlyStopTest, TheLastLineSaysWhy) {
+    const EarlyStopCase& c = GetParam();
+    ScratchDirectory scratch;
+    MakeInputs();
+    Bytes cut = ReadBytes("frames.pcap");
+    cut.resize(cut.size() - 20);  // the last frame cut short
+    WriteBytes("cut.pcap", cut);
+    ASSERT_NO_FATAL_FAILURE(WriteSet("end-b.fil", endTriggers, DestinationEntry(kStationB)));
+    std::vector<std::string> arguments = {"record"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    arguments.insert(arguments.end(), {"-w", "out.log"});
+    ChildResult result = RunLens(arguments);
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.status, c.status) << result.err;
+    EXPECT_TRUE(IsOneLineMentioning(LastLine(result.err), "lens record: stopped at ")) << result.err;
+    EXPECT_NE(LastLine(result.err).find(c.why), std::string::npos) << result.err;
+    Counts counts;
+    ASSERT_TRUE(ReadCounts(result.err, &counts)) << result.err;
+    if (c.stored != 0) {
+        EXPECT_EQ(counts.stored, c.stored) << result.err;
+    }
+    LogFile log;
+    ASSERT_TRUE(ParseLog(ReadBytes("out.log"), &log));
+    EXPECT_EQ(log.records.size(), counts.stored);
+}
+
+const EarlyStopCase kEarlyStops[] = {
+    {"PoolFull", {"-r", "frames.pcap", "--topspeed", "--far-memory", "100000", "-c", "30"}, 0, 20, "the pool is full"},
+    {"ReplayEnded", {"-r", "frames.pcap", "--topspeed", "-c", "100"}, 0, kFrames, "the replayed frames ended"},
+    {"ReplayCutShort", {"-r", "cut.pcap", "--topspeed", "-c", "100"}, 1, kFrames - 1, "the replayed frames ended"},
+    // At top speed the card may miss some: any number stored.
+    {"ReplayCutShortOnTheCardsWire", {"-r", "cut.pcap", "--adapter", "emulated", "--topspeed", "-c", "100"}, 1, 0,
+     "the replayed frames ended"},
+    {"EndTrigger", {"-r", "frames.pcap", "--filters", "end-b.fil", "-c", "30"}, 0, 0, "the end trigger fired"},
+    {"Duration", {"--duration", "0.2", "-c", "1000000"}, 0, 0, "--duration ran out"},
+};
+INSTANTIATE_TEST_SUITE_P(Record, RecordEarlyStopTest, ::testing::ValuesIn(kEarlyStops),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// The pool holds 10000 records at the largest frame size, as report's and
+// convert's do: the count is reached without a word more.
+TEST(RecordPoolTest, TenThousandFramesOfTheLargestSize) {
+    ScratchDirectory scratch;
+    PcapFile pcap;
+    pcap.snapshot = 1514;
+    pcap.linkType = 1;
+    for (int i = 0; i < 10001; ++i) pcap.records.push_back({1700000000, 0, 60, 60, FrameBytes(0)});
+    WritePcap("many.pcap", pcap);
+    ChildResult result = RunLens({"record", "-r", "many.pcap", "--topspeed", "-c", "10000", "-w", "out.log"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(CountLines(result.err), 1u) << "the counts alone: " << result.err;
+    Counts counts;
+    ASSERT_TRUE(ReadCounts(result.err, &counts)) << result.err;
+    EXPECT_EQ(counts.stored, 10000u);
+    LogFile log;
+    ASSERT_TRUE(ParseLog(ReadBytes("out.log"), &log));
+    EXPECT_EQ(log.frameSize, 1514);
+    EXPECT_EQ(log.records.size(), 10000u);
+}
+
+// A FIFO with no writer yet, or a writer that sends no header: --duration
+// and the stops end the wait with one line, status 1, nothing written.
+struct OpenWaitCase {
+    const char* name;
+    bool writerThere;
+    bool bySignal;  // else --duration
+    const char* waitingFor;
+};
+void PrintTo(const OpenWaitCase& c, std::ostream* out) { *out << c.name; }
+class RecordOpenWaitTest : public ::testing::TestWithParam<OpenWaitCase> {};
+
+TEST_P(RecordOpenWaitTest, EndsWithOneLine) {
+    const OpenWaitCase& c = GetParam();
+    ScratchDirectory scratch;
+    ASSERT_EQ(mkfifo("feed", 0600), 0);
+    // Opened for reading and writing, it never waits, and it is a writer
+    // that sends nothing.
+    int writer = c.writerThere ? open("feed", O_RDWR | O_CLOEXEC) : -1;
+    std::vector<std::string> extra = {"-r", "feed"};
+    if (!c.bySignal) extra.insert(extra.end(), {"--duration", "0.3"});
+    pid_t pid = StartRecord(extra);
+    ASSERT_GT(pid, 0);
+    if (c.bySignal) {
+        usleep(300000);
+        kill(pid, SIGTERM);
+    }
+    EXPECT_EQ(WaitChild(pid, kPatienceMilliseconds), 1);
+    if (writer >= 0) close(writer);
+    std::string err = ReadText("err.txt");
+    EXPECT_TRUE(IsOneLineMentioning(err, std::string("lens record: stopped while waiting for the ") + c.waitingFor))
+        << err;
+    EXPECT_EQ(DirectoryNames(scratch.path()), (std::vector<std::string>{"err.txt", "feed"}));
+}
+
+const OpenWaitCase kOpenWaits[] = {
+    {"WriterByDuration", false, false, "writer"},
+    {"WriterBySignal", false, true, "writer"},
+    {"HeaderByDuration", true, false, "header"},
+    {"HeaderBySignal", true, true, "header"},
+};
+INSTANTIATE_TEST_SUITE_P(Record, RecordOpenWaitTest, ::testing::ValuesIn(kOpenWaits),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// Without the privileges to capture (as uid 65534), an interface is
+// refused before anything is written, saying what to do, on the host and
+// on the card's wire alike.
+TEST(RecordPrivilegeTest, AnInterfaceThatMayNotBeCapturedOnIsRefusedSayingWhatToDo) {
+    if (!std::filesystem::exists("/usr/bin/setpriv")) GTEST_SKIP() << "setpriv is needed to start as another user";
+    ScratchDirectory scratch;
+    ASSERT_EQ(chmod(scratch.path().c_str(), 0777), 0);
+    for (const char* adapter : {"host", "emulated"}) {
+        SCOPED_TRACE(adapter);
+        ChildResult result = RunChild({"/usr/bin/setpriv", "--reuid", "65534", "--regid", "65534", "--clear-groups",
+                                       kLensBinary, "record", "--adapter", adapter, "-i", "lo", "-c", "1", "--duration",
+                                       "5", "-w", "out.log"});
+        ASSERT_TRUE(result.started);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, "lens record: cannot capture on lo: Operation not permitted (run as root, or give the "
+                              "binary the capabilities: see README)\n");
+        EXPECT_TRUE(DirectoryNames(scratch.path()).empty());
+    }
+}
+// A stream cut short part way (the writer killed within a record) keeps
+// its intact frames, written, with status 1 and its notice as the warning.
+TEST(RecordStreamTest, AStreamCutShortKeepsItsIntactFrames) {
+    ScratchDirectory scratch;
+    MakeInputs();
+    Bytes cut = ReadBytes("frames.pcap");
+    cut.resize(cut.size() - 20);
+    WriteBytes("cut.pcap", cut);
+    setenv("TZ", kZone, 1);
+    ChildResult result =
+        RunChild({"sh", "-c", std::string("cat cut.pcap | '") + kLensBinary + "' record -r - -w out.log"});
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_NE(LastLine(result.err).find("ended after"), std::string::npos) << result.err;
+    LogFile log;
+    ASSERT_TRUE(ParseLog(ReadBytes("out.log"), &log));
+    EXPECT_EQ(log.records.size(), static_cast<size_t>(kFrames - 1));
+}
+
+// Started as root by sudo, with the user but not the group to become:
+// refused, not left root.
+TEST(RecordUserTest, SudoUserWithoutItsGroupIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root";
+    ScratchDirectory scratch;
+    ChildResult result = RunChild({"env", "SUDO_UID=65534", kLensBinary, "record", "-c", "1", "-w", "out.log"});
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_TRUE(IsOneLineMentioning(result.err, "lens record: SUDO_UID is set without SUDO_GID")) << result.err;
+    EXPECT_TRUE(DirectoryNames(scratch.path()).empty());
+}
+
 }  // namespace

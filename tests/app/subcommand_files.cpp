@@ -83,7 +83,7 @@ bool ReadPcap(const std::filesystem::path& path, PcapFile* file, std::string* er
     const u_char* data = nullptr;
     int got = 0;
     while ((got = pcap_next_ex(capture, &header, &data)) == 1)
-        file->records.push_back({header->ts.tv_sec, static_cast<int32_t>(header->ts.tv_usec), header->caplen,
+        file->records.push_back({static_cast<uint32_t>(header->ts.tv_sec), static_cast<int32_t>(header->ts.tv_usec), header->caplen,
                                  header->len, Bytes(data, data + header->caplen)});
     if (got != PCAP_ERROR_BREAK) *error = pcap_geterr(capture);
     pcap_close(capture);
@@ -128,8 +128,8 @@ time_t Modified(const std::filesystem::path& path) {
     return status.st_mtime;
 }
 
-ChildResult RunLens(const std::vector<std::string>& arguments) {
-    setenv("TZ", kZone, 1);
+ChildResult RunLens(const std::vector<std::string>& arguments, const char* zone) {
+    setenv("TZ", zone, 1);
     std::vector<std::string> argv = {kLensBinary};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return RunChild(argv);

@@ -50,7 +50,8 @@ struct PcapFile {
     int linkType = 0;
     std::vector<PcapRecord> records;
 };
-// Read with libpcap; false when it cannot read the file.
+// Read with libpcap, the seconds of the pcap format as the 32 bits
+// without sign that it has; false when it cannot read the file.
 bool ReadPcap(const std::filesystem::path& path, PcapFile* file, std::string* error);
 void WritePcap(const std::filesystem::path& path, const PcapFile& file);
 
@@ -59,5 +60,6 @@ time_t ZoneMoment(int year, int month, int day, int hour, int minute, int second
 void SetModified(const std::filesystem::path& path, time_t moment);
 time_t Modified(const std::filesystem::path& path);
 
-// lens with these arguments, in the working directory, in kZone.
-ChildResult RunLens(const std::vector<std::string>& arguments);
+// lens with these arguments, in the working directory, in kZone or the
+// zone given.
+ChildResult RunLens(const std::vector<std::string>& arguments, const char* zone = kZone);

@@ -38,6 +38,37 @@ void MakeInputs() {
     WriteBytes("sizes.log", {0xFF, 3, 1, 0, 40, 0, 40, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     // A pcap magic number and a header cut short.
     WriteBytes("cut.pcap", {0xD4, 0xC3, 0xB2, 0xA1, 2, 0, 4, 0});
+    // A first record cut short, and one whose captured length no frame has.
+    Bytes header = ReadBytes("good.pcap");
+    header.resize(24 + 10);
+    WriteBytes("cutfirst.pcap", header);
+    header.resize(24);
+    Bytes huge = {0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 60, 0, 0, 0};
+    header.insert(header.end(), huge.begin(), huge.end());
+    WriteBytes("badfirst.pcap", header);
+    Bytes cutFirst = LogBytes(log);
+    cutFirst.resize(16 + 30);
+    WriteBytes("cutfirst.log", cutFirst);
+    // No capture and no buffer-pool file: text, of a size that is whole
+    // 40-byte records or not, compressed files, and 40-byte records one of
+    // which has no time of day or a length no frame has.
+    std::string text = "ftp-data        20/tcp\nftp             21/tcp\nssh 22/tcp\n";
+    WriteBytes("text.txt", Bytes(text.begin(), text.end()));
+    text.resize(80);
+    WriteBytes("records.txt", Bytes(text.begin(), text.end()));
+    Bytes gzip = {0x1F, 0x8B, 8, 0, 0, 0, 0, 0, 0, 3};
+    gzip.resize(40, 0);
+    WriteBytes("frames.pcap.gz", gzip);
+    Bytes xz = {0xFD, '7', 'z', 'X', 'Z', 0, 0, 4};
+    xz.resize(80, 0);
+    WriteBytes("frames.pcap.xz", xz);
+    Bytes old(80, 0);
+    old[32 + 40] = 24;  // the second record's hour
+    WriteBytes("hour24.log", old);
+    old[32 + 40] = 23;
+    old[36 + 40] = 0xEB;  // length 1515
+    old[37 + 40] = 0x05;
+    WriteBytes("long.log", old);
     WriteBytes("set.fil", Bytes(3120, 0));
     std::filesystem::create_directory("folder");
 }
@@ -52,6 +83,7 @@ TEST_P(RefusalTest, OneLineStatusAndNothingWritten) {
     ASSERT_TRUE(result.started);
     EXPECT_EQ(result.status, GetParam().status);
     EXPECT_TRUE(IsOneLineMentioning(result.err, GetParam().mention));
+    EXPECT_TRUE(result.err.starts_with("lens " + GetParam().arguments[0] + ": ")) << result.err;
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(DirectoryNames(scratch.path()), before) << "no output file, no temporary";
 }
@@ -91,6 +123,19 @@ const RefusalCase kRefusals[] = {
     {"ConvertImpossibleSizes", {"convert", "sizes.log", "out.log"}, 2, "damaged"},
     {"ConvertCutPcap", {"convert", "cut.pcap", "out.log"}, 2, "cut.pcap"},
     {"ConvertNotEthernet", {"convert", "wireless.pcap", "out.log"}, 2, "not Ethernet"},
+    {"ConvertFirstFrameCutShort", {"convert", "cutfirst.pcap", "out.pcap"}, 2, "cutfirst.pcap"},
+    {"ConvertFirstFrameDamaged", {"convert", "good.pcap", "badfirst.pcap", "out.log"}, 2, "badfirst.pcap"},
+    {"ConvertFirstRecordCutShort", {"convert", "cutfirst.log", "out.pcap"}, 2, "first record"},
+    {"ConvertText", {"convert", "text.txt", "out.pcap"}, 2, "neither a capture"},
+    {"ConvertTextOfWholeRecords", {"convert", "records.txt", "out.pcap"}, 2, "neither a capture"},
+    {"ConvertGzip", {"convert", "frames.pcap.gz", "out.pcap"}, 2, "gzip"},
+    {"ConvertXz", {"convert", "good.log", "frames.pcap.xz", "out.log"}, 2, "xz"},
+    {"ConvertOldRecordWithoutTimeOfDay", {"convert", "hour24.log", "out.pcap"}, 2, "neither a capture"},
+    {"ConvertOldRecordTooLong", {"convert", "long.log", "out.pcap"}, 2, "neither a capture"},
+    {"ReportFirstFrameCutShort", {"report", "cutfirst.pcap", "-o", "out.asc"}, 2, "cutfirst.pcap"},
+    {"ReportFirstRecordCutShort", {"report", "cutfirst.log", "-o", "out.asc"}, 2, "first record"},
+    {"ReportText", {"report", "text.txt", "-o", "out.asc"}, 2, "neither a capture"},
+    {"ReportGzip", {"report", "frames.pcap.gz"}, 2, "gzip"},
     {"RecordNoOutput", {"record", "-c", "5"}, 2, "-w OUT.log"},
     {"RecordPositional", {"record", "-w", "out.log", "extra"}, 2, "'extra'"},
     {"RecordUnknownOption", {"record", "--bogus", "-w", "out.log"}, 2, "'--bogus'"},
@@ -107,23 +152,44 @@ const RefusalCase kRefusals[] = {
     {"RecordTopspeedWithoutRead", {"record", "--topspeed", "-w", "out.log"}, 2, "--topspeed"},
     {"RecordMissingReplay", {"record", "-r", "gone.pcap", "-w", "out.log"}, 2, "gone.pcap"},
     {"RecordCutReplay", {"record", "-r", "cut.pcap", "-w", "out.log"}, 2, "cut.pcap"},
+    {"RecordFirstFrameDamaged", {"record", "-r", "badfirst.pcap", "-w", "out.log"}, 2, "badfirst.pcap"},
     {"RecordReplayDirectory", {"record", "-r", "folder", "-w", "out.log"}, 2, "folder"},
     {"RecordUnknownInterface", {"record", "-i", "nosuch0", "-w", "out.log"}, 2, "nosuch0"},
+    {"RecordUnknownUser", {"record", "-Z", "no-such-user-here", "-w", "out.log"}, 2, "no-such-user-here"},
     {"RecordMissingFilterSet", {"record", "--filters", "gone.fil", "-w", "out.log"}, 2, "gone.fil"},
     {"RecordFilterSetDirectory", {"record", "--filters", "folder", "-w", "out.log"}, 2, "folder"},
+    {"RecordIntoMissingDirectory", {"record", "-c", "5", "-w", "nowhere/out.log"}, 2, "nowhere/out.log"},
+    {"ConvertIntoMissingDirectory", {"convert", "good.pcap", "nowhere/out.log"}, 2, "nowhere/out.log"},
+    {"ConvertIntoMissingDirectoryAfterManyInputs", {"convert", "good.pcap", "good.log", "nowhere/o.pcap"}, 2,
+     "nowhere/o.pcap"},
+    {"ReportIntoMissingDirectory", {"report", "good.log", "-o", "nowhere/out.asc"}, 2, "nowhere/out.asc"},
     // Failed on the way: the output cannot be written.
-    {"RecordIntoMissingDirectory", {"record", "-c", "5", "-w", "nowhere/out.log"}, 1, "nowhere/out.log"},
     {"RecordOverADirectory", {"record", "-c", "5", "-w", "folder"}, 1, "folder"},
     // On standard error, not standard output as the screen's start-up writes it.
     {"RecordOutOfMemory", {"record", "--far-memory", "1000", "-w", "out.log"}, 1, "Ran Out of MEMORY"},
-    {"ConvertIntoMissingDirectory", {"convert", "good.pcap", "nowhere/out.log"}, 1, "nowhere/out.log"},
     {"ConvertOverADirectory", {"convert", "good.log", "folder"}, 1, "folder: Is a directory"},
     {"ConvertOverADevice", {"convert", "good.log", "/dev/null"}, 1, "/dev/null: Invalid argument"},
-    {"ReportIntoMissingDirectory", {"report", "good.log", "-o", "nowhere/out.asc"}, 1, "nowhere/out.asc"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Subcommands, RefusalTest, ::testing::ValuesIn(kRefusals),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// A filter set of another size than 3120 bytes is read as far as it goes,
+// with the warning the screen gives, on standard error.
+TEST(SubcommandFilterSetTest, AFileOfAnotherSizeIsWarnedOf) {
+    ScratchDirectory scratch;
+    MakeInputs();
+    WriteBytes("short.fil", Bytes(100, 0));
+    for (std::vector<std::string> arguments :
+         {std::vector<std::string>{"report", "good.log", "--filters", "short.fil", "-o", "out.asc"},
+          std::vector<std::string>{"record", "-r", "good.pcap", "--topspeed", "--filters", "short.fil", "-w", "out.log"}}) {
+        ChildResult result = RunLens(arguments);
+        ASSERT_TRUE(result.started);
+        EXPECT_EQ(result.status, 0) << result.err;
+        std::string warning = "lens " + arguments[0] + ": Filter set file of 100 bytes, not 3120: loaded as far as it goes\n";
+        EXPECT_TRUE(result.err.starts_with(warning)) << result.err;
+    }
+}
 
 // A write that fails on the way (the file-size limit): status 1, one line,
 // and neither the output nor its temporary is left.
@@ -202,17 +268,41 @@ TEST(SubcommandHelpTest, TheManualPageCoversEveryOptionOfTheHelp) {
 }
 
 namespace {
-// A capture damaged after its first frames fails on the way: status 1,
-// one line, and the files written before the damage was found are gone
-// with it; a file that was there stays as it was.
-struct DamageCase {
+// An input cut short part way keeps its intact frames: they are written,
+// and the command ends with status 1 and one warning line naming the
+// input. A file that was there is replaced.
+struct CutShortCase {
     const char* name;
     std::vector<std::string> arguments;
+    const char* input;
+    std::vector<std::string> outputs;
+    size_t frames;  // in the outputs together
 };
-void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.name; }
-class DamagedOnTheWayTest : public ::testing::TestWithParam<DamageCase> {};
+void PrintTo(const CutShortCase& c, std::ostream* out) { *out << c.name; }
+class CutShortTest : public ::testing::TestWithParam<CutShortCase> {};
 
-TEST_P(DamagedOnTheWayTest, FailsLeavingEveryTargetAsItWas) {
+size_t FramesIn(const std::string& output) {
+    if (output.ends_with(".pcap")) {
+        PcapFile pcap;
+        std::string error;
+        EXPECT_TRUE(ReadPcap(output, &pcap, &error)) << error;
+        return pcap.records.size();
+    }
+    Bytes bytes = ReadBytes(output);
+    if (output.ends_with(".log")) {
+        LogFile log;
+        EXPECT_TRUE(ParseLog(bytes, &log));
+        return log.records.size();
+    }
+    // The report: the rule, an empty line and the column header, then a
+    // line a frame.
+    std::string text(bytes.begin(), bytes.end());
+    size_t lines = 0;
+    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) ++lines;
+    return lines >= 3 ? lines - 3 : 0;
+}
+
+TEST_P(CutShortTest, KeepsTheIntactFramesWithStatusOneAndOneLine) {
     ScratchDirectory scratch;
     PcapFile pcap;
     pcap.snapshot = 1514;
@@ -223,22 +313,32 @@ TEST_P(DamagedOnTheWayTest, FailsLeavingEveryTargetAsItWas) {
     bytes.resize(bytes.size() - 50);  // the last record cut short
     WriteBytes("cut.pcap", bytes);
     std::filesystem::remove("whole.pcap");
+    LogFile log;
+    log.frameSize = 40;
+    for (int i = 0; i < 5; ++i) log.records.push_back({10, 0, static_cast<uint8_t>(i), 0, 60, 0, 0, Bytes(40, 0x11)});
+    bytes = LogBytes(log);
+    bytes.resize(bytes.size() + 20, 0x11);  // half a record more
+    WriteBytes("cut.log", bytes);
     WriteBytes("out.log", {'o', 'l', 'd'});
-    std::vector<std::string> before = DirectoryNames(scratch.path());
     ChildResult result = RunLens(GetParam().arguments);
     ASSERT_TRUE(result.started);
     EXPECT_EQ(result.status, 1);
-    EXPECT_TRUE(IsOneLineMentioning(result.err, "cut.pcap"));
-    EXPECT_EQ(DirectoryNames(scratch.path()), before);
-    EXPECT_EQ(ReadBytes("out.log"), Bytes({'o', 'l', 'd'}));
+    EXPECT_TRUE(IsOneLineMentioning(result.err, std::string(GetParam().input) + " is cut short"));
+    size_t frames = 0;
+    for (const std::string& output : GetParam().outputs) frames += FramesIn(output);
+    EXPECT_EQ(frames, GetParam().frames);
 }
 
-const DamageCase kDamage[] = {
-    {"IntoBufferPoolFiles", {"convert", "--records", "2", "cut.pcap", "out.log"}},
-    {"IntoPcap", {"convert", "cut.pcap", "out.pcap"}},
-    {"Report", {"report", "cut.pcap", "-o", "out.asc"}},
+const CutShortCase kCutShort[] = {
+    {"CaptureIntoBufferPoolFiles", {"convert", "--records", "2", "cut.pcap", "out.log"}, "cut.pcap",
+     {"out.log", "out-2.log"}, 4},
+    {"CaptureIntoPcap", {"convert", "cut.pcap", "out.pcap"}, "cut.pcap", {"out.pcap"}, 4},
+    {"CaptureReport", {"report", "cut.pcap", "-o", "out.asc"}, "cut.pcap", {"out.asc"}, 4},
+    {"BufferPoolFileIntoBufferPoolFiles", {"convert", "cut.log", "out.log"}, "cut.log", {"out.log"}, 5},
+    {"BufferPoolFileIntoPcap", {"convert", "cut.log", "out.pcap"}, "cut.log", {"out.pcap"}, 5},
+    {"BufferPoolFileReport", {"report", "cut.log", "-o", "out.asc"}, "cut.log", {"out.asc"}, 5},
 };
-INSTANTIATE_TEST_SUITE_P(Subcommands, DamagedOnTheWayTest, ::testing::ValuesIn(kDamage),
+INSTANTIATE_TEST_SUITE_P(Subcommands, CutShortTest, ::testing::ValuesIn(kCutShort),
                          [](const auto& test) { return std::string(test.param.name); });
 }  // namespace
 
@@ -283,6 +383,8 @@ TEST_P(KeptFramesTest, TheFirstOrTheLast10000) {
     if (GetParam().wrap) arguments.push_back("--wrap");
     ChildResult result = RunLens(arguments);
     ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(IsOneLineMentioning(result.err, std::string("the report takes the ") +
+                                                    (GetParam().wrap ? "last" : "first") + " 10000"));
     std::vector<std::string> lines = Lines(result.out);
     ASSERT_EQ(lines.size(), 3u + 10000u) << "the rule, an empty line, the column header and 10000 frames";
     int first = GetParam().wrap ? kFrames - 10000 : 0;

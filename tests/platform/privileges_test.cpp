@@ -57,7 +57,8 @@ TEST_P(SudoTargetTest, ReadsBothVariablesAsWholeNumbers) {
 INSTANTIATE_TEST_SUITE_P(
     Variables, SudoTargetTest,
     ::testing::Values(SudoCase{"Neither", nullptr, nullptr, true, false, 0, 0},
-                      SudoCase{"OnlyTheUser", "1000", nullptr, true, false, 0, 0},
+                      SudoCase{"OnlyTheUser", "1000", nullptr, false, false, 0, 0},
+                      SudoCase{"OnlyTheGroup", nullptr, "1000", true, false, 0, 0},
                       SudoCase{"Both", "1000", "1001", true, true, 1000, 1001},
                       SudoCase{"NotANumber", "alice", "100", false, false, 0, 0},
                       SudoCase{"Negative", "-1", "100", false, false, 0, 0},

@@ -18,6 +18,7 @@
 #include "capture/pool_header.h"
 #include "platform/far_heap.h"
 #include "platform/key_source.h"
+#include "platform/temporaries.h"
 
 FrameSourceChoice frameSourceChoice = {FRAME_SOURCE_CARD, &simulatedWireFeed, 1.0};
 
@@ -228,6 +229,7 @@ CommandLineResult ParseCommandLine(int argc, char** argv) {
     // A first argument that names a subcommand hands it the rest.
     if (argc > 1) {
         if (const Subcommand* command = FindSubcommand(argv[1])) {
+            PlatformEndOnSignals();  // no temporary outlives a signal
             subcommandStatus = command->run(argc - 2, argv + 2);
             return COMMAND_LINE_SUBCOMMAND;
         }

@@ -125,6 +125,9 @@ int ResolveWrittenName(const char* disk, char* out) {
         }
         if (!S_ISLNK(status.st_mode)) continue;
         if (ownLinksOnly && status.st_uid != geteuid()) return EACCES;
+        // A descriptor's name (/dev/fd/N, /proc/self/fd/N) is a link to a
+        // pipe that has no path: it is opened through the link.
+        if (last && stat(out, &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode))) return 0;
         if (++links > 40) return ELOOP;
         char linked[PATH_MAX];
         ssize_t linkedSize = readlink(out, linked, sizeof linked - 1);
@@ -198,9 +201,10 @@ int OpenInPlace(DataFile* file, const struct stat& looked) {
 }
 
 // A FIFO, a pipe or a character device: the bytes go out as they come,
-// as to standard output; a FIFO's reader is waited for.
+// as to standard output; a FIFO's reader is waited for. The name may end
+// in a link, one its resolution let through.
 int OpenStream(DataFile* file) {
-    int fd = open(file->target, O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    int fd = open(file->target, O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return errno;
     file->temporary[0] = '\0';
     file->stream = true;

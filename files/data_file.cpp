@@ -1,10 +1,12 @@
 #include "files/data_file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -220,14 +222,15 @@ int OpenStream(DataFile* file) {
 // after the owner, since a change of owner clears the set-id bits.
 int OpenTemporary(DataFile* file, mode_t mode, const struct stat* replaced, bool* inPlace) {
     if (!TemporaryName(file->target, file->temporary)) return ENAMETOOLONG;
-    if (!PlatformHoldTemporary(file->temporary)) return ENAMETOOLONG;
+    // No signal between the file's making and its holding.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
     int fd = mkostemp(file->temporary, O_CLOEXEC);
-    if (fd < 0) {
-        int error = errno;
-        PlatformReleaseTemporary(file->temporary);
-        return error;
-    }
-    int error = 0;
+    int error = fd < 0 ? errno : 0;
+    if (fd >= 0) PlatformHoldTemporary(file->temporary);  // it fits: it was made
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (fd < 0) return error;
     if (replaced != nullptr && fchown(fd, replaced->st_uid, replaced->st_gid) != 0) *inPlace = true;
     else if (fchmod(fd, mode) != 0) error = errno;
     if (error != 0 || *inPlace) {

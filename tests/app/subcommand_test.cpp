@@ -40,6 +40,7 @@ void MakeInputs() {
     WriteBytes("cut.pcap", {0xD4, 0xC3, 0xB2, 0xA1, 2, 0, 4, 0});
     WriteBytes("set.fil", Bytes(3120, 0));
     std::filesystem::create_directory("folder");
+    mkfifo("pipe.log", 0644);
 }
 
 class RefusalTest : public ::testing::TestWithParam<RefusalCase> {};
@@ -118,7 +119,8 @@ const RefusalCase kRefusals[] = {
     {"RecordOutOfMemory", {"record", "--far-memory", "1000", "-w", "out.log"}, 1, "Ran Out of MEMORY"},
     {"ConvertIntoMissingDirectory", {"convert", "good.pcap", "nowhere/out.log"}, 1, "nowhere/out.log"},
     {"ConvertOverADirectory", {"convert", "good.log", "folder"}, 1, "folder: Is a directory"},
-    {"ConvertOverADevice", {"convert", "good.log", "/dev/null"}, 1, "/dev/null: Invalid argument"},
+    // A series of buffer-pool files cannot go into one stream.
+    {"ConvertLogsIntoAFifo", {"convert", "good.log", "pipe.log"}, 1, "pipe.log: Invalid argument"},
     {"ReportIntoMissingDirectory", {"report", "good.log", "-o", "nowhere/out.asc"}, 1, "nowhere/out.asc"},
 };
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,11 +33,23 @@ void Reset(DataFile* file) {
     file->failed = false;
     file->error = 0;
     file->position = 0;
+    file->writebackFrom = 0;
     file->target[0] = file->temporary[0] = '\0';
     file->buffered = 0;
     file->readAt = 0;
     file->memory = nullptr;
     file->capacity = 0;
+}
+
+// A temporary is synced before it is renamed; the disk starts on each
+// megabyte as it is written, so that the sync at the end has little left
+// to wait for.
+constexpr int64_t kWritebackStep = 1 << 20;
+
+void StartWriteback(DataFile* file) {
+    if (file->temporary[0] == '\0' || file->position - file->writebackFrom < kWritebackStep) return;
+    sync_file_range(file->fd, file->writebackFrom, file->position - file->writebackFrom, SYNC_FILE_RANGE_WRITE);
+    file->writebackFrom = file->position;
 }
 
 bool WriteAll(DataFile* file, const uint8_t* bytes, size_t size) {
@@ -52,6 +65,7 @@ bool WriteAll(DataFile* file, const uint8_t* bytes, size_t size) {
         file->position += written;
         file->touched = true;
     }
+    StartWriteback(file);
     return true;
 }
 
@@ -215,6 +229,31 @@ int OpenStream(DataFile* file) {
     return 0;
 }
 
+// Makes the file named by `name`, its last six characters made random, and
+// holds it for removal from before it exists: a signal handled on another
+// thread while it is made finds it held. The descriptor, or -errno.
+int MakeHeldTemporary(char* name) {
+    constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    char* suffix = name + std::strlen(name) - 6;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        uint8_t random[6];
+        if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return -errno;
+        for (int i = 0; i < 6; ++i) suffix[i] = kLetters[random[i] % (sizeof kLetters - 1)];
+        if (!PlatformHoldTemporary(name)) return -ENAMETOOLONG;
+        // Nor one on this thread between the making and the holding.
+        sigset_t all, before;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &before);
+        int fd = open(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        int error = errno;
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        if (fd >= 0) return fd;
+        PlatformReleaseTemporary(name);
+        if (error != EEXIST) return -error;
+    }
+    return -EEXIST;
+}
+
 // The temporary beside the target, held for removal by a signal until it
 // is put in place. A replaced file keeps its owner and group (root writing
 // a user's file); where they cannot be given, the file is written in place
@@ -222,15 +261,9 @@ int OpenStream(DataFile* file) {
 // after the owner, since a change of owner clears the set-id bits.
 int OpenTemporary(DataFile* file, mode_t mode, const struct stat* replaced, bool* inPlace) {
     if (!TemporaryName(file->target, file->temporary)) return ENAMETOOLONG;
-    // No signal between the file's making and its holding.
-    sigset_t all, before;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &before);
-    int fd = mkostemp(file->temporary, O_CLOEXEC);
-    int error = fd < 0 ? errno : 0;
-    if (fd >= 0) PlatformHoldTemporary(file->temporary);  // it fits: it was made
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    if (fd < 0) return error;
+    int fd = MakeHeldTemporary(file->temporary);
+    if (fd < 0) return -fd;
+    int error = 0;
     if (replaced != nullptr && fchown(fd, replaced->st_uid, replaced->st_gid) != 0) *inPlace = true;
     else if (fchmod(fd, mode) != 0) error = errno;
     if (error != 0 || *inPlace) {

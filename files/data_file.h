@@ -27,6 +27,7 @@ struct DataFile {
     bool failed = false;  // a read or a write failed: `error` says why
     int error = 0;        // the error number of the call that failed
     int64_t position = 0;  // read: the next byte; written: bytes gone out
+    int64_t writebackFrom = 0;  // a temporary's bytes from here are not yet on their way to the disk
     char target[PATH_MAX];     // the written file's target, its links resolved
     char temporary[PATH_MAX];  // where it is written until it is kept; empty
                                // in place and for a stream

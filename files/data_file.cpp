@@ -247,7 +247,11 @@ int MakeHeldTemporary(char* name) {
         int fd = open(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         int error = errno;
         pthread_sigmask(SIG_SETMASK, &before, nullptr);
-        if (fd >= 0) return fd;
+        if (fd >= 0) {
+            if (PlatformTemporaryMayStay(name)) return fd;
+            close(fd);
+            return -EINTR;
+        }
         PlatformReleaseTemporary(name);
         if (error != EEXIST) return -error;
     }

@@ -20,6 +20,9 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 static_assert(std::atomic<HeldTemporary*>::is_always_lock_free);
 
 std::atomic<HeldTemporary*> heldTemporaries{nullptr};
+// Set by a handler before it removes them: another thread that makes a
+// temporary while the program ends removes it itself.
+std::atomic<bool> ending{false};
 
 HeldTemporary* FreeEntry() {
     for (HeldTemporary* entry = heldTemporaries.load(); entry != nullptr; entry = entry->next)
@@ -31,6 +34,7 @@ HeldTemporary* FreeEntry() {
 }
 
 extern "C" void RemoveAndEnd(int signalNumber) {
+    ending.store(true);
     PlatformRemoveTemporaries();
     _exit(128 + signalNumber);
 }
@@ -53,6 +57,15 @@ void PlatformReleaseTemporary(const char* path) {
         }
     }
 }
+
+bool PlatformTemporaryMayStay(const char* path) {
+    if (!ending.load()) return true;
+    unlink(path);
+    PlatformReleaseTemporary(path);
+    return false;
+}
+
+void PlatformEndWithSignal() { ending.store(true); }
 
 void PlatformRemoveTemporaries() {
     for (HeldTemporary* entry = heldTemporaries.load(); entry != nullptr; entry = entry->next) {

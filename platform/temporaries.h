@@ -8,8 +8,15 @@
 // false when the name is too long to hold (the file is then not made).
 // Called from one thread at a time; the handler may run on any.
 bool PlatformHoldTemporary(const char* path);
+// Called once a held temporary exists: false (it is then removed) when
+// the program is ending by a signal, which another thread may be handling
+// while this one made it.
+bool PlatformTemporaryMayStay(const char* path);
 // The temporary is in place or gone: no longer to be removed.
 void PlatformReleaseTemporary(const char* path);
+// A signal's handler is ending the program: temporaries made from now on
+// do not stay. Async-signal-safe.
+void PlatformEndWithSignal();
 // Removes every held temporary. Async-signal-safe.
 void PlatformRemoveTemporaries();
 

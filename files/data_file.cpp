@@ -332,6 +332,7 @@ void DataFileAttach(DataFile* file, int fd) {
     Reset(file);
     file->fd = fd;
     file->writing = true;
+    file->stream = true;
 }
 
 void DataFileAttachMemory(DataFile* file, uint8_t* area, size_t capacity) {

@@ -559,7 +559,10 @@ bool DataFileFinish(DataFile* file, bool keep) {
 bool DataFileComplete(DataFile* file) {
     if (file->fd < 0) return !file->failed;
     if (file->inPlace || file->stream) return CloseWritten(file, true);
-    return Flush(file) && SyncAndClose(file);
+    if (Flush(file)) return SyncAndClose(file);
+    close(file->fd);
+    file->fd = -1;
+    return false;
 }
 
 int DataFileKeepTemporary(const char* temporary, const char* target) {

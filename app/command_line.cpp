@@ -18,6 +18,7 @@
 #include "capture/pool_header.h"
 #include "platform/far_heap.h"
 #include "platform/key_source.h"
+#include "platform/temporaries.h"
 
 FrameSourceChoice frameSourceChoice = {FRAME_SOURCE_CARD, &simulatedWireFeed, 1.0};
 
@@ -235,6 +236,7 @@ CommandLineResult ParseCommandLine(int argc, char** argv) {
     if (argc > 1) {
         if (const Subcommand* command = FindSubcommand(argv[1])) {
             std::snprintf(messageName, sizeof messageName, "lens %s", command->name);
+            PlatformEndOnSignals();  // no temporary outlives a signal
             subcommandStatus = command->run(argc - 2, argv + 2);
             std::snprintf(messageName, sizeof messageName, "lens");
             return COMMAND_LINE_SUBCOMMAND;

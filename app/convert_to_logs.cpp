@@ -40,14 +40,16 @@ struct WrittenFile {
 std::vector<WrittenFile> writtenFiles;
 
 void AbandonWrittenFiles() {
-    for (const WrittenFile& file : writtenFiles) unlink(file.temporary.c_str());
+    for (const WrittenFile& file : writtenFiles) DataFileDropTemporary(file.temporary.c_str());
     writtenFiles.clear();
 }
 
 bool KeepWrittenFiles() {
     for (size_t i = 0; i < writtenFiles.size(); ++i) {
-        if (rename(writtenFiles[i].temporary.c_str(), writtenFiles[i].target.c_str()) == 0) continue;
-        ConvertWriteFailed(writtenFiles[i].name.c_str(), errno);
+        int error = DataFileKeepTemporary(writtenFiles[i].temporary.c_str(), writtenFiles[i].target.c_str());
+        if (error == 0) continue;
+        ConvertWriteFailed(writtenFiles[i].name.c_str(), error);
+        ++i;  // that one is gone already
         writtenFiles.erase(writtenFiles.begin(), writtenFiles.begin() + static_cast<std::ptrdiff_t>(i));
         AbandonWrittenFiles();
         return false;
@@ -115,6 +117,12 @@ bool SavePoolAs(const char* name, time_t firstMoment) {
         return false;
     }
     ForgetPoolRecords();
+    // A file written in place ends where the new one does.
+    if (logOut.inPlace && ftruncate(logOut.fd, static_cast<off_t>(DataFileMemorySize(&logImage))) != 0) {
+        ConvertWriteFailed(name, errno);
+        DataFileClose(&logOut);
+        return false;
+    }
     WriteImage(placed.area, DataFileMemorySize(&logImage), logOut.fd, firstMoment,
                static_cast<int>(writtenFiles.size() - 1));
     logOut.fd = -1;  // the worker closes it

@@ -29,7 +29,7 @@ struct PcapOut {
 PcapOut pcapOut;
 
 bool OpenPcapOut(const char* path, int snapshot) {
-    if (int error = DataFileOpenWrite(&pcapOut.file, path); error != 0) {
+    if (int error = DataFileOpenOutput(&pcapOut.file, path); error != 0) {
         ConvertWriteFailed(path, error);
         return false;
     }

@@ -70,7 +70,9 @@ int WriteOut(const ImageJob& job, const uint8_t* bytes) {
         done += static_cast<size_t>(written);
     }
     timespec times[2] = {{job.modified, 0}, {job.modified, 0}};
-    if (futimens(job.fd, times) != 0) return errno;
+    // Only a file's owner may date it: one written in place that another
+    // user owns keeps the time of its writing.
+    if (futimens(job.fd, times) != 0 && errno != EPERM) return errno;
     return 0;
 }
 

@@ -329,16 +329,26 @@ DataFile outFile;
 
 bool ToStandardOutput() { return std::strcmp(options.outPath, "-") == 0; }
 
+// Standard output, or a FIFO, pipe or device named by -w: written as it
+// goes, as a filter writes.
+bool ToStream() { return ToStandardOutput() || outFile.stream; }
+const char* OutputName() { return ToStandardOutput() ? "the standard output" : options.outPath; }
+
 // The output, before anything is captured: a target that cannot be
-// written ends the command before the source opens. Standard output is
-// written as it stands: nothing to rename, no date to give.
+// written ends the command before the source opens. A stream is written
+// as it stands: nothing to rename, no date to give.
 bool OpenOutput() {
     if (ToStandardOutput()) {
         DataFileAttach(&outFile, STDOUT_FILENO);
         return true;
     }
-    if (int error = DataFileOpenWrite(&outFile, options.outPath); error != 0) {
+    if (int error = DataFileOpenOutput(&outFile, options.outPath); error != 0) {
         std::fprintf(stderr, "lens record: cannot write %s: %s\n", options.outPath, std::strerror(error));
+        return false;
+    }
+    if (outFile.stream && isatty(outFile.fd) == 1) {
+        DataFileFinish(&outFile, false);
+        std::fprintf(stderr, "lens record: -w %s would write a binary file to the terminal\n", options.outPath);
         return false;
     }
     return true;
@@ -350,21 +360,23 @@ bool GoOnWriting(uint16_t) { return stopRequests.load() < 2; }
 // count mended after a stop: the save goes on to its end.
 bool WriteToTheEnd(uint16_t) { return true; }
 
-// Put's save to standard output: the header with the count of the held
-// records, then all of them, the bytes a file would get. A second stop
-// before it starts leaves the output empty; one while it writes ends the
-// program by the signal, as it ends any filter (a reader that stopped
-// reading cannot hold it).
+// Put's save to a stream: the header with the count of the held records,
+// then all of them, the bytes a file would get. A second stop before it
+// starts leaves the output empty; one while it writes ends the program by
+// the signal, as it ends any filter (a reader that stopped reading cannot
+// hold it).
 int WriteStandardOutput() {
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
     if (stopRequests.load() >= 2) {
-        std::fprintf(stderr, "lens record: stopped again: nothing written to the standard output\n");
+        std::fprintf(stderr, "lens record: stopped again: nothing written to %s\n", OutputName());
+        if (!ToStandardOutput()) DataFileFinish(&outFile, false);
         return SUBCOMMAND_FAILED;
     }
-    if (SavePoolRecords(&outFile, WriteToTheEnd) == PoolSaveStatus::Written && DataFileFlush(&outFile))
+    bool saved = SavePoolRecords(&outFile, WriteToTheEnd) == PoolSaveStatus::Written;
+    if (ToStandardOutput() ? saved && DataFileFlush(&outFile) : DataFileFinish(&outFile, saved) && saved)
         return SUBCOMMAND_DONE;
-    std::fprintf(stderr, "lens record: cannot write the standard output: %s\n",
+    std::fprintf(stderr, "lens record: cannot write %s: %s\n", OutputName(),
                  std::strerror(outFile.error != 0 ? outFile.error : EIO));
     return SUBCOMMAND_FAILED;
 }
@@ -372,7 +384,7 @@ int WriteStandardOutput() {
 // Put's save of the held frames; a second stop abandons it and leaves the
 // target as it was.
 int WriteOutput() {
-    if (ToStandardOutput()) return WriteStandardOutput();
+    if (ToStream()) return WriteStandardOutput();
     if (stopRequests.load() >= 2) {
         DataFileFinish(&outFile, false);
         std::fprintf(stderr, "lens record: stopped again: %s not written\n", options.outPath);

@@ -184,7 +184,7 @@ DataFile reportFile;
 
 int WriteReport() {
     if (options.outPath != nullptr) {
-        if (int error = DataFileOpenWrite(&reportFile, options.outPath); error != 0) {
+        if (int error = DataFileOpenOutput(&reportFile, options.outPath); error != 0) {
             std::fprintf(stderr, "lens report: cannot write %s: %s\n", options.outPath, std::strerror(error));
             return SUBCOMMAND_FAILED;
         }

@@ -1,15 +1,20 @@
 #include "files/data_file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/os.h"
+#include "platform/privileges.h"
+#include "platform/temporaries.h"
 
 namespace {
 void Fail(DataFile* file, int error) {
@@ -22,14 +27,29 @@ void Reset(DataFile* file) {
     file->fd = -1;
     file->writing = false;
     file->targetExisted = false;
+    file->inPlace = false;
+    file->stream = false;
+    file->touched = false;
     file->failed = false;
     file->error = 0;
     file->position = 0;
+    file->writebackFrom = 0;
     file->target[0] = file->temporary[0] = '\0';
     file->buffered = 0;
     file->readAt = 0;
     file->memory = nullptr;
     file->capacity = 0;
+}
+
+// A temporary is synced before it is renamed; the disk starts on each
+// megabyte as it is written, so that the sync at the end has little left
+// to wait for.
+constexpr int64_t kWritebackStep = 1 << 20;
+
+void StartWriteback(DataFile* file) {
+    if (file->temporary[0] == '\0' || file->position - file->writebackFrom < kWritebackStep) return;
+    sync_file_range(file->fd, file->writebackFrom, file->position - file->writebackFrom, SYNC_FILE_RANGE_WRITE);
+    file->writebackFrom = file->position;
 }
 
 bool WriteAll(DataFile* file, const uint8_t* bytes, size_t size) {
@@ -42,7 +62,10 @@ bool WriteAll(DataFile* file, const uint8_t* bytes, size_t size) {
         }
         bytes += written;
         size -= static_cast<size_t>(written);
+        file->position += written;
+        file->touched = true;
     }
+    StartWriteback(file);
     return true;
 }
 
@@ -60,25 +83,82 @@ mode_t NewFileMode() {
     return static_cast<mode_t>(0666 & ~mask);
 }
 
-// The target of a written name: the file a link points to, so the link
-// stays a link; a name that does not exist yet is its own target.
-int ResolveTarget(const char* disk, char* target, mode_t* mode, uid_t* owner, gid_t* group, bool* existed) {
-    struct stat status{};
-    if (stat(disk, &status) != 0) {
-        if (errno != ENOENT) return errno;
-        if (std::strlen(disk) >= PATH_MAX) return ENAMETOOLONG;
-        std::strcpy(target, disk);
-        *mode = NewFileMode();
-        return 0;
+// Appends "/component" to the absolute path `out` of `length` bytes.
+bool AppendComponent(char* out, size_t* length, const char* component, size_t size) {
+    if (*length + 1 + size >= PATH_MAX) return false;
+    out[(*length)++] = '/';
+    std::memcpy(out + *length, component, size);
+    *length += size;
+    out[*length] = '\0';
+    return true;
+}
+
+void DropLastComponent(char* out, size_t* length) {
+    while (*length > 0 && out[*length - 1] != '/') --*length;
+    if (*length > 0) --*length;
+    out[*length] = '\0';
+}
+
+// The absolute name of what a written name stands for, its links
+// followed one component at a time; the last component may not exist
+// yet. A process that may write what its user may not (root, or one with
+// capabilities) follows only the links its own user made: a link that
+// another user planted in a directory open to both would otherwise lead
+// its write to any file of the system.
+int ResolveWrittenName(const char* disk, char* out) {
+    bool ownLinksOnly = PrivilegesHeld();
+    size_t length = 0;
+    if (disk[0] != '/') {
+        if (getcwd(out, PATH_MAX) == nullptr) return errno;
+        length = std::strlen(out);
+        if (length == 1) length = 0;  // the root is the empty path here
     }
-    if (!S_ISREG(status.st_mode)) return S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
-    if (access(disk, W_OK) != 0) return errno;
-    if (realpath(disk, target) == nullptr) return errno;
-    *mode = static_cast<mode_t>(status.st_mode & 07777);
-    *owner = status.st_uid;
-    *group = status.st_gid;
-    *existed = true;
-    return 0;
+    out[length] = '\0';
+    char rest[2 * PATH_MAX];
+    if (std::strlen(disk) >= PATH_MAX) return ENAMETOOLONG;
+    std::strcpy(rest, disk);
+    char* next = rest;
+    int links = 0;
+    for (;;) {
+        while (*next == '/') ++next;
+        if (*next == '\0') return 0;
+        char* stop = std::strchr(next, '/');
+        size_t size = stop == nullptr ? std::strlen(next) : static_cast<size_t>(stop - next);
+        bool last = stop == nullptr || stop[std::strspn(stop, "/")] == '\0';
+        const char* component = next;
+        next += size;
+        if (size == 1 && component[0] == '.') continue;
+        if (size == 2 && component[0] == '.' && component[1] == '.') {
+            DropLastComponent(out, &length);
+            continue;
+        }
+        size_t before = length;
+        if (!AppendComponent(out, &length, component, size)) return ENAMETOOLONG;
+        struct stat status{};
+        if (lstat(out, &status) != 0) {
+            if (errno == ENOENT && last) return 0;
+            return errno;
+        }
+        if (!S_ISLNK(status.st_mode)) continue;
+        if (ownLinksOnly && status.st_uid != geteuid()) return EACCES;
+        // A descriptor's name (/dev/fd/N, /proc/self/fd/N) is a link to a
+        // pipe that has no path: it is opened through the link.
+        if (last && stat(out, &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode))) return 0;
+        if (++links > 40) return ELOOP;
+        char linked[PATH_MAX];
+        ssize_t linkedSize = readlink(out, linked, sizeof linked - 1);
+        if (linkedSize < 0) return errno;
+        linked[linkedSize] = '\0';
+        // What the link names, then what was left after it.
+        size_t left = std::strlen(next);
+        if (static_cast<size_t>(linkedSize) + 1 + left >= sizeof rest) return ENAMETOOLONG;
+        std::memmove(rest + linkedSize + 1, next, left + 1);
+        std::memcpy(rest, linked, static_cast<size_t>(linkedSize));
+        rest[linkedSize] = '/';
+        next = rest;
+        length = linked[0] == '/' ? 0 : before;
+        out[length] = '\0';
+    }
 }
 
 // ".name.XXXXXX" in the target's directory.
@@ -88,6 +168,142 @@ bool TemporaryName(const char* target, char* temporary) {
     const char* base = target + directoryLength;
     int length = std::snprintf(temporary, PATH_MAX, "%.*s.%s.XXXXXX", static_cast<int>(directoryLength), target, base);
     return length > 0 && length < PATH_MAX;
+}
+
+// The directory a target lies in, and what the system says of it.
+bool StatDirectory(const char* target, char* directory, struct stat* status) {
+    const char* slash = std::strrchr(target, '/');
+    size_t length = slash == nullptr || slash == target ? 1 : static_cast<size_t>(slash - target);
+    std::memcpy(directory, slash == nullptr ? "." : target, length);
+    if (slash == nullptr) length = 1;
+    directory[length] = '\0';
+    return stat(directory, status) == 0;
+}
+
+// Whether a file that is there can be replaced by a new one put in its
+// place without its owner, or its other names, coming apart from it; where
+// not, it is written where it is, as a plain write would. A rename fails
+// in a directory the program may not write, and in a sticky one for a
+// file that neither the program's user nor the directory's owner owns;
+// one over a file with other links splits it from them.
+bool ReplaceableByRename(const char* target, const struct stat& file) {
+    if (file.st_nlink > 1) return false;
+    char directory[PATH_MAX];
+    struct stat status{};
+    if (!StatDirectory(target, directory, &status)) return false;
+    if (access(directory, W_OK | X_OK) != 0) return false;
+    uid_t user = geteuid();
+    bool sticky = (status.st_mode & S_ISVTX) != 0;
+    return !sticky || user == 0 || file.st_uid == user || status.st_uid == user;
+}
+
+// A written file that goes where the target is: not truncated until it
+// ends, so that one abandoned before its first byte went out leaves the
+// old file whole. The name is the resolved one: a link put there since is
+// not followed, and the file must be the one looked at.
+int OpenInPlace(DataFile* file, const struct stat& looked) {
+    int fd = open(file->target, O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    struct stat status{};
+    if (fstat(fd, &status) != 0 || status.st_dev != looked.st_dev || status.st_ino != looked.st_ino) {
+        close(fd);
+        return EAGAIN;
+    }
+    file->temporary[0] = '\0';
+    file->inPlace = true;
+    file->fd = fd;
+    file->writing = true;
+    return 0;
+}
+
+// A FIFO, a pipe or a character device: the bytes go out as they come,
+// as to standard output; a FIFO's reader is waited for. The name may end
+// in a link, one its resolution let through.
+int OpenStream(DataFile* file) {
+    int fd = open(file->target, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    file->temporary[0] = '\0';
+    file->stream = true;
+    file->fd = fd;
+    file->writing = true;
+    return 0;
+}
+
+// Makes the file named by `name`, its last six characters made random, and
+// holds it for removal from before it exists: a signal handled on another
+// thread while it is made finds it held. The descriptor, or -errno.
+int MakeHeldTemporary(char* name) {
+    constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    char* suffix = name + std::strlen(name) - 6;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        uint8_t random[6];
+        if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return -errno;
+        for (int i = 0; i < 6; ++i) suffix[i] = kLetters[random[i] % (sizeof kLetters - 1)];
+        if (!PlatformHoldTemporary(name)) return -ENAMETOOLONG;
+        // Nor one on this thread between the making and the holding.
+        sigset_t all, before;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &before);
+        int fd = open(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        int error = errno;
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        if (fd >= 0) {
+            if (PlatformTemporaryMayStay(name)) return fd;
+            close(fd);
+            return -EINTR;
+        }
+        PlatformReleaseTemporary(name);
+        if (error != EEXIST) return -error;
+    }
+    return -EEXIST;
+}
+
+// The temporary beside the target, held for removal by a signal until it
+// is put in place. A replaced file keeps its owner and group (root writing
+// a user's file); where they cannot be given, the file is written in place
+// instead (*inPlace), so that it does not change hands. The mode comes
+// after the owner, since a change of owner clears the set-id bits.
+int OpenTemporary(DataFile* file, mode_t mode, const struct stat* replaced, bool* inPlace) {
+    if (!TemporaryName(file->target, file->temporary)) return ENAMETOOLONG;
+    int fd = MakeHeldTemporary(file->temporary);
+    if (fd < 0) return -fd;
+    int error = 0;
+    if (replaced != nullptr && fchown(fd, replaced->st_uid, replaced->st_gid) != 0) *inPlace = true;
+    else if (fchmod(fd, mode) != 0) error = errno;
+    if (error != 0 || *inPlace) {
+        close(fd);
+        unlink(file->temporary);
+        PlatformReleaseTemporary(file->temporary);
+        file->temporary[0] = '\0';
+        return error;
+    }
+    file->fd = fd;
+    file->writing = true;
+    return 0;
+}
+
+int OpenWritten(DataFile* file, const char* name, bool streams) {
+    Reset(file);
+    char disk[PATH_MAX];
+    if (!OsNameToDisk(name, disk, sizeof disk)) return ENAMETOOLONG;
+    if (int error = ResolveWrittenName(disk, file->target); error != 0) return error;
+    struct stat status{};
+    if (stat(file->target, &status) != 0) {
+        if (errno != ENOENT) return errno;
+        bool unused = false;
+        return OpenTemporary(file, NewFileMode(), nullptr, &unused);
+    }
+    if (S_ISDIR(status.st_mode)) return EISDIR;
+    if (streams && (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode))) return OpenStream(file);
+    if (!S_ISREG(status.st_mode)) return EINVAL;
+    if (access(file->target, W_OK) != 0) return errno;
+    file->targetExisted = true;
+    bool inPlace = !ReplaceableByRename(file->target, status);
+    if (!inPlace) {
+        int error = OpenTemporary(file, static_cast<mode_t>(status.st_mode & 07777), &status, &inPlace);
+        if (!inPlace) return error;
+    }
+    return OpenInPlace(file, status);
 }
 }  // namespace
 
@@ -108,40 +324,15 @@ int DataFileOpenRead(DataFile* file, const char* name) {
     return 0;
 }
 
-int DataFileOpenWrite(DataFile* file, const char* name) {
-    Reset(file);
-    char disk[PATH_MAX];
-    if (!OsNameToDisk(name, disk, sizeof disk)) return ENAMETOOLONG;
-    mode_t mode = 0;
-    uid_t owner = static_cast<uid_t>(-1);
-    gid_t group = static_cast<gid_t>(-1);
-    if (int error = ResolveTarget(disk, file->target, &mode, &owner, &group, &file->targetExisted); error != 0)
-        return error;
-    if (!TemporaryName(file->target, file->temporary)) return ENAMETOOLONG;
-    int fd = mkostemp(file->temporary, O_CLOEXEC);
-    if (fd < 0) return errno;
-    // A replaced file keeps its owner where the program may give it (root
-    // writing a user's file); elsewhere the writer owns it, as the
-    // system would have it. The mode comes after, since a change of owner
-    // clears the set-id bits.
-    if (file->targetExisted && fchown(fd, owner, group) != 0) {
-        // not ours to give: the replacement belongs to the writer
-    }
-    if (fchmod(fd, mode) != 0) {
-        int error = errno;
-        close(fd);
-        unlink(file->temporary);
-        return error;
-    }
-    file->fd = fd;
-    file->writing = true;
-    return 0;
-}
+int DataFileOpenWrite(DataFile* file, const char* name) { return OpenWritten(file, name, false); }
+
+int DataFileOpenOutput(DataFile* file, const char* name) { return OpenWritten(file, name, true); }
 
 void DataFileAttach(DataFile* file, int fd) {
     Reset(file);
     file->fd = fd;
     file->writing = true;
+    file->stream = true;
 }
 
 void DataFileAttachMemory(DataFile* file, uint8_t* area, size_t capacity) {
@@ -297,6 +488,7 @@ bool DataFileWrite(DataFile* file, const void* bytes, size_t size) {
 bool DataFileRewriteStart(DataFile* file, const void* bytes, size_t size) {
     if (file->memory != nullptr) return !file->failed && WriteMemory(file, 0, bytes, size);
     if (!Flush(file)) return false;
+    file->touched = true;
     if (pwrite(file->fd, bytes, size, 0) != static_cast<ssize_t>(size)) {
         Fail(file, errno);
         return false;
@@ -304,29 +496,89 @@ bool DataFileRewriteStart(DataFile* file, const void* bytes, size_t size) {
     return true;
 }
 
-bool DataFileFinish(DataFile* file, bool keep) {
-    if (file->fd < 0) return !file->failed;
-    bool whole = keep && Flush(file);
-    if (close(file->fd) != 0 && keep) {
-        Fail(file, errno);
-        whole = false;
-    }
-    file->fd = -1;
-    if (whole && rename(file->temporary, file->target) != 0) {
-        Fail(file, errno);
-        whole = false;
-    }
-    if (!whole) unlink(file->temporary);
-    return whole;
+namespace {
+// A file written in place ends where its last byte went: what the old one
+// had beyond stays no part of it. Nothing written yet: it stays whole.
+bool EndInPlace(DataFile* file) {
+    if (!file->touched) return true;
+    if (ftruncate(file->fd, static_cast<off_t>(file->position)) == 0) return true;
+    Fail(file, errno);
+    return false;
 }
 
-bool DataFileComplete(DataFile* file) {
-    if (file->fd < 0) return !file->failed;
-    bool whole = Flush(file);
+// A temporary's bytes on the disk before its name takes the target's,
+// so that a crash after the rename leaves the new file, not an empty one.
+bool SyncAndClose(DataFile* file) {
+    bool done = true;
+    if (fsync(file->fd) != 0) {
+        Fail(file, errno);
+        done = false;
+    }
+    if (close(file->fd) != 0 && done) {
+        Fail(file, errno);
+        done = false;
+    }
+    file->fd = -1;
+    return done;
+}
+
+// In place, the file ends after the last byte written, kept or not: new
+// bytes ahead of old ones would be neither file. A stream keeps what went
+// out.
+bool CloseWritten(DataFile* file, bool keep) {
+    bool whole = keep && Flush(file);
+    if (file->inPlace && !EndInPlace(file)) whole = false;
     if (close(file->fd) != 0 && whole) {
         Fail(file, errno);
         whole = false;
     }
     file->fd = -1;
     return whole;
+}
+}  // namespace
+
+bool DataFileFinish(DataFile* file, bool keep) {
+    if (file->fd < 0) return !file->failed;
+    if (file->inPlace || file->stream) return CloseWritten(file, keep);
+    bool whole = keep && Flush(file);
+    if (whole) {
+        whole = SyncAndClose(file);
+    } else {
+        close(file->fd);
+        file->fd = -1;
+    }
+    if (whole && rename(file->temporary, file->target) != 0) {
+        Fail(file, errno);
+        whole = false;
+    }
+    if (!whole) unlink(file->temporary);
+    PlatformReleaseTemporary(file->temporary);
+    return whole;
+}
+
+bool DataFileComplete(DataFile* file) {
+    if (file->fd < 0) return !file->failed;
+    if (file->inPlace || file->stream) return CloseWritten(file, true);
+    if (Flush(file)) return SyncAndClose(file);
+    close(file->fd);
+    file->fd = -1;
+    return false;
+}
+
+int DataFileKeepTemporary(const char* temporary, const char* target) {
+    if (temporary[0] == '\0') return 0;  // written in place
+    int error = 0;
+    int fd = open(temporary, O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || fsync(fd) != 0) error = errno;
+    if (fd >= 0) close(fd);
+    if (error == 0 && rename(temporary, target) != 0) error = errno;
+    if (error != 0) unlink(temporary);
+    PlatformReleaseTemporary(temporary);
+    return error;
+}
+
+void DataFileDropTemporary(const char* temporary) {
+    if (temporary[0] == '\0') return;
+    unlink(temporary);
+    PlatformReleaseTemporary(temporary);
 }

@@ -1,7 +1,7 @@
 // The data files of the Files menu, screen-free: a file opened for reading
 // only when it is an ordinary file, and a written file that replaces its
-// target only once it is whole. The headless commands save through the
-// same calls.
+// target only once it is whole, where that can be done. The headless
+// commands save through the same calls.
 #pragma once
 
 #include <climits>
@@ -10,18 +10,27 @@
 
 // A written file goes into a hidden temporary beside its target and is
 // renamed over the target when the command keeps it, so a command that is
-// abandoned or fails leaves the target as it was.
+// abandoned or fails leaves the target as it was. A target that a rename
+// could not replace, or could replace only by taking it from its owner or
+// splitting it from its other links, is written in place instead, as a
+// plain write would: not emptied before the first byte goes out, and cut
+// at the end to what was written.
 constexpr size_t kDataFileBuffer = 1 << 16;
 
 struct DataFile {
     int fd = -1;
     bool writing = false;
     bool targetExisted = false;  // a written file's target was there before
+    bool inPlace = false;  // written straight into the target: no temporary
+    bool stream = false;   // a FIFO, pipe or device: written as it goes
+    bool touched = false;  // a byte reached the descriptor
     bool failed = false;  // a read or a write failed: `error` says why
     int error = 0;        // the error number of the call that failed
-    int64_t position = 0;
+    int64_t position = 0;  // read: the next byte; written: bytes gone out
+    int64_t writebackFrom = 0;  // a temporary's bytes from here are not yet on their way to the disk
     char target[PATH_MAX];     // the written file's target, its links resolved
-    char temporary[PATH_MAX];  // where it is written until it is kept
+    char temporary[PATH_MAX];  // where it is written until it is kept; empty
+                               // in place and for a stream
     size_t buffered = 0;  // bytes in the buffer: to be written, or read ahead
     size_t readAt = 0;    // a read file's next byte in the buffer
     // A file in memory (DataFileAttachMemory): read and written straight
@@ -36,8 +45,15 @@ struct DataFile {
 int DataFileOpenRead(DataFile* file, const char* name);
 // Starts writing a file: a target that exists must be an ordinary file the
 // program may write. The temporary takes the target's mode, or the mode a
-// new file would get. 0, or the error number.
+// new file would get. A link on the way is followed, but a process that
+// may write what its user may not (root, capabilities) follows only its
+// own user's links: another's is refused with EACCES and nothing is
+// written. 0, or the error number.
 int DataFileOpenWrite(DataFile* file, const char* name);
+// The same for an output named on a command line, which may also be a
+// FIFO, a pipe or a character device: that is written as a stream (see
+// `stream`), nothing renamed, nothing taken back.
+int DataFileOpenOutput(DataFile* file, const char* name);
 
 // Writes to an open descriptor (standard output) through the same buffer;
 // nothing is renamed and the descriptor stays open. End with DataFileFlush.
@@ -70,12 +86,18 @@ bool DataFileWrite(DataFile* file, const void* bytes, size_t size);
 // Writes bytes again over the start of a written file (a header whose
 // count is known only at the end); false once a write has failed.
 bool DataFileRewriteStart(DataFile* file, const void* bytes, size_t size);
-// Ends a written file. keep: flush, close and rename it over the target,
-// true when all of that worked (else `failed` and `error` tell why and the
-// target is untouched); not keep: remove the temporary, leave the target.
+// Ends a written file. keep: flush, sync, close and rename it over the
+// target, true when all of that worked (else `failed` and `error` tell why
+// and the target is untouched); not keep: remove the temporary, leave the
+// target. In place and for a stream there is nothing to rename or remove.
 bool DataFileFinish(DataFile* file, bool keep);
 // Ends a written file that is to replace its target only with others (a
 // command that writes several files keeps all of them or none): flushes
 // and closes it, true when all of that worked; the temporary stays, named
-// in `temporary`, for the caller to rename over `target` or remove.
+// in `temporary`, for the caller to put in place or remove with the two
+// calls below.
 bool DataFileComplete(DataFile* file);
+// Syncs a completed temporary and renames it over its target: 0, or the
+// error number (the temporary is then removed). Nothing to do in place.
+int DataFileKeepTemporary(const char* temporary, const char* target);
+void DataFileDropTemporary(const char* temporary);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/console.h"
+#include "platform/temporaries.h"
 
 void (*platformExitHook)(int status) = nullptr;
 
@@ -29,6 +30,7 @@ void PlatformAddExitHook(void (*hook)()) {
 void PlatformExit(int status) {
     ConClose();
     std::fflush(stdout);
+    PlatformRemoveTemporaries();
     RunExitHooks();
     if (platformExitHook) platformExitHook(status);
     std::exit(status);

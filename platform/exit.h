@@ -2,8 +2,9 @@
 // is restored first.
 #pragma once
 
-// Restores the terminal (ConClose), runs the exit hooks and ends the
-// program with this status.
+// Restores the terminal (ConClose), removes the temporaries of a write
+// under way (temporaries.h), runs the exit hooks and ends the program
+// with this status.
 [[noreturn]] void PlatformExit(int status);
 
 // Restores the terminal, prints the message on standard output and ends the

@@ -65,6 +65,37 @@ bool SetGroups(const PrivilegeTarget& target, char* message, size_t size) {
     return true;
 }
 
+// The bounding set limits what an exec could ever grant: emptied, no file
+// capability can bring a privilege back. Dropping needs CAP_SETPCAP, which
+// root has before its user changes and a binary given only capture's
+// capabilities has not: without it (EPERM) the set stays as it is. The
+// kernel answers EINVAL beyond its last capability.
+bool EmptyBoundingSet() {
+    for (int capability = 0; capability < 64; ++capability) {
+        if (prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) == 0) continue;
+        if (errno == EINVAL) return true;
+        if (errno == EPERM) return false;
+    }
+    return true;
+}
+
+bool BoundingSetEmpty() {
+    for (int capability = 0; capability < 64; ++capability) {
+        int held = prctl(PR_CAPBSET_READ, capability, 0, 0, 0);
+        if (held < 0) return true;
+        if (held == 1) return false;
+    }
+    return true;
+}
+
+// Nothing the program could exec may gain a privilege: set-id bits and
+// file capabilities stop working for it and its children.
+bool ForbidNewPrivileges(char* message, size_t size, const char* what) {
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_GET_NO_NEW_PRIVS, 0, 0, 0, 0) == 1) return true;
+    std::snprintf(message, size, "cannot give up %s: no_new_privs: %s", what, std::strerror(errno));
+    return false;
+}
+
 // Root must be out of reach for good: taking it back has to fail, and every
 // one of the real, effective and saved IDs has to be the target's.
 bool RootIsGone(const PrivilegeTarget& target, char* message, size_t size) {
@@ -76,7 +107,7 @@ bool RootIsGone(const PrivilegeTarget& target, char* message, size_t size) {
                     egid == target.gid && sgid == target.gid;
     bool regained = setuid(0) == 0 || seteuid(0) == 0 || (target.gid != 0 && setegid(0) == 0);
     CapabilitySets sets;
-    bool capable = !GetCapabilities(&sets) || AnyCapability(sets);
+    bool capable = !GetCapabilities(&sets) || AnyCapability(sets) || !BoundingSetEmpty();
     if (idsRight && !regained && !capable) return true;
     std::snprintf(message, size, "cannot give up root: it can still be taken back");
     return false;
@@ -131,16 +162,18 @@ bool FindSudoTarget(PrivilegeTarget* target, char* message, size_t size) {
 }
 
 bool DropRoot(const PrivilegeTarget& target, char* message, size_t size) {
+    if (!EmptyBoundingSet()) return Failed(message, size, "the bounding set");
     if (!SetGroups(target, message, size)) return false;
     if (setresgid(target.gid, target.gid, target.gid) != 0) return Failed(message, size, "setresgid");
     if (setresuid(target.uid, target.uid, target.uid) != 0) return Failed(message, size, "setresuid");
     // The user change clears the effective and permitted sets; the
     // inheritable and ambient ones go here.
     if (!DropCapabilities(message, size)) return false;
-    return RootIsGone(target, message, size);
+    return ForbidNewPrivileges(message, size, "root") && RootIsGone(target, message, size);
 }
 
 bool DropCapabilities(char* message, size_t size) {
+    EmptyBoundingSet();  // where the process may: see there
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     CapabilitySets none{};
     // Ambient capabilities would survive an exec; older kernels lack them.
@@ -157,5 +190,5 @@ bool DropCapabilities(char* message, size_t size) {
         std::snprintf(message, size, "cannot give up the capabilities: some are left");
         return false;
     }
-    return true;
+    return ForbidNewPrivileges(message, size, "the capabilities");
 }

@@ -30,11 +30,14 @@ bool FindUserTarget(const char* user, PrivilegeTarget* target, char* message, si
 bool FindSudoTarget(PrivilegeTarget* target, char* message, size_t size);
 
 // As root: the supplementary groups, then the group, then the user of the
-// target, each for real, effective and saved IDs; then checks that neither
-// the user nor the group root can be taken back and that no capability is
-// left. False with a message when any of it fails.
+// target, each for real, effective and saved IDs, with the capability
+// bounding set emptied first and no_new_privs set after; then checks that
+// neither the user nor the group root can be taken back and that no
+// capability is left, bounding set included. False with a message when any
+// of it fails.
 bool DropRoot(const PrivilegeTarget& target, char* message, size_t size);
 
 // Without root: clears every capability (effective, permitted, inheritable
-// and ambient) and checks that none is left.
+// and ambient, and the bounding set where CAP_SETPCAP allows), checks that
+// none is left and sets no_new_privs.
 bool DropCapabilities(char* message, size_t size);

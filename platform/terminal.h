@@ -51,13 +51,15 @@ bool TerminalDescriptionIsMonochrome(int fd);
 // what the locale cannot show to '?'.
 void TerminalGlyph(uint8_t character, const TerminalCellLook& look, bool utf8, cchar_t* glyph);
 
-// SIGINT, SIGTERM and SIGHUP. Remember the dispositions as the program had
-// them (call before newterm, which installs handlers of its own).
+// SIGINT, SIGTERM, SIGHUP and SIGPIPE. Remember the dispositions as the
+// program had them (call before newterm, which installs handlers of its
+// own).
 void TerminalRememberSignals();
-// From now on such a signal writes the terminal's restoring strings (when
-// restoreScreen: attributes off, cursor on, keypad off, alternate screen
-// off, read from terminfo now), puts back these tty modes (when not null)
-// and ends the program with status 128 + the signal number.
+// From now on such a signal removes the held temporaries (temporaries.h),
+// writes the terminal's restoring strings (when restoreScreen: attributes
+// off, cursor on, keypad off, alternate screen off, read from terminfo
+// now), puts back these tty modes (when not null) and ends the program
+// with status 128 + the signal number.
 void TerminalArmSignals(int fd, const termios* modes, bool restoreScreen);
 // Back to the remembered dispositions.
 void TerminalDisarmSignals();

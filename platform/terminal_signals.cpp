@@ -1,5 +1,6 @@
-// What a signal from outside does while the terminal is changed: put it
-// back the way the shell had it and end the program. The handler may only
+// What a signal from outside does while the terminal is changed: remove
+// the temporaries of a write under way, put the terminal back the way the
+// shell had it and end the program. The handler may only
 // use async-signal-safe calls, so the bytes to write and the tty modes are
 // ready before the signal can come.
 #include <curses.h>
@@ -10,11 +11,13 @@
 #include <csignal>
 #include <cstddef>
 
+#include "platform/temporaries.h"
 #include "platform/terminal.h"
 
 namespace {
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr int kSignalCount = 3;
+// SIGPIPE too: the screen writes to no pipe, so one comes only from outside.
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+constexpr int kSignalCount = 4;
 constexpr size_t kRestoreCapacity = 512;
 
 struct SignalRestore {
@@ -70,6 +73,8 @@ void WriteAll(int fd, const char* bytes, size_t length) {
 }
 
 extern "C" void RestoreAndExit(int signalNumber) {
+    PlatformEndWithSignal();
+    PlatformRemoveTemporaries();
     WriteAll(signalRestore.fd, signalRestore.bytes, signalRestore.length);
     if (signalRestore.haveModes) tcsetattr(signalRestore.fd, TCSANOW, &signalRestore.modes);
     _exit(128 + signalNumber);

@@ -71,6 +71,7 @@ void MakeInputs() {
     WriteBytes("long.log", old);
     WriteBytes("set.fil", Bytes(3120, 0));
     std::filesystem::create_directory("folder");
+    mkfifo("pipe.log", 0644);
 }
 
 class RefusalTest : public ::testing::TestWithParam<RefusalCase> {};
@@ -168,7 +169,8 @@ const RefusalCase kRefusals[] = {
     // On standard error, not standard output as the screen's start-up writes it.
     {"RecordOutOfMemory", {"record", "--far-memory", "1000", "-w", "out.log"}, 1, "Ran Out of MEMORY"},
     {"ConvertOverADirectory", {"convert", "good.log", "folder"}, 1, "folder: Is a directory"},
-    {"ConvertOverADevice", {"convert", "good.log", "/dev/null"}, 1, "/dev/null: Invalid argument"},
+    // A series of buffer-pool files cannot go into one stream.
+    {"ConvertLogsIntoAFifo", {"convert", "good.log", "pipe.log"}, 1, "pipe.log: Invalid argument"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Subcommands, RefusalTest, ::testing::ValuesIn(kRefusals),

@@ -131,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
                                          EndingCase{"F3F3", {"F3", "F3"}, 0, 0},
                                          EndingCase{"Sigterm", {}, SIGTERM, 128 + SIGTERM},
                                          EndingCase{"Sighup", {}, SIGHUP, 128 + SIGHUP},
-                                         EndingCase{"Sigint", {}, SIGINT, 128 + SIGINT}),
+                                         EndingCase{"Sigint", {}, SIGINT, 128 + SIGINT},
+                                         EndingCase{"Sigpipe", {}, SIGPIPE, 128 + SIGPIPE}),
                        ::testing::Bool()),
     [](const ::testing::TestParamInfo<std::tuple<EndingCase, bool>>& test) {
         return std::string(std::get<0>(test.param).name) + (std::get<1>(test.param) ? "UnderShell" : "Alone");

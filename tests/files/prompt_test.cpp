@@ -194,6 +194,24 @@ TEST_F(PromptTest, AWrittenNameThatExistsMustBeWritableAndAReadNameReadable) {
     EXPECT_TRUE(*passed) << "a file the user may not write or read was opened";
 }
 
+// Root writes through no link another user planted in a directory open to
+// both: the prompt shows the open failure and the file linked to stays.
+TEST_F(PromptTest, AsRootALinkAnotherUserPlantedGetsTheOpenFailure) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root";
+    ASSERT_EQ(chmod(scratch.path().c_str(), 01777), 0);
+    WriteBytes("secret.log", Bytes(16, 0x22));
+    ASSERT_EQ(chmod("secret.log", 0600), 0);
+    std::string why;
+    std::optional<bool> planted = RunAsUnprivilegedUser([] { return symlink("secret.log", "planted.log") == 0; }, &why);
+    if (!planted) GTEST_SKIP() << why;
+    ASSERT_TRUE(*planted);
+    ASSERT_FALSE(Prompt(kPutPrompt, FileMode::Write, "*.log", {"planted{Enter}", "x", "{F3}"}));
+    ASSERT_EQ(shots.size(), 2u);
+    EXPECT_EQ(Text(shots[0], 20, 2, 79), Opening(" Unable to open file [planted.log] Any key "));
+    EXPECT_TRUE(ReadBytes("secret.log") == Bytes(16, 0x22));
+    EXPECT_EQ(DirectoryNames(scratch.path()), (std::vector<std::string>{"planted.log", "secret.log"}));
+}
+
 TEST_F(PromptTest, TheErrorPanelShowsTheSystemsTextForTheErrorItWasGiven) {
     unsigned bells = virtualBells;
     Drive([] { ShowFileError("  Read Error installing Buffer Pool ", EIO); }, {"q"});

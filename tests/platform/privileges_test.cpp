@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -96,7 +97,32 @@ TEST(UserTargetTest, RefusesAUserTheSystemDoesNotHave) {
 }
 
 // What a child that has dropped finds of itself, as bits of its exit code.
-enum Finding { IDS_WRONG = 1, GROUPS_WRONG = 2, ROOT_BACK = 4, CAPABLE = 8, DROP_FAILED = 16 };
+enum Finding {
+    IDS_WRONG = 1,
+    GROUPS_WRONG = 2,
+    ROOT_BACK = 4,
+    CAPABLE = 8,
+    DROP_FAILED = 16,
+    BOUNDING_LEFT = 32,  // an exec could still be granted a capability
+    NEW_PRIVS = 64,      // an exec of a set-id program would gain its privileges
+};
+
+// A field of /proc/self/status, as the kernel writes it.
+std::string StatusField(const char* name) {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr) return "";
+    char line[256];
+    std::string value;
+    size_t length = std::strlen(name);
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+        if (std::strncmp(line, name, length) != 0 || line[length] != ':') continue;
+        value = line + length + 1;
+        value.erase(0, value.find_first_not_of(" \t"));
+        value.erase(value.find_last_not_of(" \t\n") + 1);
+    }
+    std::fclose(status);
+    return value;
+}
 
 bool AnyCapability() {
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
@@ -124,6 +150,8 @@ int FindingsOfChild(bool (*drop)(char*, size_t), uid_t uid, gid_t gid, bool chec
         if (checkIds && (count != 1 || groups[0] != gid)) found |= GROUPS_WRONG;
         if (checkIds && (setuid(0) == 0 || seteuid(0) == 0 || setgid(0) == 0)) found |= ROOT_BACK;
         if (AnyCapability()) found |= CAPABLE;
+        if (StatusField("CapBnd") != "0000000000000000") found |= BOUNDING_LEFT;
+        if (StatusField("NoNewPrivs") != "1") found |= NEW_PRIVS;
         _exit(found);
     }
     int status = 0;

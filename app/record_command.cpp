@@ -201,6 +201,16 @@ void RunRecordLoop() {
     }
 }
 
+// On the card's wire, frames that reached the segment before the stop may
+// still wait in front of the card (a live interface's kernel queue): they
+// were received, and are discarded as the frames left in the ring are.
+void AddFeedBacklog(TraceCounts* counts) {
+    if (frameSourceChoice.kind != FRAME_SOURCE_CARD) return;
+    WireBacklog backlog = WireBacklogAtStop();
+    counts->discarded += static_cast<uint32_t>(backlog.queued);
+    counts->missed += backlog.lost;
+}
+
 void PrintCounts(const TraceCounts& counts, bool terminal) {
     std::fprintf(stderr, "%slens record: received %llu, stored %llu, missed %llu, rejected %lu, discarded %lu\n",
                  terminal ? "\r\x1b[K" : "", static_cast<unsigned long long>(counts.Received()),
@@ -293,6 +303,7 @@ int Record() {
     RunRecordLoop();
     TraceCounts counts{};
     bool closed = CloseTrace(&failure, &counts);
+    AddFeedBacklog(&counts);
     PrintCounts(counts, isatty(STDERR_FILENO) == 1);
     int status = SUBCOMMAND_DONE;
     if (!closed) {

@@ -53,6 +53,7 @@ const WireFeed testFeed = {
         return WIRE_FRAME;
     },
     [] { return ""; },
+    nullptr,  // holds nothing back
 };
 
 std::vector<uint8_t> Padded(std::vector<uint8_t> frame) {

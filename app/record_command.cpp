@@ -61,6 +61,7 @@ bool SetInterface(const char* value) { return SourceOption("interface", value); 
 bool SetRead(const char* value) { return SourceOption("read", value); }
 bool SetTopSpeed(const char* value) { return SourceOption("topspeed", value); }
 bool SetAdapter(const char* value) { return SourceOption("adapter", value); }
+bool SetCardFault(const char* value) { return SourceOption("card-fault", value); }
 bool SetFarMemory(const char* value) { return SourceOption("far-memory", value); }
 bool SetUser(const char* value) { return SourceOption("user", value); }
 
@@ -114,6 +115,7 @@ const SubcommandOption kOptions[] = {
     {"read", 'r', "FILE", "replay the frames of a pcap or pcapng FILE", SetRead},
     {"topspeed", 0, nullptr, "with -r: replay as fast as possible", SetTopSpeed},
     {"adapter", 0, "KIND", "emulated card (default without -i, -r) or host", SetAdapter},
+    {"card-fault", 0, "KIND", "make the emulated card fail as KIND (the kinds: man lens)", SetCardFault},
     {"frame-size", 0, "N", "bytes kept of each frame, 20 to 1514 (1514)", SetFrameSize},
     {"far-memory", 0, "BYTES", "limit the memory for the buffer pool to BYTES", SetFarMemory},
     {"filters", 0, "SET.fil", "the trace filters and triggers of a filter set", SetFilters},

@@ -198,6 +198,9 @@ TEST(SimulatedWire, CarriesTheSimulatedTrafficThroughTheCard) {
     ASSERT_EQ(SetUpCard(false).status, 0);
     constexpr size_t kCount = 500;
     ASSERT_TRUE(WaitForFrames(kCount, 20s));
+    // Counted before the close: a frame the card still holds when the
+    // close resets it is lost, and counted so.
+    uint32_t lost = FramesLost();
     SetUpCard(true);
     StopWire();
     auto frames = ReceivedFrames();
@@ -208,7 +211,7 @@ TEST(SimulatedWire, CarriesTheSimulatedTrafficThroughTheCard) {
         NextSimulatedFrame(&traffic, &frame);
         ASSERT_EQ(frames[i].bytes, Padded(std::vector<uint8_t>(frame.bytes, frame.bytes + frame.length))) << i;
     }
-    EXPECT_EQ(FramesLost(), 0u);
+    EXPECT_EQ(lost, 0u);
     SetWireFeed(nullptr);
 }
 }  // namespace

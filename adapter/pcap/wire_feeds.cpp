@@ -11,6 +11,7 @@
 
 #include "adapter/adapter.h"
 #include "adapter/pcap/kept_file.h"
+#include "platform/machine/etherlink_card.h"
 #include "platform/interrupt_gate.h"
 
 namespace {
@@ -38,6 +39,7 @@ struct Capture {
     unsigned kernelDrops = 0;
     unsigned interfaceDrops = 0;
     std::chrono::steady_clock::time_point nextDropLook;
+    uint64_t dropsHeld = 0;  // found after the receiver stopped: the stop's count takes them
 };
 
 Capture replay;
@@ -78,13 +80,16 @@ uint64_t NewDrops(Capture& capture) {
 }
 
 // They count as frames missed, as the host's live source counts them.
-// Reading the counters costs a system call or two, so not per frame.
+// Reading the counters costs a system call or two, so not per frame. The
+// wire may still be reading when the trace has stopped and counted what
+// it lost: drops found then wait for the stop's own count.
 void ReportDrops(Capture& capture) {
     if (!capture.live || std::chrono::steady_clock::now() < capture.nextDropLook) return;
     uint32_t lost = static_cast<uint32_t>(NewDrops(capture));
     if (lost == 0) return;
     InterruptsDisabled gate;
-    if (receiveSide.framesLost != nullptr) receiveSide.framesLost(lost);
+    if (!CardReceiving()) capture.dropsHeld += lost;
+    else if (receiveSide.framesLost != nullptr) receiveSide.framesLost(lost);
 }
 
 // An interface's handle stays open from one start of the wire to the next
@@ -95,6 +100,7 @@ bool ReuseInterfaceHandle(Capture& capture) {
     if (!capture.live || capture.handle == nullptr) return false;
     DrainInterface(capture);
     NewDrops(capture);
+    capture.dropsHeld = 0;
     return true;
 }
 
@@ -105,7 +111,8 @@ WireBacklog StopInterface(Capture& capture) {
     if (capture.handle == nullptr) return {};
     WireBacklog backlog{};
     backlog.queued = DrainInterface(capture);
-    backlog.lost = NewDrops(capture);
+    backlog.lost = NewDrops(capture) + capture.dropsHeld;
+    capture.dropsHeld = 0;
     return backlog;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/machine/card_faults.h"
 #include "tests/adapter/pcap_test_files.h"
 #include "tests/support/child_process.h"
 
@@ -189,6 +190,12 @@ TEST(SourceOptionHelp, ListsEveryFrameSourceOption) {
     for (const char* text : {"-i, --interface IFACE", "-r, --read FILE", "--topspeed", "--adapter KIND", "--card-fault KIND",
                              "-D, --list-interfaces"})
         EXPECT_NE(result.out.find(text), std::string::npos) << text << "\n" << result.out;
+    // Every kind of card fault, each on a line of its own below the option.
+    size_t option = result.out.find("--card-fault KIND");
+    ASSERT_NE(option, std::string::npos);
+    for (const CardFaultKind* kind = kCardFaultKinds; kind->name != nullptr; ++kind)
+        EXPECT_NE(result.out.find("\n      " + std::string(kind->name) + " ", option), std::string::npos)
+            << kind->name << "\n" << result.out;
 }
 
 std::vector<std::string> LibpcapInterfaces() {

@@ -17,6 +17,7 @@
 #include "app/subcommands.h"
 #include "capture/pool_header.h"
 #include "platform/far_heap.h"
+#include "platform/machine/card_faults.h"
 #include "platform/key_source.h"
 #include "platform/temporaries.h"
 
@@ -129,6 +130,26 @@ bool ChooseAdapter(const char* value) {
     return true;
 }
 
+bool ChooseCardFault(const char* value) {
+    if (SelectCardFault(value)) return true;
+    std::fprintf(stderr, "lens: --card-fault takes one of");
+    for (const CardFaultKind* kind = kCardFaultKinds; kind->name != nullptr; ++kind)
+        std::fprintf(stderr, " %s", kind->name);
+    std::fprintf(stderr, ", not '%s'\n", value);
+    return false;
+}
+
+// A fault is put into the emulated machine: the frames must go through
+// its card.
+bool CardFaultOptionsAgree() {
+    if (!CardFaultSelected()) return true;
+    bool host = sourceOptions.adapterAsked != nullptr ? std::strcmp(sourceOptions.adapterAsked, "host") == 0
+                                                      : sourceOptions.sourceChosen;
+    if (!host) return true;
+    std::fprintf(stderr, "lens: --card-fault needs the emulated card (--adapter emulated with -i or -r)\n");
+    return false;
+}
+
 // A stream is read once, by the replay itself; the card's wire replays
 // only files.
 bool StreamOptionsAgree() {
@@ -141,7 +162,7 @@ bool StreamOptionsAgree() {
 
 // Checks that need the whole command line.
 bool SourceOptionsAgree() {
-    if (!StreamOptionsAgree()) return false;
+    if (!StreamOptionsAgree() || !CardFaultOptionsAgree()) return false;
     if (!sourceOptions.topSpeedAsked || sourceOptions.replayChosen) return true;
     std::fprintf(stderr, "%s: --topspeed needs -r FILE\n", messageName);
     return false;
@@ -180,6 +201,7 @@ const CommandOption kOptions[] = {
     {"read", 'r', "FILE", "replay a pcap or pcapng FILE (-: standard input)", ReplayFile, false},
     {"topspeed", 0, nullptr, "replay as fast as possible, not at the file's pace", ReplayAtTopSpeed, false},
     {"adapter", 0, "KIND", "emulated card (default without -i, -r) or host", ChooseAdapter, false},
+    {"card-fault", 0, "KIND", "make the emulated card fail every trace as KIND:", ChooseCardFault, false},
     {"list-interfaces", 'D', nullptr, "list the interfaces for -i and exit", ListInterfaces, true},
     {"user", 'Z', "USER", "as root, become USER once the source is open", SetDropUser, false},
 };
@@ -198,6 +220,7 @@ bool ShowUsage(const char*) {
             std::snprintf(names, sizeof names, "    --%s%s%s", option.longName,
                           option.valueName ? " " : "", option.valueName ? option.valueName : "");
         std::printf("  %-26s %s\n", names, option.description);
+        if (option.apply == ChooseCardFault) PrintCardFaultKinds(stdout, 6);
     }
     PrintSubcommands(stdout);
     return true;
@@ -230,6 +253,7 @@ int SubcommandStatus() { return subcommandStatus; }
 // line has been read and found good: a mistake anywhere on it is refused.
 CommandLineResult ParseCommandLine(int argc, char** argv) {
     sourceOptions = {};
+    ForgetCardFault();
     SetReplayTopSpeed(false);
     ForgetDropUser();
     // A first argument that names a subcommand hands it the rest.
@@ -278,6 +302,7 @@ CommandLineResult ParseCommandLine(int argc, char** argv) {
 
 void ForgetSourceOptions() {
     sourceOptions = {};
+    ForgetCardFault();
     SetReplayTopSpeed(false);
     ForgetDropUser();
 }

@@ -33,7 +33,7 @@ const char* MessageName();
 int SubcommandStatus();
 
 // The frame-source options of the main command line (interface, read,
-// topspeed, adapter, far-memory by their long names), for a subcommand
+// topspeed, adapter, card-fault, far-memory by their long names), for a subcommand
 // that takes its frames as the screen does. Forget them, apply each as the
 // main line would (false after its one-line message), then decide the
 // source once the whole line is read (false after a message).

@@ -85,6 +85,7 @@ bool SetRead(const char* value) {
 }
 bool SetTopSpeed(const char* value) { return SourceOption("topspeed", value); }
 bool SetAdapter(const char* value) { return SourceOption("adapter", value); }
+bool SetCardFault(const char* value) { return SourceOption("card-fault", value); }
 bool SetFarMemory(const char* value) { return SourceOption("far-memory", value); }
 bool SetUser(const char* value) { return SourceOption("user", value); }
 
@@ -138,6 +139,7 @@ const SubcommandOption kOptions[] = {
     {"read", 'r', "FILE", "replay the frames of a pcap or pcapng FILE", SetRead},
     {"topspeed", 0, nullptr, "with -r: replay as fast as possible", SetTopSpeed},
     {"adapter", 0, "KIND", "emulated card (default without -i, -r) or host", SetAdapter},
+    {"card-fault", 0, "KIND", "make the emulated card fail as KIND (the kinds: man lens)", SetCardFault},
     {"frame-size", 0, "N", "bytes kept of each frame, 20 to 1514 (1514)", SetFrameSize},
     {"far-memory", 0, "BYTES", "limit the memory for the buffer pool to BYTES", SetFarMemory},
     {"filters", 0, "SET.fil", "the trace filters and triggers of a filter set", SetFilters},
@@ -312,6 +314,16 @@ bool ReplayCutShort(RecordStop stop) {
     return ReplayStreamOpen() ? ReplayStreamCutShort() : SourceNotice()[0] != '\0';
 }
 
+// On the card's wire, frames that reached the segment before the stop may
+// still wait in front of the card (a live interface's kernel queue): they
+// were received, and are discarded as the frames left in the ring are.
+void AddFeedBacklog(TraceCounts* counts) {
+    if (frameSourceChoice.kind != FRAME_SOURCE_CARD) return;
+    WireBacklog backlog = WireBacklogAtStop();
+    counts->discarded += static_cast<uint32_t>(backlog.queued);
+    counts->missed += backlog.lost;
+}
+
 void PrintCounts(const TraceCounts& counts, bool terminal) {
     std::fprintf(stderr, "%slens record: received %llu, stored %llu, missed %llu, rejected %lu, discarded %lu\n",
                  terminal ? "\r\x1b[K" : "", static_cast<unsigned long long>(counts.Received()),
@@ -416,6 +428,7 @@ int Record() {
     RecordStop stop = RunRecordLoop();
     TraceCounts counts{};
     bool closed = CloseTrace(&failure, &counts);
+    AddFeedBacklog(&counts);
     PrintCounts(counts, isatty(STDERR_FILENO) == 1);
     int status = SUBCOMMAND_DONE;
     if (!closed) {

@@ -56,6 +56,7 @@ const WireFeed benchFeed = {
         return WIRE_FRAME;
     },
     [] { return ""; },
+    nullptr,  // holds nothing back
 };
 
 // The frames the card's side lost (the chip had no descriptor or buffer,

@@ -150,7 +150,21 @@ void LayOutDescriptors() {
     driver.config.lastRbd = kRbdLast;
 }
 
+// Frames the controller had completed that no interrupt took up yet are
+// lost with the receive area a reset rebuilds: they count as missed.
+void CountUntakenFrames() {
+    if (driver.window == nullptr || driver.receiveMode == RX_OFF || receiveSide.framesLost == nullptr) return;
+    uint32_t untaken = 0;
+    uint16_t rfd = driver.config.headRfd;
+    for (uint16_t k = 0; k < kRfdCount && IsRfd(rfd) && (Peek(rfd) & BLOCK_COMPLETE) != 0; ++k) {
+        ++untaken;
+        rfd = Peek(static_cast<uint16_t>(rfd + 4));
+    }
+    if (untaken != 0) receiveSide.framesLost(untaken);
+}
+
 uint16_t ResetAdapter() {
+    CountUntakenFrames();
     WriteControl(CONTROL_RESET);
     for (uint16_t i = 0; i < 6; ++i) driver.stationAddress[i] = PortIn(static_cast<uint16_t>(driver.config.ioBase + i));
     std::memcpy(driver.configuration, kConfigurationBytes, sizeof driver.configuration);
@@ -169,8 +183,7 @@ uint16_t ResetAdapter() {
 }
 
 void ResetAndReprogram() {
-    uint16_t mode = driver.receiveMode;  // ResetAdapter turns it to off
-    driver.framesSkipped += FramesNotDelivered();
+    uint16_t mode = driver.receiveMode;  // ResetAdapter turns it to off; it counts the frames it loses
     uint16_t status = ResetAdapter();
     if (status == ADAPTER_OK && mode != RX_OFF) status = SetReceiveMode(mode);
     if (status != ADAPTER_OK) GiveUp("the reset of a controller that stopped answering");

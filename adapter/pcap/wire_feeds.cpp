@@ -4,13 +4,27 @@
 #include <poll.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "adapter/adapter.h"
 #include "adapter/pcap/kept_file.h"
+#include "platform/machine/etherlink_card.h"
+#include "platform/interrupt_gate.h"
 
 namespace {
+// The interface's kernel buffer is the segment's slack in front of the
+// card: a burst waits there while the wire hands frames to the card one by
+// one. Frames of up to a full Ethernet frame fill it by their size, about
+// 230,000 small ones; the card never takes more than 1514 bytes of a
+// frame up, and a longer one keeps its length on the wire.
+constexpr int kKernelBufferBytes = 32 << 20;
+constexpr int kInterfaceSnapshot = 1514;
+constexpr auto kDropReportInterval = std::chrono::milliseconds(100);
+constexpr int kMostDrainRounds = 1000;
+
 // Only the wire's thread calls a feed once the wire runs.
 struct Capture {
     std::string source;
@@ -21,6 +35,11 @@ struct Capture {
     bool haveFirst = false;
     char failure[512] = "";  // a name of up to 200 bytes, a count and libpcap's text
     KeptFile kept;  // a file opened early (OpenWireSourceNow)
+    // An interface's drop counters as last told, and when to look again.
+    unsigned kernelDrops = 0;
+    unsigned interfaceDrops = 0;
+    std::chrono::steady_clock::time_point nextDropLook;
+    uint64_t dropsHeld = 0;  // found after the receiver stopped: the stop's count takes them
 };
 
 Capture replay;
@@ -37,16 +56,64 @@ void Close(Capture& capture) {
     capture.handle = nullptr;
 }
 
-void IgnoreFrame(u_char*, const pcap_pkthdr*, const u_char*) {}
+void CountFrame(u_char* count, const pcap_pkthdr*, const u_char*) { ++*reinterpret_cast<uint64_t*>(count); }
+
+// Drops what waits on the interface; how many frames it was.
+uint64_t DrainInterface(Capture& capture) {
+    uint64_t drained = 0;
+    for (int round = 0; round < kMostDrainRounds; ++round)
+        if (pcap_dispatch(capture.handle, -1, CountFrame, reinterpret_cast<u_char*>(&drained)) <= 0) break;
+    return drained;
+}
+
+// Frames the kernel dropped since the last look, for lack of room in the
+// interface's buffer: lost before they reached the card's connector.
+uint64_t NewDrops(Capture& capture) {
+    capture.nextDropLook = std::chrono::steady_clock::now() + kDropReportInterval;
+    pcap_stat stats{};
+    if (capture.handle == nullptr || pcap_stats(capture.handle, &stats) != 0) return 0;
+    // The counters are unsigned and may wrap; the differences stay right.
+    uint32_t lost = (stats.ps_drop - capture.kernelDrops) + (stats.ps_ifdrop - capture.interfaceDrops);
+    capture.kernelDrops = stats.ps_drop;
+    capture.interfaceDrops = stats.ps_ifdrop;
+    return lost;
+}
+
+// They count as frames missed, as the host's live source counts them.
+// Reading the counters costs a system call or two, so not per frame. The
+// wire may still be reading when the trace has stopped and counted what
+// it lost: drops found then wait for the stop's own count.
+void ReportDrops(Capture& capture) {
+    if (!capture.live || std::chrono::steady_clock::now() < capture.nextDropLook) return;
+    uint32_t lost = static_cast<uint32_t>(NewDrops(capture));
+    if (lost == 0) return;
+    InterruptsDisabled gate;
+    if (!CardReceiving()) capture.dropsHeld += lost;
+    else if (receiveSide.framesLost != nullptr) receiveSide.framesLost(lost);
+}
 
 // An interface's handle stays open from one start of the wire to the next
 // until it fails: opening it again may need privileges the program has
-// given up. The frames that queued up on it meanwhile belong to no trace.
+// given up. The frames that queued up on it meanwhile, and its drops,
+// belong to no trace.
 bool ReuseInterfaceHandle(Capture& capture) {
     if (!capture.live || capture.handle == nullptr) return false;
-    for (int round = 0; round < 1000; ++round)
-        if (pcap_dispatch(capture.handle, -1, IgnoreFrame, nullptr) <= 0) break;
+    DrainInterface(capture);
+    NewDrops(capture);
+    capture.dropsHeld = 0;
     return true;
+}
+
+// The receiver stopped: the frames still queued on the interface reached
+// the segment before the stop and are the stopped trace's, discarded; so
+// are the drops not yet told.
+WireBacklog StopInterface(Capture& capture) {
+    if (capture.handle == nullptr) return {};
+    WireBacklog backlog{};
+    backlog.queued = DrainInterface(capture);
+    backlog.lost = NewDrops(capture) + capture.dropsHeld;
+    capture.dropsHeld = 0;
+    return backlog;
 }
 
 // A kept file is read again from its start through its descriptor.
@@ -73,7 +140,8 @@ bool Open(Capture& capture) {
         capture.handle = pcap_create(capture.source.c_str(), error);
         if (capture.handle != nullptr) {
             pcap_set_promisc(capture.handle, 1);
-            pcap_set_snaplen(capture.handle, 65535);
+            pcap_set_snaplen(capture.handle, kInterfaceSnapshot);
+            pcap_set_buffer_size(capture.handle, kKernelBufferBytes);
             pcap_set_immediate_mode(capture.handle, 1);
             // Non-blocking, so that the wire waits for the interface in
             // poll with a limit and sees a stop within it.
@@ -87,6 +155,8 @@ bool Open(Capture& capture) {
     }
     if (capture.handle == nullptr)
         std::snprintf(capture.failure, sizeof capture.failure, "%.200s: %s", Name(capture), error);
+    else if (capture.live)
+        NewDrops(capture);  // the counters start here
     return capture.handle != nullptr;
 }
 
@@ -96,6 +166,7 @@ WireNext Next(Capture& capture, WireFrame* frame) {
     const u_char* bytes = nullptr;
     int got = pcap_next_ex(capture.handle, &header, &bytes);
     if (got == 0) {  // nothing waits on the interface yet
+        ReportDrops(capture);
         pollfd ready{pcap_get_selectable_fd(capture.handle), POLLIN, 0};
         poll(&ready, 1, 10);
         return WIRE_QUIET;
@@ -121,6 +192,7 @@ WireNext Next(Capture& capture, WireFrame* frame) {
     frame->length = held;
     frame->crcError = false;
     ++capture.read;
+    if ((capture.read & 1023) == 0) ReportDrops(capture);
     return WIRE_FRAME;
 }
 }  // namespace
@@ -138,12 +210,14 @@ const WireFeed replayWireFeed = {
     [] { return Open(replay); },
     [](WireFrame* frame) { return Next(replay, frame); },
     [] { return static_cast<const char*>(replay.failure); },
+    nullptr,  // a file's next frame is read when the wire is ready for it
 };
 
 const WireFeed liveWireFeed = {
     [] { return Open(live); },
     [](WireFrame* frame) { return Next(live, frame); },
     [] { return static_cast<const char*>(live.failure); },
+    [] { return StopInterface(live); },
 };
 
 bool OpenWireSourceNow(const WireFeed* feed, char* message, size_t size) {

@@ -14,7 +14,10 @@ extern const WireFeed replayWireFeed;
 void SetReplayWireFile(const char* path);
 
 // Frames as the interface sees them, at once. The interface is opened at
-// the wire's first start and kept open while it works.
+// the wire's first start and kept open while it works. Its kernel buffer
+// is the slack in front of the card: the frames the kernel drops count as
+// missed, and those still waiting there when the receiver stops are the
+// stopped trace's backlog (WireBacklogAtStop).
 extern const WireFeed liveWireFeed;
 void SetLiveWireInterface(const char* name);
 

@@ -26,4 +26,4 @@ WireNext Next(WireFrame* out) {
 const char* Failure() { return ""; }
 }  // namespace
 
-const WireFeed simulatedWireFeed = {Start, Next, Failure};
+const WireFeed simulatedWireFeed = {Start, Next, Failure, nullptr};

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "platform/machine/bios.h"
+#include "platform/machine/card_faults.h"
 #include "platform/machine/etherlink_card.h"
 #include "platform/machine/pic.h"
 #include "platform/machine/pos.h"
@@ -30,6 +31,7 @@ void StartEmulatedMachine(const WireFeed* feed, double speed) {
         InterruptsDisabled gate;
         PowerOnMachine();
         InsertEtherlinkCard({0, 0xD3, {0x02, 0x00, 0x00, 0x4C, 0x45, 0x4D}, kCardAdapterId});
+        ApplyCardFault();  // none unless the operator asked for one
     }
     SetWireFeed(feed);
     SetWireSpeed(speed);

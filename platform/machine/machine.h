@@ -22,6 +22,6 @@ void MachineDelay();
 // The machine as the program runs it: powered on, the card in slot 0
 // (POS byte 2 0xD3: enabled, IRQ 9, window at 0xD0000, I/O base 0x1300)
 // with a locally administered station address, its wire carrying `feed`
-// at `speed` times its pace, and the wire's thread started. Program end
-// stops the thread.
+// at `speed` times its pace, the fault the operator chose (card_faults.h)
+// set, and the wire's thread started. Program end stops the thread.
 void StartEmulatedMachine(const WireFeed* feed, double speed);

@@ -38,6 +38,9 @@ struct Wire {
     std::atomic<bool> stopping{false};  // the same, for the processor between handlers
     bool receiverOn = false;     // under lock: the card's receiver as it last said
     uint64_t starts = 0;         // under lock: how often it started
+    uint64_t stops = 0;          // under lock: how often the program stopped it
+    uint64_t stopsSettled = 0;   // under lock: the stops the thread has dealt with
+    WireBacklog backlog{};       // under lock: the feed's, at the last stop settled
     bool interruptWaiting = false;  // under lock
     const WireFeed* feed = nullptr;
     double speed = 1.0;
@@ -47,6 +50,7 @@ struct Wire {
     // runs flat out looks at the lock only when something changed.
     std::atomic<bool> attention{false};
     WireCounts counts{};         // under the gate
+    uint64_t afterStop = 0;      // under the gate: frames that met a receiver already stopped
     bool feedEnded = false;      // under the gate
 };
 
@@ -68,6 +72,7 @@ void ReceiverChanged() {
     // wire's own thread) goes on with the traffic where it was; a start
     // from the program (a trace) starts the feed from its beginning.
     if (on && !w.receiverOn && !onWireThread) ++w.starts;
+    if (!on && w.receiverOn && !onWireThread) ++w.stops;
     w.receiverOn = on;
     w.attention.store(true, std::memory_order_release);
     w.wake.notify_all();
@@ -92,6 +97,9 @@ bool GiveToCard(const uint8_t* bytes, uint32_t length, bool crcError, bool* stor
     InterruptsDisabled gate;
     Wire& w = wire();
     ++w.counts.offered;
+    // The thread has not yet seen the stop: the frame had waited for the
+    // wire before it, and counts with the feed's backlog.
+    if (!CardReceiving()) ++w.afterStop;
     *stored = CardReceiveFrame(bytes, length, crcError);
     if (!*stored) ++w.counts.refused;
     return InterruptWaiting();
@@ -109,23 +117,29 @@ bool Offer(const uint8_t* bytes, uint32_t length, bool crcError) {
 enum class Wait { Due, Interrupt, Restart, Stop };
 
 // Sleeps until `due` (or indefinitely while the receiver is off), waking
-// for an interrupt to take, a new start of the receiver, or the stop.
+// for an interrupt to take, a new start or a stop of the receiver, or the
+// thread's stop.
 Wait WaitFor(Clock::time_point due, bool untimed, uint64_t start) {
     Wire& w = wire();
     std::unique_lock<std::mutex> hold(w.lock);
     auto woken = [&] {
-        return w.stopRequested || w.interruptWaiting || w.starts != start || (!untimed && !w.receiverOn);
+        return w.stopRequested || w.interruptWaiting || w.starts != start || w.stops != w.stopsSettled ||
+               (!untimed && !w.receiverOn);
     };
     if (untimed) w.wake.wait(hold, woken);
     else w.wake.wait_until(hold, due, woken);
     w.attention.store(false, std::memory_order_relaxed);
     if (w.stopRequested) return Wait::Stop;
+    bool restart = w.starts != start || !w.receiverOn || w.stops != w.stopsSettled;
     if (w.interruptWaiting) {
         w.interruptWaiting = false;
+        // A start or stop that came with the interrupt is looked at on the
+        // next pass: without the raised flag a wire running flat out would
+        // go on with the old run, the stop unseen.
+        if (restart) w.attention.store(true, std::memory_order_relaxed);
         return Wait::Interrupt;
     }
-    if (w.starts != start || !w.receiverOn) return Wait::Restart;
-    return Wait::Due;
+    return restart ? Wait::Restart : Wait::Due;
 }
 
 struct Run {
@@ -136,15 +150,39 @@ struct Run {
     double speed = 1.0;
 };
 
-// A new run of the feed at the receiver's new start.
+// A stop of the receiver ends the run: what the feed still holds belongs
+// to the trace that stopped, which counts it (WireBacklogAtStop).
+void SettleStop(uint64_t stops) {
+    Wire& w = wire();
+    WireBacklog backlog{};
+    if (w.feed != nullptr && w.feed->stopped != nullptr) backlog = w.feed->stopped();
+    {
+        InterruptsDisabled gate;
+        backlog.queued += w.afterStop;
+        w.afterStop = 0;
+    }
+    std::lock_guard<std::mutex> hold(w.lock);
+    w.backlog = backlog;
+    w.stopsSettled = stops;
+    w.wake.notify_all();
+}
+
+// A new run of the feed at the receiver's new start; first the stop that
+// came before it, even when the receiver started again before the thread
+// looked.
 void BeginRun(Run& run) {
     Wire& w = wire();
+    uint64_t stops = 0;
+    bool stopped = false;
     {
         std::lock_guard<std::mutex> hold(w.lock);
         run.start = w.starts;
         run.running = w.receiverOn;
         run.speed = w.speed;
+        stops = w.stops;
+        stopped = w.stops != w.stopsSettled;
     }
+    if (stopped) SettleStop(stops);
     run.ended = false;
     run.base = Clock::now();
     if (run.running) {
@@ -381,6 +419,14 @@ void StopWire() {
     w.thread->join();
     delete w.thread;
     w.thread = nullptr;
+}
+
+WireBacklog WireBacklogAtStop() {
+    Wire& w = wire();
+    std::unique_lock<std::mutex> hold(w.lock);
+    if (w.thread == nullptr) return {};
+    w.wake.wait_for(hold, std::chrono::seconds(1), [&] { return w.stopsSettled == w.stops || w.stopRequested; });
+    return w.stopsSettled == w.stops ? w.backlog : WireBacklog{};
 }
 
 WireCounts WireCounters() {

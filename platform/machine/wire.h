@@ -30,6 +30,14 @@ enum WireNext {
     WIRE_END,    // the feed has no more frames
 };
 
+// What a feed still held when the card's receiver stopped: frames that had
+// reached it and waited for the wire (a live interface's kernel queue),
+// and frames it lost before them that it had not yet told of.
+struct WireBacklog {
+    uint64_t queued;
+    uint64_t lost;
+};
+
 struct WireFeed {
     // Back to the first frame; false when the feed cannot start (a file
     // that went away).
@@ -37,6 +45,10 @@ struct WireFeed {
     WireNext (*next)(WireFrame* frame);
     // Why the feed could not start or stopped early ("" when it has not).
     const char* (*failure)();
+    // At each stop of the receiver: drops what waits and says how much it
+    // was. nullptr for a feed that holds nothing back (its frames come
+    // when they are asked for).
+    WireBacklog (*stopped)();
 };
 
 // What the wire tells of its feed, on its own thread and without the gate:
@@ -63,6 +75,11 @@ struct WireCounts {
     uint64_t refused;
 };
 WireCounts WireCounters();
+
+// The feed's backlog at the receiver's last stop by the program, once the
+// wire's thread has dealt with that stop (waited for, up to a second): the
+// frames a trace's count still lacks. Nothing while the wire is stopped.
+WireBacklog WireBacklogAtStop();
 bool WireFeedEnded();
 
 // Without the thread: one frame to the card as the wire gives it (gate

@@ -324,6 +324,24 @@ TEST_F(CardTest, FrameSpanningTheLastBufferAndTheFirst) {
     EXPECT_EQ(WindowWord(0xC000), spanning[256] | spanning[257] << 8);
 }
 
+// Frames the card completed before the close, with no interrupt taken
+// since, go with the receive area the close rebuilds: counted as lost.
+TEST_F(CardTest, FramesTheCardStillHoldsAtTheCloseAreCountedAsLost) {
+    Open();
+    ASSERT_TRUE(PutFrame(TestFrame(80, 1)));
+    {
+        InterruptsDisabled gate;
+        ASSERT_TRUE(CardReceiveFrame(TestFrame(90, 2).data(), 90, false));
+        ASSERT_TRUE(CardReceiveFrame(TestFrame(100, 3).data(), 100, false));
+    }
+    EXPECT_EQ(SetUpCard(true).status, 0);
+    EXPECT_EQ(ReceivedFrames().size(), 1u);
+    EXPECT_EQ(FramesLost(), 2u);
+    // Closed again, with nothing held: nothing more is counted.
+    EXPECT_EQ(SetUpCard(true).status, 0);
+    EXPECT_EQ(FramesLost(), 2u);
+}
+
 TEST_F(CardTest, ZeroCountCopyStatuses) {
     Open();
     ResetReceiver(0, CopyMode::ZeroWithoutFlag);

@@ -27,7 +27,7 @@ add_dependencies(pcap_live_test lens)
 gtest_discover_tests(pcap_live_test PROPERTIES TIMEOUT 60 LABELS threads)
 
 add_executable(pcap_command_line_test pcap_command_line_test.cpp)
-target_link_libraries(pcap_command_line_test PRIVATE pcap_test_support tmux_support GTest::gtest_main)
+target_link_libraries(pcap_command_line_test PRIVATE pcap_test_support platform_machine tmux_support GTest::gtest_main)
 target_compile_definitions(pcap_command_line_test PRIVATE LENS_BINARY="$<TARGET_FILE:lens>")
 # The tests run the binary, so building them builds it.
 add_dependencies(pcap_command_line_test lens)

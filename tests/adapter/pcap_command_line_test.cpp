@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/machine/card_faults.h"
 #include "tests/adapter/pcap_test_files.h"
 #include "tests/support/child_process.h"
 
@@ -123,6 +124,14 @@ INSTANTIATE_TEST_SUITE_P(
         SourceCase{"AdapterHostAccepted", {"--adapter=host", "--version"}, 0, "", "3."},
         SourceCase{"AdapterEmulatedFileAccepted", {"-r", "@captures/llc.pcap", "--adapter", "emulated", "--version"}, 0,
                    "", "3."},
+        // A fault of the emulated card: a kind of the list, and only where the card is.
+        SourceCase{"CardFaultUnknown", {"--card-fault", "melted"}, 2, "'melted'", ""},
+        SourceCase{"CardFaultWithoutKind", {"--card-fault"}, 2, "KIND", ""},
+        SourceCase{"CardFaultOnTheHost", {"--card-fault", "absent", "--adapter", "host"}, 2, "--card-fault", ""},
+        SourceCase{"CardFaultLiveOnTheHost", {"-i", "lo", "--card-fault", "memory"}, 2, "--card-fault", ""},
+        SourceCase{"CardFaultAccepted", {"--card-fault=not-enabled", "--version"}, 0, "", "3."},
+        SourceCase{"CardFaultOnTheCardsWireAccepted",
+                   {"-i", "lo", "--adapter", "emulated", "--card-fault", "address", "--version"}, 0, "", "3."},
         // Accepted, but a replay needs a terminal (standard input is /dev/null).
         SourceCase{"FileWithoutATerminal", {"-r", "@captures/llc.pcap"}, 2, "standard input is not a terminal", ""}),
     [](const ::testing::TestParamInfo<SourceCase>& test) { return test.param.name; });
@@ -178,8 +187,15 @@ TEST(SourceOptionHelp, ListsEveryFrameSourceOption) {
     ChildResult result = RunChild({LENS_BINARY, "--help"});
     ASSERT_TRUE(result.started);
     EXPECT_EQ(result.status, 0);
-    for (const char* text : {"-i, --interface IFACE", "-r, --read FILE", "--topspeed", "--adapter KIND", "-D, --list-interfaces"})
+    for (const char* text : {"-i, --interface IFACE", "-r, --read FILE", "--topspeed", "--adapter KIND", "--card-fault KIND",
+                             "-D, --list-interfaces"})
         EXPECT_NE(result.out.find(text), std::string::npos) << text << "\n" << result.out;
+    // Every kind of card fault, each on a line of its own below the option.
+    size_t option = result.out.find("--card-fault KIND");
+    ASSERT_NE(option, std::string::npos);
+    for (const CardFaultKind* kind = kCardFaultKinds; kind->name != nullptr; ++kind)
+        EXPECT_NE(result.out.find("\n      " + std::string(kind->name) + " ", option), std::string::npos)
+            << kind->name << "\n" << result.out;
 }
 
 std::vector<std::string> LibpcapInterfaces() {

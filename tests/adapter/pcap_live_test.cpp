@@ -22,6 +22,7 @@
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <chrono>
@@ -627,3 +628,79 @@ TEST_F(LiveCaptureTest, RecordStoresTheSentFramesAndItsCountsAddUp) {
     }
     std::filesystem::remove_all(directory);
 }
+
+namespace {
+struct RecordCounts {
+    unsigned long long received = 0, stored = 0, missed = 0, rejected = 0, discarded = 0;
+};
+
+// The closing line of lens record's messages.
+::testing::AssertionResult ReadRecordCounts(const std::string& messages, RecordCounts* counts) {
+    size_t at = messages.rfind("lens record: received ");
+    if (at == std::string::npos) return ::testing::AssertionFailure() << "no counts in: " << messages;
+    int read = std::sscanf(messages.c_str() + at,
+                           "lens record: received %llu, stored %llu, missed %llu, rejected %llu, discarded %llu",
+                           &counts->received, &counts->stored, &counts->missed, &counts->rejected, &counts->discarded);
+    if (read != 5) return ::testing::AssertionFailure() << "counts unreadable in: " << messages;
+    return ::testing::AssertionSuccess();
+}
+
+struct BacklogCase {
+    const char* name;
+    uint32_t sent;
+    uint16_t length;
+    bool overflows;  // more than the interface's kernel buffer holds: the kernel drops
+};
+
+class CardBacklogTest : public LiveCaptureTest, public ::testing::WithParamInterface<BacklogCase> {};
+
+// lens record on the card's wire: a burst that reaches the interface while
+// the recorder is held still waits in front of the card when the count
+// stops the trace. Every frame of it is counted: stored, missed by the
+// ring, dropped by the kernel for want of buffer (missed), or still queued
+// at the stop (discarded).
+TEST_P(CardBacklogTest, RecordCountsEveryFrameThatArrivedBeforeTheStop) {
+    const BacklogCase& c = GetParam();
+    constexpr int kStored = 1000;
+    std::filesystem::path directory =
+        std::filesystem::temp_directory_path() / ("lens-backlog-" + std::to_string(getpid()));
+    std::filesystem::create_directories(directory);
+    std::filesystem::path out = directory / "out.log", err = directory / "err.txt";
+    pid_t pid = StartChild({LENS_BINARY, "record", "-i", near_, "--adapter", "emulated", "-c",
+                            std::to_string(kStored), "--duration", "10", "-w", out.string()},
+                           err.string());
+    ASSERT_GT(pid, 0);
+    // Time for its trace to start (frames before it are not its own), then
+    // the whole burst while it cannot take any.
+    std::this_thread::sleep_for(milliseconds(1500));
+    ASSERT_EQ(kill(pid, SIGSTOP), 0);
+    for (uint32_t i = 0; i < c.sent; ++i) ASSERT_NO_FATAL_FAILURE(Send(i, c.length));
+    std::this_thread::sleep_for(milliseconds(100));
+    ASSERT_EQ(kill(pid, SIGCONT), 0);
+    int status = WaitChild(pid, 30000);
+    std::string messages = ReadWhole(err);
+    ASSERT_EQ(status, 0) << messages;
+    RecordCounts counts;
+    ASSERT_TRUE(ReadRecordCounts(messages, &counts));
+    EXPECT_EQ(counts.received, c.sent) << messages;
+    EXPECT_EQ(counts.received, counts.stored + counts.missed + counts.rejected + counts.discarded) << messages;
+    // The count stops the trace with most of the burst still queued. (On a
+    // loaded machine the card may run out of buffers for good part way and
+    // miss the rest, which its counters count: the trace then ends at its
+    // time, with nothing left to discard.)
+    EXPECT_LE(counts.stored, static_cast<unsigned long long>(kStored)) << messages;
+    if (counts.stored == kStored) {
+        EXPECT_GT(counts.discarded, 0u) << "the burst still queued at the stop: " << messages;
+    }
+    if (c.overflows) {
+        EXPECT_GT(counts.missed, 0u) << "the kernel's drops: " << messages;
+    }
+    std::filesystem::remove_all(directory);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bursts, CardBacklogTest,
+    ::testing::Values(BacklogCase{"SmallFramesFitTheKernelBuffer", 15000, 60, false},
+                      BacklogCase{"FullFramesOverflowIt", 40000, 1514, true}),
+    [](const ::testing::TestParamInfo<BacklogCase>& test) { return std::string(test.param.name); });
+}  // namespace

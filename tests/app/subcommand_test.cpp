@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -237,15 +238,21 @@ TEST_P(WriteFailureTest, StatusOneAndNoFileLeft) {
     for (int i = 0; i < 200; ++i) pcap.records.push_back({1700000000 + i, 0, 1514, 1514, Bytes(1514, 0x33)});
     WritePcap("big.pcap", pcap);
     std::vector<std::string> before = DirectoryNames(scratch.path());
-    ChildResult result;
-    {
-        FileSizeLimit limit(100000);
-        result = RunLens(GetParam().arguments);
+    // SIGXFSZ ignored by whoever started it, or as a shell leaves it.
+    for (bool ignored : {true, false}) {
+        SCOPED_TRACE(ignored ? "SIGXFSZ ignored" : "SIGXFSZ at its default");
+        ChildResult result;
+        {
+            FileSizeLimit limit(100000);
+            if (!ignored) std::signal(SIGXFSZ, SIG_DFL);
+            result = RunLens(GetParam().arguments);
+            std::signal(SIGXFSZ, SIG_IGN);
+        }
+        ASSERT_TRUE(result.started);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_TRUE(IsOneLineMentioning(result.err, GetParam().output));
+        EXPECT_EQ(DirectoryNames(scratch.path()), before);
     }
-    ASSERT_TRUE(result.started);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_TRUE(IsOneLineMentioning(result.err, GetParam().output));
-    EXPECT_EQ(DirectoryNames(scratch.path()), before);
 }
 
 const WriteFailureCase kWriteFailures[] = {

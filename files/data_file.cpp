@@ -498,9 +498,10 @@ bool DataFileRewriteStart(DataFile* file, const void* bytes, size_t size) {
 
 namespace {
 // A file written in place ends where its last byte went: what the old one
-// had beyond stays no part of it. Nothing written yet: it stays whole.
-bool EndInPlace(DataFile* file) {
-    if (!file->touched) return true;
+// had beyond stays no part of it. Abandoned before anything was written:
+// it stays whole; kept, it is what was written, nothing at all included.
+bool EndInPlace(DataFile* file, bool keep) {
+    if (!file->touched && !keep) return true;
     if (ftruncate(file->fd, static_cast<off_t>(file->position)) == 0) return true;
     Fail(file, errno);
     return false;
@@ -527,7 +528,7 @@ bool SyncAndClose(DataFile* file) {
 // out.
 bool CloseWritten(DataFile* file, bool keep) {
     bool whole = keep && Flush(file);
-    if (file->inPlace && !EndInPlace(file)) whole = false;
+    if (file->inPlace && !EndInPlace(file, keep)) whole = false;
     if (close(file->fd) != 0 && whole) {
         Fail(file, errno);
         whole = false;

@@ -472,7 +472,10 @@ int RunRecordCommand(int argc, char** argv) {
         std::fprintf(stderr, "lens record: -w - would write a binary file to the terminal: redirect it\n");
         return SUBCOMMAND_REFUSED;
     }
-    if (!ToStandardOutput() && !OutputDirectoryExists(kCommand, options.outPath)) return SUBCOMMAND_REFUSED;
+    if (!ToStandardOutput() && (!OutputDirectoryExists(kCommand, options.outPath) ||
+                                (options.readPath != nullptr &&
+                                 !OutputIsNoInput(kCommand, options.outPath, &options.readPath, 1))))
+        return SUBCOMMAND_REFUSED;
     stopRequests.store(0);
     durationPassed.store(false);
     options.start = std::chrono::steady_clock::now();

@@ -191,6 +191,8 @@ const RefusalCase kRefusals[] = {
     {"ConvertThroughALinkOverItsInput", {"convert", "good.log", "link.log"}, 2, "link.log over its input good.log"},
     {"ConvertSeriesOverAnInput", {"convert", "--records", "1", "good.pcap", "series-2.log", "series.log"}, 2,
      "series-2.log over its input series-2.log"},
+    {"RecordOverItsReplay", {"record", "-r", "twin.pcap", "--topspeed", "-w", "good.pcap"}, 2,
+     "good.pcap over its input twin.pcap"},
     {"ReportOverItsInput", {"report", "good.log", "-o", "good.log"}, 2, "good.log over its input good.log"},
     {"ReportOverItsInputsOtherLink", {"report", "twin.pcap", "-o", "good.pcap"}, 2,
      "good.pcap over its input twin.pcap"},

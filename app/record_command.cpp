@@ -402,8 +402,20 @@ int WriteOutput() {
         std::fprintf(stderr, "lens record: stopped again: %s not written\n", options.outPath);
         return SUBCOMMAND_FAILED;
     }
+    size_t held = (SavedPoolBytes() - sizeof(PoolHeader)) / bufferPool.recordSize;
     PoolSaveStatus status = SavePoolRecords(&outFile, GoOnWriting);
     if (status == PoolSaveStatus::Written && DataFileFinish(&outFile, true)) return SUBCOMMAND_DONE;
+    // Written in place, the target cannot go back to what it was: it keeps
+    // the records written, a whole file whose header counts them.
+    if (status == PoolSaveStatus::Stopped && outFile.inPlace) {
+        if (DataFileFinish(&outFile, true))
+            std::fprintf(stderr, "lens record: stopped again: %s holds the first %u of %u frames\n", options.outPath,
+                         unsigned{poolHeader.heldCount}, static_cast<unsigned>(held));
+        else
+            std::fprintf(stderr, "lens record: cannot write %s: %s\n", options.outPath,
+                         std::strerror(outFile.error != 0 ? outFile.error : EIO));
+        return SUBCOMMAND_FAILED;
+    }
     int error = outFile.error != 0 ? outFile.error : EIO;
     DataFileFinish(&outFile, false);
     if (status == PoolSaveStatus::Stopped)

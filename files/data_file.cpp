@@ -500,9 +500,17 @@ namespace {
 // A file written in place ends where its last byte went: what the old one
 // had beyond stays no part of it. Abandoned before anything was written:
 // it stays whole; kept, it is what was written, nothing at all included.
+// The descriptor's offset says where that is, also for bytes that went
+// out through another descriptor of the same open file (the pcap writer's
+// stream).
 bool EndInPlace(DataFile* file, bool keep) {
-    if (!file->touched && !keep) return true;
-    if (ftruncate(file->fd, static_cast<off_t>(file->position)) == 0) return true;
+    off_t end = lseek(file->fd, 0, SEEK_CUR);
+    if (end < 0) {
+        Fail(file, errno);
+        return false;
+    }
+    if (!keep && !file->touched && end == 0) return true;
+    if (ftruncate(file->fd, end) == 0) return true;
     Fail(file, errno);
     return false;
 }

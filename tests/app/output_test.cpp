@@ -120,6 +120,48 @@ const SignalCase kSignals[] = {
 INSTANTIATE_TEST_SUITE_P(Subcommands, SignalTest, ::testing::ValuesIn(kSignals),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// An output with another link is written in place: it ends up holding
+// what a new file would, whatever the old one held beyond it.
+struct InPlaceCase {
+    const char* name;
+    std::vector<std::string> arguments;  // writing OUT
+    Bytes (*comparable)(Bytes);
+};
+void PrintTo(const InPlaceCase& c, std::ostream* out) { *out << c.name; }
+class InPlaceOutputTest : public ::testing::TestWithParam<InPlaceCase> {};
+
+Bytes WithoutTitle(Bytes bytes);
+
+TEST_P(InPlaceOutputTest, HoldsWhatANewFileWould) {
+    const InPlaceCase& c = GetParam();
+    ScratchDirectory scratch;
+    PcapFile pcap;
+    pcap.snapshot = 1514;
+    pcap.linkType = 1;
+    for (int i = 0; i < 3; ++i) pcap.records.push_back({1700000000 + i, 0, 60, 60, Bytes(60, static_cast<uint8_t>(i))});
+    WritePcap("small.pcap", pcap);
+    std::vector<std::string> fresh = c.arguments, inPlace = c.arguments;
+    std::replace(fresh.begin(), fresh.end(), std::string("OUT"), std::string("fresh.out"));
+    std::replace(inPlace.begin(), inPlace.end(), std::string("OUT"), std::string("linked.out"));
+    ChildResult made = RunLens(fresh);
+    ASSERT_EQ(made.status, 0) << made.err;
+    WriteBytes("linked.out", Bytes(100000, 'o'));  // longer than any of them
+    ASSERT_EQ(link("linked.out", "other.out"), 0);
+    ChildResult result = RunLens(inPlace);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(c.comparable(ReadBytes("other.out")) == c.comparable(ReadBytes("fresh.out")))
+        << ReadBytes("other.out").size() << " bytes, not " << ReadBytes("fresh.out").size();
+}
+
+Bytes Unchanged(Bytes bytes) { return bytes; }
+
+const InPlaceCase kInPlaceCases[] = {
+    {"ConvertToPcap", {"convert", "small.pcap", "OUT"}, Unchanged},
+    {"Report", {"report", "small.pcap", "-o", "OUT"}, WithoutTitle},
+};
+INSTANTIATE_TEST_SUITE_P(Subcommands, InPlaceOutputTest, ::testing::ValuesIn(kInPlaceCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
 // A device or a pipe named as the output gets the bytes a file would get,
 // and nothing is made beside it.
 struct StreamCase {

@@ -108,6 +108,34 @@ TEST_P(SignalTest, RemovesTheTemporariesAndEndsWithTheSignalsStatus) {
     EXPECT_EQ(ReadBytes(c.output), (Bytes{'o', 'l', 'd'})) << "the output stays as it was";
 }
 
+// A signal ignored by whoever started the command (nohup's SIGHUP) stays
+// ignored: the write goes on to its end.
+TEST(IgnoredSignalTest, NohupsHangupLetsTheWriteFinish) {
+    ScratchDirectory scratch;
+    MakeLargeInputs();
+    if (HasFatalFailure()) return;
+    int notify = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(notify, 0);
+    ASSERT_GE(inotify_add_watch(notify, ".", IN_CREATE), 0);
+    setenv("TZ", kZone, 1);
+    auto before = std::signal(SIGHUP, SIG_IGN);
+    pid_t pid = StartChild({kLensBinary, "convert", "large.pcap", "large.pcap", "out.pcap"}, "err.txt");
+    std::signal(SIGHUP, before);
+    ASSERT_GT(pid, 0);
+    bool stopped = StopOnceATemporaryIsMade(pid, notify) && AwaitStopped(pid);
+    close(notify);
+    if (!stopped) kill(pid, SIGKILL);
+    ASSERT_TRUE(stopped) << "no temporary was made";
+    kill(pid, SIGHUP);
+    kill(pid, SIGCONT);
+    EXPECT_EQ(WaitChild(pid, kPatienceMilliseconds), 0);
+    PcapFile pcap;
+    std::string error;
+    ASSERT_TRUE(ReadPcap("out.pcap", &pcap, &error)) << error;
+    EXPECT_EQ(pcap.records.size(), 2u * kFrames);
+    EXPECT_FALSE(AnyHidden());
+}
+
 const SignalCase kSignals[] = {
     {"ConvertToLogsSigint", {"convert", "large.pcap", "large.pcap", "large.pcap", "out.log"}, SIGINT, "out-2.log"},
     {"ConvertToLogsSigterm", {"convert", "large.pcap", "large.pcap", "large.pcap", "out.log"}, SIGTERM, "out.log"},

@@ -354,7 +354,15 @@ bool OpenOutput() {
         DataFileAttach(&outFile, STDOUT_FILENO);
         return true;
     }
-    if (int error = DataFileOpenOutput(&outFile, options.outPath); error != 0) {
+    // Ctrl-C and SIGTERM end a wait for a FIFO's reader.
+    DataFileSetStreamWaitStop([] { return stopRequests.load() != 0; });
+    int error = DataFileOpenOutput(&outFile, options.outPath);
+    DataFileSetStreamWaitStop(nullptr);
+    if (error == EINTR && stopRequests.load() != 0) {
+        std::fprintf(stderr, "lens record: stopped while %s waited for a reader: nothing written\n", options.outPath);
+        return false;
+    }
+    if (error != 0) {
         std::fprintf(stderr, "lens record: cannot write %s: %s\n", options.outPath, std::strerror(error));
         return false;
     }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "platform/os.h"
 #include "platform/privileges.h"
@@ -216,11 +217,34 @@ int OpenInPlace(DataFile* file, const struct stat& looked) {
     return 0;
 }
 
+bool (*streamWaitStop)() = nullptr;
+
+// A FIFO's reader, waited for by looking again every few milliseconds, so
+// that a stop the signal handler noted ends the wait however it falls: a
+// blocking open would take up again after the handler. The descriptor, or
+// -errno (-EINTR once stopped).
+int OpenFifoWhenRead(const char* target) {
+    constexpr timespec kLookAgain = {0, 10 * 1000 * 1000};
+    for (;;) {
+        int fd = open(target, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd >= 0) {
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            return fd;
+        }
+        if (errno != ENXIO) return -errno;
+        if (streamWaitStop()) return -EINTR;
+        nanosleep(&kLookAgain, nullptr);
+    }
+}
+
 // A FIFO, a pipe or a character device: the bytes go out as they come,
 // as to standard output; a FIFO's reader is waited for. The name may end
 // in a link, one its resolution let through.
-int OpenStream(DataFile* file) {
-    int fd = open(file->target, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+int OpenStream(DataFile* file, const struct stat& status) {
+    int fd = streamWaitStop != nullptr && S_ISFIFO(status.st_mode)
+                 ? OpenFifoWhenRead(file->target)
+                 : open(file->target, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && streamWaitStop != nullptr && S_ISFIFO(status.st_mode)) return -fd;
     if (fd < 0) return errno;
     file->temporary[0] = '\0';
     file->stream = true;
@@ -294,7 +318,7 @@ int OpenWritten(DataFile* file, const char* name, bool streams) {
         return OpenTemporary(file, NewFileMode(), nullptr, &unused);
     }
     if (S_ISDIR(status.st_mode)) return EISDIR;
-    if (streams && (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode))) return OpenStream(file);
+    if (streams && (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode))) return OpenStream(file, status);
     if (!S_ISREG(status.st_mode)) return EINVAL;
     if (access(file->target, W_OK) != 0) return errno;
     file->targetExisted = true;
@@ -327,6 +351,8 @@ int DataFileOpenRead(DataFile* file, const char* name) {
 int DataFileOpenWrite(DataFile* file, const char* name) { return OpenWritten(file, name, false); }
 
 int DataFileOpenOutput(DataFile* file, const char* name) { return OpenWritten(file, name, true); }
+
+void DataFileSetStreamWaitStop(bool (*stopped)()) { streamWaitStop = stopped; }
 
 void DataFileAttach(DataFile* file, int fd) {
     Reset(file);

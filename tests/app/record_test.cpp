@@ -409,6 +409,20 @@ TEST(RecordStopTest, ASecondStopAbandonsTheFile) {
     EXPECT_EQ(names, (std::vector<std::string>{"err.txt", "out.log"})) << "no temporary left";
 }
 
+// A FIFO with no reader yet: Ctrl-C ends the wait for one, with one line
+// and nothing written.
+TEST(RecordStopTest, SigintEndsTheWaitForAFifosReader) {
+    ScratchDirectory scratch;
+    ASSERT_EQ(mkfifo("out.log", 0644), 0);
+    pid_t pid = StartRecord({"-c", "5"});
+    ASSERT_GT(pid, 0);
+    usleep(500000);  // its handlers in place, the source open
+    kill(pid, SIGINT);
+    EXPECT_EQ(WaitChild(pid, kPatienceMilliseconds), 1) << "-1: it still waited at the time limit";
+    std::string err = ReadText("err.txt");
+    EXPECT_TRUE(IsOneLineMentioning(err, "out.log waited for a reader")) << err;
+}
+
 // A target with another link is written in place, where it cannot be left
 // as it was once the write has begun: two stops on the way keep the
 // records written, a whole file that says how many, and the last line

@@ -132,7 +132,7 @@ bool ChooseAdapter(const char* value) {
 
 bool ChooseCardFault(const char* value) {
     if (SelectCardFault(value)) return true;
-    std::fprintf(stderr, "lens: --card-fault takes one of");
+    std::fprintf(stderr, "%s: --card-fault takes one of", messageName);
     for (const CardFaultKind* kind = kCardFaultKinds; kind->name != nullptr; ++kind)
         std::fprintf(stderr, " %s", kind->name);
     std::fprintf(stderr, ", not '%s'\n", value);
@@ -146,7 +146,7 @@ bool CardFaultOptionsAgree() {
     bool host = sourceOptions.adapterAsked != nullptr ? std::strcmp(sourceOptions.adapterAsked, "host") == 0
                                                       : sourceOptions.sourceChosen;
     if (!host) return true;
-    std::fprintf(stderr, "lens: --card-fault needs the emulated card (--adapter emulated with -i or -r)\n");
+    std::fprintf(stderr, "%s: --card-fault needs the emulated card (--adapter emulated with -i or -r)\n", messageName);
     return false;
 }
 

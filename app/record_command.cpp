@@ -354,7 +354,15 @@ bool OpenOutput() {
         DataFileAttach(&outFile, STDOUT_FILENO);
         return true;
     }
-    if (int error = DataFileOpenOutput(&outFile, options.outPath); error != 0) {
+    // Ctrl-C and SIGTERM end a wait for a FIFO's reader.
+    DataFileSetStreamWaitStop([] { return stopRequests.load() != 0; });
+    int error = DataFileOpenOutput(&outFile, options.outPath);
+    DataFileSetStreamWaitStop(nullptr);
+    if (error == EINTR && stopRequests.load() != 0) {
+        std::fprintf(stderr, "lens record: stopped while %s waited for a reader: nothing written\n", options.outPath);
+        return false;
+    }
+    if (error != 0) {
         std::fprintf(stderr, "lens record: cannot write %s: %s\n", options.outPath, std::strerror(error));
         return false;
     }
@@ -402,8 +410,20 @@ int WriteOutput() {
         std::fprintf(stderr, "lens record: stopped again: %s not written\n", options.outPath);
         return SUBCOMMAND_FAILED;
     }
+    size_t held = (SavedPoolBytes() - sizeof(PoolHeader)) / bufferPool.recordSize;
     PoolSaveStatus status = SavePoolRecords(&outFile, GoOnWriting);
     if (status == PoolSaveStatus::Written && DataFileFinish(&outFile, true)) return SUBCOMMAND_DONE;
+    // Written in place, the target cannot go back to what it was: it keeps
+    // the records written, a whole file whose header counts them.
+    if (status == PoolSaveStatus::Stopped && outFile.inPlace) {
+        if (DataFileFinish(&outFile, true))
+            std::fprintf(stderr, "lens record: stopped again: %s holds the first %u of %u frames\n", options.outPath,
+                         unsigned{poolHeader.heldCount}, static_cast<unsigned>(held));
+        else
+            std::fprintf(stderr, "lens record: cannot write %s: %s\n", options.outPath,
+                         std::strerror(outFile.error != 0 ? outFile.error : EIO));
+        return SUBCOMMAND_FAILED;
+    }
     int error = outFile.error != 0 ? outFile.error : EIO;
     DataFileFinish(&outFile, false);
     if (status == PoolSaveStatus::Stopped)
@@ -472,7 +492,10 @@ int RunRecordCommand(int argc, char** argv) {
         std::fprintf(stderr, "lens record: -w - would write a binary file to the terminal: redirect it\n");
         return SUBCOMMAND_REFUSED;
     }
-    if (!ToStandardOutput() && !OutputDirectoryExists(kCommand, options.outPath)) return SUBCOMMAND_REFUSED;
+    if (!ToStandardOutput() && (!OutputDirectoryExists(kCommand, options.outPath) ||
+                                (options.readPath != nullptr &&
+                                 !OutputIsNoInput(kCommand, options.outPath, &options.readPath, 1))))
+        return SUBCOMMAND_REFUSED;
     stopRequests.store(0);
     durationPassed.store(false);
     options.start = std::chrono::steady_clock::now();

@@ -222,7 +222,9 @@ int RunReportCommand(int argc, char** argv) {
     bool helped = false;
     if (!ParseSubcommandLine(Self(), kOptions, kOptionCount, argc, argv, paths, 1, 1, &found, &helped)) return SUBCOMMAND_REFUSED;
     if (helped) return SUBCOMMAND_DONE;
-    if (options.outPath != nullptr && !OutputDirectoryExists(kCommand, options.outPath)) return SUBCOMMAND_REFUSED;
+    if (options.outPath != nullptr &&
+        (!OutputDirectoryExists(kCommand, options.outPath) || !OutputIsNoInput(kCommand, options.outPath, paths, 1)))
+        return SUBCOMMAND_REFUSED;
     StampPoolHeader();
     inputCutShort = false;
     InputFile input{};

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -177,6 +178,10 @@ void RunLens() {
 }
 
 int LensMain(int argc, char** argv) {
+    // A write past the file-size limit fails with EFBIG and is told as any
+    // failed write, its temporary removed; the signal would end the program
+    // with the temporary left and, on the screen, the held frames lost.
+    std::signal(SIGXFSZ, SIG_IGN);
     switch (ParseCommandLine(argc, argv)) {
     case COMMAND_LINE_DONE: return 0;
     case COMMAND_LINE_BAD: return 2;

@@ -152,6 +152,18 @@ bool OutputDirectoryExists(const char* command, const char* path) {
     return false;
 }
 
+bool OutputIsNoInput(const char* command, const char* output, const char* const* inputs, size_t count) {
+    struct stat written {};
+    if (stat(output, &written) != 0) return true;  // nothing there yet, or the write tells why
+    for (size_t i = 0; i < count; ++i) {
+        struct stat read {};
+        if (stat(inputs[i], &read) != 0 || read.st_dev != written.st_dev || read.st_ino != written.st_ino) continue;
+        std::fprintf(stderr, "lens %s: cannot write %s over its input %s\n", command, output, inputs[i]);
+        return false;
+    }
+    return true;
+}
+
 bool ReadSubcommandFilters(const char* command, const char* path) {
     ClearAllFilterTables();
     if (path == nullptr) return true;

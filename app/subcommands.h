@@ -46,6 +46,11 @@ void PrintSubcommandOptions(std::FILE* out, const SubcommandOption* options, int
 // The directory an output goes into exists (nothing is written there
 // yet); false after "lens COMMAND: cannot write PATH: REASON".
 bool OutputDirectoryExists(const char* command, const char* path);
+// The file `output` names, if it is there, is none of the `count` inputs
+// (the same file by any name): an output written in place would be read
+// as it is overwritten, and one put in an input's place loses it. false
+// after "lens COMMAND: cannot write OUTPUT over its input IN".
+bool OutputIsNoInput(const char* command, const char* output, const char* const* inputs, size_t count);
 
 // A whole decimal number of at most 32 bits; false when it is not one.
 bool ReadNumber32(const char* text, unsigned long* value);

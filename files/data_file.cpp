@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "platform/os.h"
 #include "platform/privileges.h"
@@ -216,11 +217,34 @@ int OpenInPlace(DataFile* file, const struct stat& looked) {
     return 0;
 }
 
+bool (*streamWaitStop)() = nullptr;
+
+// A FIFO's reader, waited for by looking again every few milliseconds, so
+// that a stop the signal handler noted ends the wait however it falls: a
+// blocking open would take up again after the handler. The descriptor, or
+// -errno (-EINTR once stopped).
+int OpenFifoWhenRead(const char* target) {
+    constexpr timespec kLookAgain = {0, 10 * 1000 * 1000};
+    for (;;) {
+        int fd = open(target, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd >= 0) {
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            return fd;
+        }
+        if (errno != ENXIO) return -errno;
+        if (streamWaitStop()) return -EINTR;
+        nanosleep(&kLookAgain, nullptr);
+    }
+}
+
 // A FIFO, a pipe or a character device: the bytes go out as they come,
 // as to standard output; a FIFO's reader is waited for. The name may end
 // in a link, one its resolution let through.
-int OpenStream(DataFile* file) {
-    int fd = open(file->target, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+int OpenStream(DataFile* file, const struct stat& status) {
+    int fd = streamWaitStop != nullptr && S_ISFIFO(status.st_mode)
+                 ? OpenFifoWhenRead(file->target)
+                 : open(file->target, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && streamWaitStop != nullptr && S_ISFIFO(status.st_mode)) return -fd;
     if (fd < 0) return errno;
     file->temporary[0] = '\0';
     file->stream = true;
@@ -294,7 +318,7 @@ int OpenWritten(DataFile* file, const char* name, bool streams) {
         return OpenTemporary(file, NewFileMode(), nullptr, &unused);
     }
     if (S_ISDIR(status.st_mode)) return EISDIR;
-    if (streams && (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode))) return OpenStream(file);
+    if (streams && (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode))) return OpenStream(file, status);
     if (!S_ISREG(status.st_mode)) return EINVAL;
     if (access(file->target, W_OK) != 0) return errno;
     file->targetExisted = true;
@@ -327,6 +351,8 @@ int DataFileOpenRead(DataFile* file, const char* name) {
 int DataFileOpenWrite(DataFile* file, const char* name) { return OpenWritten(file, name, false); }
 
 int DataFileOpenOutput(DataFile* file, const char* name) { return OpenWritten(file, name, true); }
+
+void DataFileSetStreamWaitStop(bool (*stopped)()) { streamWaitStop = stopped; }
 
 void DataFileAttach(DataFile* file, int fd) {
     Reset(file);
@@ -498,10 +524,19 @@ bool DataFileRewriteStart(DataFile* file, const void* bytes, size_t size) {
 
 namespace {
 // A file written in place ends where its last byte went: what the old one
-// had beyond stays no part of it. Nothing written yet: it stays whole.
-bool EndInPlace(DataFile* file) {
-    if (!file->touched) return true;
-    if (ftruncate(file->fd, static_cast<off_t>(file->position)) == 0) return true;
+// had beyond stays no part of it. Abandoned before anything was written:
+// it stays whole; kept, it is what was written, nothing at all included.
+// The descriptor's offset says where that is, also for bytes that went
+// out through another descriptor of the same open file (the pcap writer's
+// stream).
+bool EndInPlace(DataFile* file, bool keep) {
+    off_t end = lseek(file->fd, 0, SEEK_CUR);
+    if (end < 0) {
+        Fail(file, errno);
+        return false;
+    }
+    if (!keep && !file->touched && end == 0) return true;
+    if (ftruncate(file->fd, end) == 0) return true;
     Fail(file, errno);
     return false;
 }
@@ -527,7 +562,7 @@ bool SyncAndClose(DataFile* file) {
 // out.
 bool CloseWritten(DataFile* file, bool keep) {
     bool whole = keep && Flush(file);
-    if (file->inPlace && !EndInPlace(file)) whole = false;
+    if (file->inPlace && !EndInPlace(file, keep)) whole = false;
     if (close(file->fd) != 0 && whole) {
         Fail(file, errno);
         whole = false;

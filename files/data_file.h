@@ -54,6 +54,10 @@ int DataFileOpenWrite(DataFile* file, const char* name);
 // FIFO, a pipe or a character device: that is written as a stream (see
 // `stream`), nothing renamed, nothing taken back.
 int DataFileOpenOutput(DataFile* file, const char* name);
+// While `stopped` is set, DataFileOpenOutput waits for a FIFO's reader in
+// a way that ends, with EINTR, once `stopped` says so (a stop noted by a
+// signal handler); nullptr: the open waits as long as it takes.
+void DataFileSetStreamWaitStop(bool (*stopped)());
 
 // Writes to an open descriptor (standard output) through the same buffer;
 // nothing is renamed and the descriptor stays open. End with DataFileFlush.

@@ -75,9 +75,15 @@ void PlatformRemoveTemporaries() {
     }
 }
 
+// A signal the program was started with ignored stays ignored: nohup's
+// SIGHUP, or a background job's SIGINT, must not end it.
 void PlatformEndOnSignals() {
     struct sigaction action {};
     action.sa_handler = RemoveAndEnd;
     sigfillset(&action.sa_mask);
-    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) sigaction(signalNumber, &action, nullptr);
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction before {};
+        if (sigaction(signalNumber, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+        sigaction(signalNumber, &action, nullptr);
+    }
 }

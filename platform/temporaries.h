@@ -21,6 +21,7 @@ void PlatformEndWithSignal();
 void PlatformRemoveTemporaries();
 
 // For the commands without the screen: SIGINT, SIGTERM and SIGHUP remove
-// the held temporaries and end the program with status 128 + the signal.
+// the held temporaries and end the program with status 128 + the signal;
+// one that was ignored when the program started stays ignored.
 // A command that catches one of them itself installs its own handler after.
 void PlatformEndOnSignals();

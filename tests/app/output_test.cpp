@@ -108,6 +108,34 @@ TEST_P(SignalTest, RemovesTheTemporariesAndEndsWithTheSignalsStatus) {
     EXPECT_EQ(ReadBytes(c.output), (Bytes{'o', 'l', 'd'})) << "the output stays as it was";
 }
 
+// A signal ignored by whoever started the command (nohup's SIGHUP) stays
+// ignored: the write goes on to its end.
+TEST(IgnoredSignalTest, NohupsHangupLetsTheWriteFinish) {
+    ScratchDirectory scratch;
+    MakeLargeInputs();
+    if (HasFatalFailure()) return;
+    int notify = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(notify, 0);
+    ASSERT_GE(inotify_add_watch(notify, ".", IN_CREATE), 0);
+    setenv("TZ", kZone, 1);
+    auto before = std::signal(SIGHUP, SIG_IGN);
+    pid_t pid = StartChild({kLensBinary, "convert", "large.pcap", "large.pcap", "out.pcap"}, "err.txt");
+    std::signal(SIGHUP, before);
+    ASSERT_GT(pid, 0);
+    bool stopped = StopOnceATemporaryIsMade(pid, notify) && AwaitStopped(pid);
+    close(notify);
+    if (!stopped) kill(pid, SIGKILL);
+    ASSERT_TRUE(stopped) << "no temporary was made";
+    kill(pid, SIGHUP);
+    kill(pid, SIGCONT);
+    EXPECT_EQ(WaitChild(pid, kPatienceMilliseconds), 0);
+    PcapFile pcap;
+    std::string error;
+    ASSERT_TRUE(ReadPcap("out.pcap", &pcap, &error)) << error;
+    EXPECT_EQ(pcap.records.size(), 2u * kFrames);
+    EXPECT_FALSE(AnyHidden());
+}
+
 const SignalCase kSignals[] = {
     {"ConvertToLogsSigint", {"convert", "large.pcap", "large.pcap", "large.pcap", "out.log"}, SIGINT, "out-2.log"},
     {"ConvertToLogsSigterm", {"convert", "large.pcap", "large.pcap", "large.pcap", "out.log"}, SIGTERM, "out.log"},
@@ -118,6 +146,48 @@ const SignalCase kSignals[] = {
     {"RecordSighup", {"record", "-w", "out.log"}, SIGHUP, "out.log"},
 };
 INSTANTIATE_TEST_SUITE_P(Subcommands, SignalTest, ::testing::ValuesIn(kSignals),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// An output with another link is written in place: it ends up holding
+// what a new file would, whatever the old one held beyond it.
+struct InPlaceCase {
+    const char* name;
+    std::vector<std::string> arguments;  // writing OUT
+    Bytes (*comparable)(Bytes);
+};
+void PrintTo(const InPlaceCase& c, std::ostream* out) { *out << c.name; }
+class InPlaceOutputTest : public ::testing::TestWithParam<InPlaceCase> {};
+
+Bytes WithoutTitle(Bytes bytes);
+
+TEST_P(InPlaceOutputTest, HoldsWhatANewFileWould) {
+    const InPlaceCase& c = GetParam();
+    ScratchDirectory scratch;
+    PcapFile pcap;
+    pcap.snapshot = 1514;
+    pcap.linkType = 1;
+    for (int i = 0; i < 3; ++i) pcap.records.push_back({1700000000 + i, 0, 60, 60, Bytes(60, static_cast<uint8_t>(i))});
+    WritePcap("small.pcap", pcap);
+    std::vector<std::string> fresh = c.arguments, inPlace = c.arguments;
+    std::replace(fresh.begin(), fresh.end(), std::string("OUT"), std::string("fresh.out"));
+    std::replace(inPlace.begin(), inPlace.end(), std::string("OUT"), std::string("linked.out"));
+    ChildResult made = RunLens(fresh);
+    ASSERT_EQ(made.status, 0) << made.err;
+    WriteBytes("linked.out", Bytes(100000, 'o'));  // longer than any of them
+    ASSERT_EQ(link("linked.out", "other.out"), 0);
+    ChildResult result = RunLens(inPlace);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(c.comparable(ReadBytes("other.out")) == c.comparable(ReadBytes("fresh.out")))
+        << ReadBytes("other.out").size() << " bytes, not " << ReadBytes("fresh.out").size();
+}
+
+Bytes Unchanged(Bytes bytes) { return bytes; }
+
+const InPlaceCase kInPlaceCases[] = {
+    {"ConvertToPcap", {"convert", "small.pcap", "OUT"}, Unchanged},
+    {"Report", {"report", "small.pcap", "-o", "OUT"}, WithoutTitle},
+};
+INSTANTIATE_TEST_SUITE_P(Subcommands, InPlaceOutputTest, ::testing::ValuesIn(kInPlaceCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
 // A device or a pipe named as the output gets the bytes a file would get,

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -405,6 +407,56 @@ TEST(RecordStopTest, ASecondStopAbandonsTheFile) {
     EXPECT_EQ(ReadBytes("out.log"), (Bytes{'o', 'l', 'd'})) << "the target stays as it was";
     std::vector<std::string> names = DirectoryNames(scratch.path());
     EXPECT_EQ(names, (std::vector<std::string>{"err.txt", "out.log"})) << "no temporary left";
+}
+
+// A FIFO with no reader yet: Ctrl-C ends the wait for one, with one line
+// and nothing written.
+TEST(RecordStopTest, SigintEndsTheWaitForAFifosReader) {
+    ScratchDirectory scratch;
+    ASSERT_EQ(mkfifo("out.log", 0644), 0);
+    pid_t pid = StartRecord({"-c", "5"});
+    ASSERT_GT(pid, 0);
+    usleep(500000);  // its handlers in place, the source open
+    kill(pid, SIGINT);
+    EXPECT_EQ(WaitChild(pid, kPatienceMilliseconds), 1) << "-1: it still waited at the time limit";
+    std::string err = ReadText("err.txt");
+    EXPECT_TRUE(IsOneLineMentioning(err, "out.log waited for a reader")) << err;
+}
+
+// A target with another link is written in place, where it cannot be left
+// as it was once the write has begun: two stops on the way keep the
+// records written, a whole file that says how many, and the last line
+// says so.
+TEST(RecordStopTest, ASecondStopWhileWritingInPlaceKeepsAWholeShorterFile) {
+    ScratchDirectory scratch;
+    PcapFile pcap;
+    pcap.snapshot = 1514;
+    pcap.linkType = 1;
+    for (int i = 0; i < 10000; ++i) pcap.records.push_back({1700000000 + i / 100, 0, 1514, 1514, Bytes(1514, 0x44)});
+    WritePcap("many.pcap", pcap);
+    WriteBytes("out.log", {'o', 'l', 'd'});
+    ASSERT_EQ(link("out.log", "other.log"), 0);
+    int notify = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(notify, 0);
+    ASSERT_GE(inotify_add_watch(notify, "out.log", IN_MODIFY), 0);
+    pid_t pid = StartRecord({"-r", "many.pcap", "--topspeed", "-c", "10000"});
+    ASSERT_GT(pid, 0);
+    pollfd poller{notify, POLLIN, 0};
+    ASSERT_EQ(poll(&poller, 1, kPatienceMilliseconds), 1) << "the write never began";
+    kill(pid, SIGSTOP);
+    close(notify);
+    ASSERT_TRUE(AwaitStopped(pid));
+    kill(pid, SIGINT);
+    kill(pid, SIGTERM);
+    kill(pid, SIGCONT);
+    EXPECT_EQ(WaitChild(pid, kPatienceMilliseconds), 1);
+    std::string err = ReadText("err.txt");
+    LogFile log;
+    ASSERT_TRUE(ParseLog(ReadBytes("other.log"), &log)) << err;
+    ASSERT_LT(log.records.size(), 10000u) << "the write was over before it was stopped";
+    EXPECT_EQ(log.heldCount, log.records.size());
+    std::string said = "stopped again: out.log holds the first " + std::to_string(log.records.size()) + " of 10000";
+    EXPECT_NE(LastLine(err).find(said), std::string::npos) << err;
 }
 
 TEST(RecordStopTest, AWriteFailingAtTheFileSizeLimitLeavesNothing) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -72,6 +73,20 @@ void MakeInputs() {
     WriteBytes("set.fil", Bytes(3120, 0));
     std::filesystem::create_directory("folder");
     mkfifo("pipe.log", 0644);
+    // Other names of inputs: a second link (written in place, not
+    // replaced), a symbolic link, and a later file of a .log series.
+    std::filesystem::create_hard_link("good.pcap", "twin.pcap");
+    std::filesystem::create_symlink("good.log", "link.log");
+    WriteBytes("series-2.log", LogBytes(log));
+}
+
+// The bytes of every ordinary file of the directory, by name.
+std::vector<std::pair<std::string, Bytes>> FileContents(const std::filesystem::path& directory) {
+    std::vector<std::pair<std::string, Bytes>> contents;
+    for (const std::string& name : DirectoryNames(directory))
+        if (std::filesystem::is_regular_file(std::filesystem::symlink_status(directory / name)))
+            contents.emplace_back(name, ReadBytes(directory / name));
+    return contents;
 }
 
 class RefusalTest : public ::testing::TestWithParam<RefusalCase> {};
@@ -80,6 +95,7 @@ TEST_P(RefusalTest, OneLineStatusAndNothingWritten) {
     ScratchDirectory scratch;
     MakeInputs();
     std::vector<std::string> before = DirectoryNames(scratch.path());
+    std::vector<std::pair<std::string, Bytes>> contents = FileContents(scratch.path());
     ChildResult result = RunLens(GetParam().arguments);
     ASSERT_TRUE(result.started);
     EXPECT_EQ(result.status, GetParam().status);
@@ -87,6 +103,7 @@ TEST_P(RefusalTest, OneLineStatusAndNothingWritten) {
     EXPECT_TRUE(result.err.starts_with("lens " + GetParam().arguments[0] + ": ")) << result.err;
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(DirectoryNames(scratch.path()), before) << "no output file, no temporary";
+    EXPECT_TRUE(FileContents(scratch.path()) == contents) << "every file as it was";
 }
 
 const RefusalCase kRefusals[] = {
@@ -149,6 +166,9 @@ const RefusalCase kRefusals[] = {
     {"RecordFrameSizeNotANumber", {"record", "--frame-size", "big", "-w", "out.log"}, 2, "'big'"},
     {"RecordFarMemoryZero", {"record", "--far-memory", "0", "-w", "out.log"}, 2, "'0'"},
     {"RecordBadAdapter", {"record", "--adapter", "card", "-w", "out.log"}, 2, "'card'"},
+    {"RecordBadCardFault", {"record", "--card-fault", "bogus", "-w", "out.log"}, 2, "'bogus'"},
+    {"RecordCardFaultOnTheHost", {"record", "--card-fault", "absent", "--adapter", "host", "-r", "good.pcap", "-w",
+                                  "out.log"}, 2, "--card-fault needs the emulated card"},
     {"RecordTwoSources", {"record", "-r", "good.pcap", "-r", "good.pcap", "-w", "out.log"}, 2, "one frame source"},
     {"RecordTopspeedWithoutRead", {"record", "--topspeed", "-w", "out.log"}, 2, "--topspeed"},
     {"RecordMissingReplay", {"record", "-r", "gone.pcap", "-w", "out.log"}, 2, "gone.pcap"},
@@ -164,6 +184,18 @@ const RefusalCase kRefusals[] = {
     {"ConvertIntoMissingDirectoryAfterManyInputs", {"convert", "good.pcap", "good.log", "nowhere/o.pcap"}, 2,
      "nowhere/o.pcap"},
     {"ReportIntoMissingDirectory", {"report", "good.log", "-o", "nowhere/out.asc"}, 2, "nowhere/out.asc"},
+    // An output that is one of the inputs, by any of its names.
+    {"ConvertOverItsInput", {"convert", "good.pcap", "good.pcap"}, 2, "good.pcap over its input good.pcap"},
+    {"ConvertOverALaterInputsOtherLink", {"convert", "good.log", "good.pcap", "twin.pcap"}, 2,
+     "twin.pcap over its input good.pcap"},
+    {"ConvertThroughALinkOverItsInput", {"convert", "good.log", "link.log"}, 2, "link.log over its input good.log"},
+    {"ConvertSeriesOverAnInput", {"convert", "--records", "1", "good.pcap", "series-2.log", "series.log"}, 2,
+     "series-2.log over its input series-2.log"},
+    {"RecordOverItsReplay", {"record", "-r", "twin.pcap", "--topspeed", "-w", "good.pcap"}, 2,
+     "good.pcap over its input twin.pcap"},
+    {"ReportOverItsInput", {"report", "good.log", "-o", "good.log"}, 2, "good.log over its input good.log"},
+    {"ReportOverItsInputsOtherLink", {"report", "twin.pcap", "-o", "good.pcap"}, 2,
+     "good.pcap over its input twin.pcap"},
     // Failed on the way: the output cannot be written.
     {"RecordOverADirectory", {"record", "-c", "5", "-w", "folder"}, 1, "folder"},
     // On standard error, not standard output as the screen's start-up writes it.
@@ -211,15 +243,21 @@ TEST_P(WriteFailureTest, StatusOneAndNoFileLeft) {
     for (int i = 0; i < 200; ++i) pcap.records.push_back({1700000000 + i, 0, 1514, 1514, Bytes(1514, 0x33)});
     WritePcap("big.pcap", pcap);
     std::vector<std::string> before = DirectoryNames(scratch.path());
-    ChildResult result;
-    {
-        FileSizeLimit limit(100000);
-        result = RunLens(GetParam().arguments);
+    // SIGXFSZ ignored by whoever started it, or as a shell leaves it.
+    for (bool ignored : {true, false}) {
+        SCOPED_TRACE(ignored ? "SIGXFSZ ignored" : "SIGXFSZ at its default");
+        ChildResult result;
+        {
+            FileSizeLimit limit(100000);
+            if (!ignored) std::signal(SIGXFSZ, SIG_DFL);
+            result = RunLens(GetParam().arguments);
+            std::signal(SIGXFSZ, SIG_IGN);
+        }
+        ASSERT_TRUE(result.started);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_TRUE(IsOneLineMentioning(result.err, GetParam().output));
+        EXPECT_EQ(DirectoryNames(scratch.path()), before);
     }
-    ASSERT_TRUE(result.started);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_TRUE(IsOneLineMentioning(result.err, GetParam().output));
-    EXPECT_EQ(DirectoryNames(scratch.path()), before);
 }
 
 const WriteFailureCase kWriteFailures[] = {

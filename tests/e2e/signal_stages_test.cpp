@@ -164,4 +164,33 @@ const StageCase kStages[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Stages, SignalStageTest, ::testing::ValuesIn(kStages),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// A Put past the file-size limit, SIGXFSZ as the shell leaves it: the write
+// fails and says so, the program goes on with its frames, and neither the
+// file nor a temporary is left.
+TEST_F(LensTest, APutPastTheFileSizeLimitIsAWriteError) {
+    WriteLargeCapture(directory + "/large.pcap");
+    WriteFile("keep.log", "old");
+    StartLensInShell(25, 80, {"-r", "large.pcap", "--topspeed", "--adapter", "host"}, "ulimit -f 1000;");
+    WaitForScreen([](const PaneScreen& s) { return s.Row(23).find("Specify Frame Size") != std::string::npos; },
+                  "the frame-size question");
+    tmux.SendKeys({"1514", "Enter"});
+    WaitForScreen(IsStartUpScreen, "the start-up screen");
+    tmux.SendKeys({"x", "t"});
+    WaitForScreen([](const PaneScreen& s) { return !Tracing(s) && s.Contains("BUFFER FULL"); },
+                  "the pool filled by the replay");
+    tmux.SendKeys({"Escape", "f", "p"});
+    WaitForScreen([](const PaneScreen& s) { return s.Row(19).find("Name to put :") != std::string::npos; },
+                  "the Put prompt");
+    tmux.SendText("keep");
+    tmux.SendKeys({"Enter"});
+    WaitForScreen([](const PaneScreen& s) { return s.Contains("Write Error storing Buffer Pool") || s.Contains("rc="); },
+                  "the Put's end");
+    PaneScreen screen = tmux.Capture();
+    EXPECT_TRUE(screen.Contains("Write Error storing Buffer Pool")) << screen.Dump();
+    EXPECT_FALSE(screen.Contains("rc=")) << screen.Dump();
+    EXPECT_EQ(Slurp(directory + "/keep.log"), "old");
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+        EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+}
 }  // namespace

@@ -251,6 +251,20 @@ TEST(InPlaceWriteTest, AnAbandonedWriteLeavesTheOldFileOrTheBytesWrittenSoFar) {
     EXPECT_EQ(DirectoryNames(scratch.path()), (std::vector<std::string>{"other.log", "out.log"}));
 }
 
+// Kept, a write in place is the file, also when it wrote nothing.
+TEST(InPlaceWriteTest, AKeptWriteOfNoBytesLeavesTheFileEmpty) {
+    ScratchDirectory scratch;
+    WriteBytes("out.log", Bytes(kOldSize, 'o'));
+    ASSERT_EQ(link("out.log", "other.log"), 0);
+    for (bool complete : {false, true}) {
+        WriteBytes("out.log", Bytes(kOldSize, 'o'));
+        ASSERT_EQ(DataFileOpenWrite(&file, "out.log"), 0);
+        ASSERT_TRUE(file.inPlace);
+        EXPECT_TRUE(complete ? DataFileComplete(&file) : DataFileFinish(&file, true));
+        EXPECT_TRUE(ReadBytes("other.log").empty()) << (complete ? "completed" : "finished");
+    }
+}
+
 // An output named on a command line may be a stream: a device or a pipe
 // gets the bytes as they are written. The screen's files stay ordinary ones.
 TEST(StreamOutputTest, ADeviceOrAPipeIsWrittenAsAStream) {

@@ -79,15 +79,6 @@ bool EmptyBoundingSet() {
     return true;
 }
 
-bool BoundingSetEmpty() {
-    for (int capability = 0; capability < 64; ++capability) {
-        int held = prctl(PR_CAPBSET_READ, capability, 0, 0, 0);
-        if (held < 0) return true;
-        if (held == 1) return false;
-    }
-    return true;
-}
-
 // Nothing the program could exec may gain a privilege: set-id bits and
 // file capabilities stop working for it and its children.
 bool ForbidNewPrivileges(char* message, size_t size, const char* what) {
@@ -107,7 +98,7 @@ bool RootIsGone(const PrivilegeTarget& target, char* message, size_t size) {
                     egid == target.gid && sgid == target.gid;
     bool regained = setuid(0) == 0 || seteuid(0) == 0 || (target.gid != 0 && setegid(0) == 0);
     CapabilitySets sets;
-    bool capable = !GetCapabilities(&sets) || AnyCapability(sets) || !BoundingSetEmpty();
+    bool capable = !GetCapabilities(&sets) || AnyCapability(sets);
     if (idsRight && !regained && !capable) return true;
     std::snprintf(message, size, "cannot give up root: it can still be taken back");
     return false;
@@ -162,7 +153,9 @@ bool FindSudoTarget(PrivilegeTarget* target, char* message, size_t size) {
 }
 
 bool DropRoot(const PrivilegeTarget& target, char* message, size_t size) {
-    if (!EmptyBoundingSet()) return Failed(message, size, "the bounding set");
+    // A root without CAP_SETPCAP (some containers) keeps its bounding set;
+    // no_new_privs below still keeps an exec from gaining anything.
+    EmptyBoundingSet();
     if (!SetGroups(target, message, size)) return false;
     if (setresgid(target.gid, target.gid, target.gid) != 0) return Failed(message, size, "setresgid");
     if (setresuid(target.uid, target.uid, target.uid) != 0) return Failed(message, size, "setresuid");

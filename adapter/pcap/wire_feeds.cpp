@@ -22,6 +22,7 @@ namespace {
 // frame up, and a longer one keeps its length on the wire.
 constexpr int kKernelBufferBytes = 32 << 20;
 constexpr int kInterfaceSnapshot = 1514;
+constexpr uint32_t kLongestCardFrame = 1514;  // the longest frame the card's driver takes up
 constexpr auto kDropReportInterval = std::chrono::milliseconds(100);
 constexpr int kMostDrainRounds = 1000;
 
@@ -185,10 +186,17 @@ WireNext Next(Capture& capture, WireFrame* frame) {
     // A frame the capture cut short reaches the wire as it was captured:
     // a wire carries bytes, not a count of them that were lost, and the
     // card must receive no byte the capture never held. Its length on the
-    // wire is lost, as in a buffer-pool file.
+    // wire is lost, as in a buffer-pool file. A frame longer than the card
+    // keeps goes on at its length all the same: the card refuses it as too
+    // long, so none of its bytes is taken up, and it counts as missed, not
+    // as a frame of the snapshot's length.
     uint32_t length = header->len < kWireMaxFrame ? header->len : kWireMaxFrame;
     uint32_t held = header->caplen < length ? header->caplen : length;
     std::memcpy(frame->bytes, bytes, held);
+    if (length > kLongestCardFrame && held < length) {
+        std::memset(frame->bytes + held, 0, length - held);
+        held = length;
+    }
     frame->length = held;
     frame->crcError = false;
     ++capture.read;

@@ -358,14 +358,17 @@ TEST(WireFeedReport, SaysWhyTheFeedCouldNotStart) {
 // A capture cut short by its snapshot goes onto the card's wire as it was
 // captured: the card receives the captured bytes and none of the ones the
 // snapshot cut off (a frame cut below the shortest is padded, as the card
-// pads every short frame).
+// pads every short frame). A frame longer than the card keeps goes on the
+// wire at its length, cut or not, and the card refuses it as too long: it
+// is missed, never taken up as a shorter frame.
 TEST(ReplayWire, CarriesAFrameCutShortAsFarAsItWasCaptured) {
     std::string directory = MakeTemporaryDirectory();
     ASSERT_FALSE(directory.empty());
     std::vector<FileFrame> file = {NumberedFrame(1, 300, 0), NumberedFrame(2, 60, 10), NumberedFrame(3, 1514, 20),
-                                   NumberedFrame(4, 100, 30)};
-    const size_t held[] = {96, 60, 70, 40};
+                                   NumberedFrame(4, 100, 30), NumberedFrame(5, 3000, 40)};
+    const size_t held[] = {96, 60, 70, 40, 1514};
     for (size_t i = 0; i < file.size(); ++i) file[i].held.resize(held[i]);
+    std::vector<FileFrame> kept(file.begin(), file.end() - 1);
     ASSERT_TRUE(WritePcap(directory + "/cut.pcap", 1, file));
     PowerOnWithCard();
     SetReplayWireFile((directory + "/cut.pcap").c_str());
@@ -373,14 +376,17 @@ TEST(ReplayWire, CarriesAFrameCutShortAsFarAsItWasCaptured) {
     SetWireSpeed(0);
     StartWire();
     ASSERT_EQ(SetUpCard(false).status, 0);
-    EXPECT_TRUE(WaitForFrames(file.size(), 20s));
+    EXPECT_TRUE(WaitForFrames(kept.size(), 20s));
+    auto waited = std::chrono::steady_clock::now() + 20s;
+    while (FramesLost() == 0 && std::chrono::steady_clock::now() < waited) std::this_thread::sleep_for(1ms);
     SetUpCard(true);
     StopWire();
     SetWireFeed(nullptr);
     RemoveDirectory(directory);
     auto frames = ReceivedFrames();
-    ASSERT_EQ(frames.size(), file.size());
-    for (size_t i = 0; i < file.size(); ++i) EXPECT_EQ(frames[i].bytes, Padded(file[i].held)) << i;
+    ASSERT_EQ(frames.size(), kept.size());
+    for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(frames[i].bytes, Padded(kept[i].held)) << i;
+    EXPECT_EQ(FramesLost(), 1u) << "the over-long frame";
 }
 
 // The simulated traffic over the card's wire is the traffic itself, frame

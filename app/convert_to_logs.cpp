@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstddef>
@@ -175,14 +177,19 @@ bool LoadPoolFileFrames(FrameFeed* feed) {
 }
 
 // The area keeps the output pool's records while Get's code has a pool of
-// the input's own.
+// the input's own. The captured counts lie beside the frame table, which
+// both pools use: the output's are put aside too, or its frames cut short
+// would go out with the counts of the input's records.
 bool FeedPoolFile(FrameFeed* feed) {
     uint16_t pending = bufferPool.nextIndex;
+    static std::array<uint16_t, kMaxFrames> pendingCaptured;
+    std::copy_n(FrameCaptured.begin(), pending, pendingCaptured.begin());
     ForgetPoolRecords();
     bool loaded = LoadPoolFileFrames(feed);
     FreeHeadlessPool();
     PointPoolIntoArea();
     bufferPool.nextIndex = pending;
+    std::copy_n(pendingCaptured.begin(), pending, FrameCaptured.begin());
     if (pending != 0) SaveBaseTime();
     return loaded;
 }

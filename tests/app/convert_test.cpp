@@ -511,6 +511,33 @@ TEST(ConvertShortCaptureTest, NoByteTheSnapshotCutOffGoesOutAsCaptured) {
                                                "Frame Size [D: 300] [X: 12C]"}));
     EXPECT_EQ(rows, (std::vector<size_t>{6, 4, 3})) << "16 captured bytes a row";
 }
+// A buffer-pool file read after a short-snapshot capture is read by Get's
+// code in a pool of its own: the capture's frames still waiting to be
+// written keep their captured counts, and go into the output with them as
+// their lengths, as they would without the file after them.
+TEST(ConvertShortCaptureTest, ABufferPoolFileAfterTheCaptureLeavesItsFramesCutWhereTheyWere) {
+    ScratchDirectory scratch;
+    PcapFile pcap;
+    pcap.snapshot = 96;
+    pcap.linkType = 1;
+    time_t start = ZoneMoment(2026, 6, 1, 10, 0, 0);
+    pcap.records = {{start, 0, 40, 300, Pattern(40, 3)}, {start + 1, 0, 20, 60, Pattern(20, 4)}};
+    WritePcap("cut.pcap", pcap);
+    LogFile log = Version301();
+    WriteBytes("b.log", LogBytes(log));
+    ChildResult result = RunLens({"convert", "--frame-size", "128", "cut.pcap", "b.log", "out.log"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    LogFile out;
+    ASSERT_TRUE(ParseLog(ReadBytes("out.log"), &out));
+    ASSERT_EQ(out.records.size(), 2 + log.records.size());
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(out.records[i].length, pcap.records[i].caplen) << i;
+        Bytes data = pcap.records[i].data;
+        data.resize(128, 0);
+        EXPECT_EQ(out.records[i].data, data) << i;
+    }
+}
+
 // Times past January 2038 are 32-bit seconds without sign in a pcap file:
 // they stay after it, in a pcap file, in the records' times of day and in
 // the date of a buffer-pool file.

@@ -167,6 +167,10 @@ const RecordCase kMainPaths[] = {
     {"StartAndEndTriggersAtTopSpeed", {"-r", "frames.pcap", "--topspeed", "--filters", "5-to-19.fil"}, 15, 1514, 5,
      -1, kAfterTheEnd},
     {"ReplayOnTheCardsWire", {"-r", "frames.pcap", "--adapter", "emulated", "-c", "5"}, 5, 1514, 0, -1, 0},
+    // Through the card's interrupt handler the end trigger's frame is
+    // stored as well, the last of the 15.
+    {"StartAndEndTriggersOnTheCardsWire", {"-r", "frames.pcap", "--adapter", "emulated", "--filters", "5-to-19.fil"},
+     15, 1514, 5, -1, kAfterTheEnd},
     {"SimulatedOnTheCard", {"-c", "30"}, 30, 1514, -1, -1, 0},
     {"SimulatedSegmentOnTheHost", {"--adapter", "host", "-c", "30", "--frame-size", "64"}, 30, 64, -1, -1, 0},
     {"Duration", {"--duration", "0.3"}, 0, 1514, -1, -1, 0},

@@ -257,8 +257,8 @@ TEST_F(ReportCommandTest, AWriteErrorShowsThePanelAndLeavesTheOldFile) {
 
 // Relative time measures each frame from the one shown before it. A pool
 // loaded since the list was last entered has its own frames: the report
-// marks them afresh instead of reading the marks and the first frame of the
-// list's last entry.
+// measures each from the frame it wrote before, never through the marks
+// and the first frame of the list's last entry.
 TEST_F(ReportCommandTest, RelativeTimeRightAfterAGetMeasuresFromTheFramesLoaded) {
     afterStartUp = [] {
         FillPool(12, [](uint16_t i) -> uint8_t { return i >= 6 ? 0xF0 : 0x04; });

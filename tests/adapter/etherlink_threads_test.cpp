@@ -225,8 +225,10 @@ TEST_F(WireThreadTest, AFeedWithNothingReadyHoldsNoInterruptBack) {
     for (uint32_t i = 0; i < 5; ++i) feedFrames.push_back(TestFrame(60, static_cast<uint8_t>(i)));
     quietFeedWaits = 0;
     quietFeedFramesNotUp = 0;
+    StopWire();  // a feed is changed while the wire is stopped
     SetWireFeed(&quietFeed);
     SetWireSpeed(1);
+    StartWire();
     ASSERT_EQ(SetUpCard(false).status, 0);
     ASSERT_TRUE(WaitForFrames(feedFrames.size(), 10s));
     auto deadline = std::chrono::steady_clock::now() + 10s;

@@ -44,7 +44,7 @@ const WireFeed benchFeed = {
         feedSent = 0;
         return true;
     },
-    [](WireFrame* frame) {
+    [](WireFrame* frame, bool) {
         if (feedSent >= feedCount) return WIRE_END;
         frame->microseconds =
             feedPaced ? static_cast<uint64_t>(std::llround(static_cast<double>(feedSent) * 1e6 / kLineRate)) : 0;

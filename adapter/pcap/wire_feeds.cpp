@@ -161,13 +161,14 @@ bool Open(Capture& capture) {
     return capture.handle != nullptr;
 }
 
-WireNext Next(Capture& capture, WireFrame* frame) {
+WireNext Next(Capture& capture, WireFrame* frame, bool mayWait) {
     if (capture.handle == nullptr) return WIRE_END;
     pcap_pkthdr* header = nullptr;
     const u_char* bytes = nullptr;
     int got = pcap_next_ex(capture.handle, &header, &bytes);
     if (got == 0) {  // nothing waits on the interface yet
         ReportDrops(capture);
+        if (!mayWait) return WIRE_QUIET;
         pollfd ready{pcap_get_selectable_fd(capture.handle), POLLIN, 0};
         poll(&ready, 1, 10);
         return WIRE_QUIET;
@@ -216,14 +217,14 @@ void SetLiveWireInterface(const char* name) {
 
 const WireFeed replayWireFeed = {
     [] { return Open(replay); },
-    [](WireFrame* frame) { return Next(replay, frame); },
+    [](WireFrame* frame, bool mayWait) { return Next(replay, frame, mayWait); },
     [] { return static_cast<const char*>(replay.failure); },
     nullptr,  // a file's next frame is read when the wire is ready for it
 };
 
 const WireFeed liveWireFeed = {
     [] { return Open(live); },
-    [](WireFrame* frame) { return Next(live, frame); },
+    [](WireFrame* frame, bool mayWait) { return Next(live, frame, mayWait); },
     [] { return static_cast<const char*>(live.failure); },
     [] { return StopInterface(live); },
 };

@@ -14,7 +14,7 @@ bool Start() {
     return true;
 }
 
-WireNext Next(WireFrame* out) {
+WireNext Next(WireFrame* out, bool) {
     NextSimulatedFrame(&traffic, &frame);
     out->microseconds = frame.microseconds;
     out->length = frame.length;

@@ -275,11 +275,12 @@ void EndRun(Run& run) {
     w.feedEnded = true;
 }
 
-// True when `until` came; otherwise the wire slept part of the way (a
-// processor busy for long makes a long wait), and looks again.
-bool ComeUntil(Clock::time_point until) {
-    if (SpinUntil(until)) return true;
+// True when `until` came; otherwise, when it is far, the wire slept part
+// of the way (a processor busy for long makes a long wait). Near it
+// returns at once, so that the caller can look at its feed meanwhile.
+bool CameOrSlept(Clock::time_point until) {
     auto left = until - Clock::now();
+    if (left <= Clock::duration::zero()) return true;
     if (left > kSpinWindow) {
         Clock::duration most = std::chrono::milliseconds(1);
         std::this_thread::sleep_for(left - kSpinWindow < most ? left - kSpinWindow : most);
@@ -287,9 +288,15 @@ bool ComeUntil(Clock::time_point until) {
     return false;
 }
 
+// The same, waited for on the processor when near; false also when
+// something needs the wire's attention meanwhile, and it looks again.
+bool ComeUntil(Clock::time_point until) { return SpinUntil(until) || CameOrSlept(until); }
+
 // While the processor has yet to answer: the frames due before it does
-// reach the card first; anything else (a change to see to, a quiet or
-// ended feed, a frame due later) lets it answer.
+// reach the card first; a change to see to, an ended feed or a frame due
+// later let it answer. A feed with nothing ready is asked again, never
+// waited on, until the answer's time: the interrupt waits for no frame
+// that has not arrived.
 void WhileAnswerPending(Run& run, WireFrame& frame, bool& holding, Answer& answer) {
     Wire& w = wire();
     if (w.attention.load(std::memory_order_acquire)) {
@@ -297,13 +304,15 @@ void WhileAnswerPending(Run& run, WireFrame& frame, bool& holding, Answer& answe
         return;
     }
     if (!holding && run.running && !run.ended) {
-        WireNext next = w.feed->next(&frame);
+        WireNext next = w.feed->next(&frame, false);
         if (next == WIRE_FRAME) {
             holding = true;
-            return;
+        } else if (next == WIRE_END) {
+            TakeAnswer(answer);
+            EndRun(run);
+        } else if (CameOrSlept(answer.at)) {
+            TakeAnswer(answer);
         }
-        TakeAnswer(answer);
-        if (next == WIRE_END) EndRun(run);
         return;
     }
     if (holding && DueTime(run, frame.microseconds) <= answer.at) {
@@ -358,7 +367,7 @@ void WireThread() {
             }
             if (idle) continue;
         }
-        WireNext next = w.feed->next(&frame);
+        WireNext next = w.feed->next(&frame, true);
         if (next == WIRE_END) {
             EndRun(run);
         } else if (next == WIRE_FRAME) {

@@ -26,7 +26,7 @@ struct WireFrame {
 
 enum WireNext {
     WIRE_FRAME,  // `frame` is filled
-    WIRE_QUIET,  // nothing yet: ask again (the feed waited a little)
+    WIRE_QUIET,  // nothing yet: ask again (the feed waited a little, if it might)
     WIRE_END,    // the feed has no more frames
 };
 
@@ -42,7 +42,12 @@ struct WireFeed {
     // Back to the first frame; false when the feed cannot start (a file
     // that went away).
     bool (*start)();
-    WireNext (*next)(WireFrame* frame);
+    // The next frame. With `mayWait` a feed that has none ready yet may
+    // wait a little for one (an idle wire then costs no processor); without
+    // it, it says so at once: the wire asks that way while the processor
+    // has yet to answer the card, whose interrupt must not wait for a
+    // frame that is not there.
+    WireNext (*next)(WireFrame* frame, bool mayWait);
     // Why the feed could not start or stopped early ("" when it has not).
     const char* (*failure)();
     // At each stop of the receiver: drops what waits and says how much it

@@ -46,7 +46,7 @@ const WireFeed testFeed = {
         feedNext = 0;
         return true;
     },
-    [](WireFrame* frame) {
+    [](WireFrame* frame, bool) {
         if (feedNext >= feedFrames.size()) return WIRE_END;
         const auto& bytes = feedFrames[feedNext];
         frame->microseconds = feedNext * feedGap;
@@ -180,6 +180,64 @@ TEST_F(WireThreadTest, FramesGatherWhileTheProcessorIsYetToAnswer) {
     EXPECT_EQ(FramesLost(), 0u);
     uint32_t interrupts = InterruptsServed() - before;
     EXPECT_GE(frames.size(), 2 * interrupts) << interrupts << " interrupts for " << frames.size() << " frames";
+}
+
+// A feed with nothing ready while the processor has yet to answer: a live
+// interface between frames of a burst, say. Such a feed waits a little
+// for its next frame when the wire lets it (here longer than a test could
+// miss), so the wire lets it only once every frame it handed to the card
+// is up: the interrupt for the last frame of a burst waits for nothing
+// that has not arrived.
+std::atomic<size_t> quietFeedNext{0};
+std::atomic<size_t> quietFeedWaits{0};
+std::atomic<size_t> quietFeedFramesNotUp{0};  // at the waits: handed to the card, not yet up
+
+const WireFeed quietFeed = {
+    [] {
+        quietFeedNext = 0;
+        return true;
+    },
+    [](WireFrame* frame, bool mayWait) {
+        size_t next = quietFeedNext.load();
+        if (next < feedFrames.size()) {
+            const auto& bytes = feedFrames[next];
+            frame->microseconds = next * feedGap;
+            frame->length = static_cast<uint32_t>(bytes.size());
+            frame->crcError = false;
+            std::copy(bytes.begin(), bytes.end(), frame->bytes);
+            quietFeedNext = next + 1;
+            return WIRE_FRAME;
+        }
+        if (!mayWait) return WIRE_QUIET;
+        size_t up = ReceivedFrames().size() + FramesLost();
+        quietFeedFramesNotUp += next - up;
+        ++quietFeedWaits;
+        std::this_thread::sleep_for(20ms);
+        return WIRE_QUIET;
+    },
+    [] { return ""; },
+    nullptr,
+};
+
+TEST_F(WireThreadTest, AFeedWithNothingReadyHoldsNoInterruptBack) {
+    feedGap = 10;
+    feedFrames.clear();
+    for (uint32_t i = 0; i < 5; ++i) feedFrames.push_back(TestFrame(60, static_cast<uint8_t>(i)));
+    quietFeedWaits = 0;
+    quietFeedFramesNotUp = 0;
+    StopWire();  // a feed is changed while the wire is stopped
+    SetWireFeed(&quietFeed);
+    SetWireSpeed(1);
+    StartWire();
+    ASSERT_EQ(SetUpCard(false).status, 0);
+    ASSERT_TRUE(WaitForFrames(feedFrames.size(), 10s));
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (quietFeedWaits.load() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    ASSERT_GT(quietFeedWaits.load(), 0u) << "an idle wire lets its feed wait";
+    SetUpCard(true);
+    EXPECT_EQ(quietFeedFramesNotUp.load(), 0u) << "frames waited in the card while the feed waited";
+    EXPECT_EQ(ReceivedFrames().size(), feedFrames.size());
+    EXPECT_EQ(FramesLost(), 0u);
 }
 
 // A handler held up in one frame's upcall: the frames that arrive

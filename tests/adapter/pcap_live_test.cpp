@@ -685,9 +685,10 @@ TEST_P(CardBacklogTest, RecordCountsEveryFrameThatArrivedBeforeTheStop) {
     EXPECT_EQ(counts.received, c.sent) << messages;
     EXPECT_EQ(counts.received, counts.stored + counts.missed + counts.rejected + counts.discarded) << messages;
     // The count stops the trace with most of the burst still queued. (On a
-    // loaded machine the card may run out of buffers for good part way and
-    // miss the rest, which its counters count: the trace then ends at its
-    // time, with nothing left to discard.)
+    // machine whose processors are all busy the tracing loop may get none
+    // while the wire takes the burst off the kernel buffer, and the ring
+    // then misses most of it, counted: the trace ends at its time, with
+    // nothing left to discard.)
     EXPECT_LE(counts.stored, static_cast<unsigned long long>(kStored)) << messages;
     if (counts.stored == kStored) {
         EXPECT_GT(counts.discarded, 0u) << "the burst still queued at the stop: " << messages;

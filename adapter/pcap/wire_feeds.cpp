@@ -3,6 +3,7 @@
 #include <pcap/pcap.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -23,6 +24,7 @@ namespace {
 constexpr int kKernelBufferBytes = 32 << 20;
 constexpr int kInterfaceSnapshot = 1514;
 constexpr uint32_t kLongestCardFrame = 1514;  // the longest frame the card's driver takes up
+constexpr uint64_t kLongestGapMicroseconds = 1000000;
 constexpr auto kDropReportInterval = std::chrono::milliseconds(100);
 constexpr int kMostDrainRounds = 1000;
 
@@ -31,7 +33,8 @@ struct Capture {
     std::string source;
     pcap_t* handle = nullptr;
     bool live = false;
-    uint64_t firstMicroseconds = 0;
+    uint64_t previousAt = 0;  // the last frame's time stamp, in microseconds
+    uint64_t elapsed = 0;     // the wire's time of the last frame, gaps capped
     uint64_t read = 0;  // frames of this run
     bool haveFirst = false;
     char failure[512] = "";  // a name of up to 200 bytes, a count and libpcap's text
@@ -130,6 +133,18 @@ pcap_t* OpenFile(Capture& capture, char* error) {
     return handle;
 }
 
+// A file's frames keep the pace of their time stamps as the host replay
+// keeps it: a gap longer than a second counts as a second, and a stamp that
+// steps back (a merged or damaged file) follows the frame before at once.
+uint64_t WireTime(Capture& capture, uint64_t at) {
+    if (capture.haveFirst && at > capture.previousAt)
+        capture.elapsed += std::min<uint64_t>(at - capture.previousAt, kLongestGapMicroseconds);
+    if (!capture.haveFirst) capture.elapsed = 0;
+    capture.haveFirst = true;
+    capture.previousAt = at;
+    return capture.elapsed;
+}
+
 bool Open(Capture& capture) {
     capture.haveFirst = false;
     capture.read = 0;
@@ -181,9 +196,7 @@ WireNext Next(Capture& capture, WireFrame* frame, bool mayWait) {
         return WIRE_END;
     }
     uint64_t at = static_cast<uint64_t>(header->ts.tv_sec) * 1000000 + static_cast<uint64_t>(header->ts.tv_usec);
-    if (!capture.haveFirst) capture.firstMicroseconds = at;
-    capture.haveFirst = true;
-    frame->microseconds = capture.live || at < capture.firstMicroseconds ? 0 : at - capture.firstMicroseconds;
+    frame->microseconds = capture.live ? 0 : WireTime(capture, at);
     // A frame the capture cut short reaches the wire as it was captured:
     // a wire carries bytes, not a count of them that were lost, and the
     // card must receive no byte the capture never held. Its length on the

@@ -447,6 +447,30 @@ TEST(ReplayWire, CarriesAFrameCutShortAsFarAsItWasCaptured) {
     EXPECT_EQ(FramesLost(), 1u) << "the over-long frame";
 }
 
+// At the file's own pace an hour between two frames takes a second on the
+// card's wire, as it does in a replay straight to the ring, and a stamp
+// that steps back is no wait at all.
+TEST(ReplayWire, ShortensALongGapToASecond) {
+    std::string directory = MakeTemporaryDirectory();
+    ASSERT_FALSE(directory.empty());
+    constexpr int64_t kHour = 3600LL * 1000000;
+    std::vector<FileFrame> file = {NumberedFrame(1, 100, kHour), NumberedFrame(2, 100, 2 * kHour),
+                                   NumberedFrame(3, 100, 0), NumberedFrame(4, 100, kHour + 10)};
+    ASSERT_TRUE(WritePcap(directory + "/gap.pcap", 1, file));
+    PowerOnWithCard();
+    SetReplayWireFile((directory + "/gap.pcap").c_str());
+    SetWireFeed(&replayWireFeed);
+    SetWireSpeed(1);
+    StartWire();
+    ASSERT_EQ(SetUpCard(false).status, 0);
+    EXPECT_TRUE(WaitForFrames(file.size(), 20s));
+    SetUpCard(true);
+    StopWire();
+    SetWireFeed(nullptr);
+    RemoveDirectory(directory);
+    EXPECT_EQ(ReceivedFrames().size(), file.size());
+}
+
 // The simulated traffic over the card's wire is the traffic itself, frame
 // for frame, padded where the card pads.
 TEST(SimulatedWire, CarriesTheSimulatedTrafficThroughTheCard) {

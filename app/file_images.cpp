@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/temporaries.h"
+
 namespace {
 constexpr unsigned kMostWorkers = 4;
 // Writes of a few megabytes at once, from several threads, were measured
@@ -178,7 +180,10 @@ void StartFileImages(unsigned workers, unsigned areas) {
     images.failed = false;
     images.error = 0;
     images.failedTag = INT_MAX;
+    sigset_t before;
+    PlatformBlockEndingSignals(&before);  // the handler runs on this thread only
     for (unsigned i = 0; i < workers; ++i) images.threads.emplace_back(Work);
+    PlatformRestoreSignals(&before);
 }
 
 int TakeImageArea(size_t size) {

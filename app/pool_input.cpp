@@ -9,6 +9,7 @@
 
 #include "capture/buffer_pool.h"
 #include "capture/pool_header.h"
+#include "platform/temporaries.h"
 
 namespace {
 constexpr uint32_t kLongestLength = 65535;  // what a record's 16-bit length says, as the live source caps it
@@ -277,7 +278,12 @@ bool SizeHeadlessPool(const char* command, uint16_t frameSize, uint16_t count, b
     headlessBlock.length = length;
     // Fresh memory costs the kernel about what reading the input does: a
     // helper makes the pages while the first records are being filled.
-    if (length >= kPopulateAtLeast) headlessBlock.populate = std::thread(PopulateBlock, base, length);
+    if (length >= kPopulateAtLeast) {
+        sigset_t before;
+        PlatformBlockEndingSignals(&before);  // the handler runs on the main thread only
+        headlessBlock.populate = std::thread(PopulateBlock, base, length);
+        PlatformRestoreSignals(&before);
+    }
     PointPoolAt(headlessBlock.base, frameSize, count);
     bufferPool.wrapEnabled = wrap ? 1 : 0;
     UpdateHeldFrames();

@@ -1,5 +1,6 @@
 #include "platform/temporaries.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -87,3 +88,12 @@ void PlatformEndOnSignals() {
         sigaction(signalNumber, &action, nullptr);
     }
 }
+
+void PlatformBlockEndingSignals(sigset_t* before) {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, signalNumber);
+    pthread_sigmask(SIG_BLOCK, &ending, before);
+}
+
+void PlatformRestoreSignals(const sigset_t* before) { pthread_sigmask(SIG_SETMASK, before, nullptr); }

@@ -4,6 +4,8 @@
 // (and PlatformExit) can remove it with async-signal-safe calls alone.
 #pragma once
 
+#include <csignal>
+
 // Holds a temporary from its creation until it is renamed or removed;
 // false when the name is too long to hold (the file is then not made).
 // Called from one thread at a time; the handler may run on any.
@@ -25,3 +27,9 @@ void PlatformRemoveTemporaries();
 // one that was ignored when the program started stays ignored.
 // A command that catches one of them itself installs its own handler after.
 void PlatformEndOnSignals();
+
+// Threads started between these two calls take none of those signals, so
+// that a handler always runs on the thread that holds and releases the
+// temporaries, never beside it while it reuses an entry.
+void PlatformBlockEndingSignals(sigset_t* before);
+void PlatformRestoreSignals(const sigset_t* before);

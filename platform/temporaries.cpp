@@ -90,10 +90,10 @@ void PlatformEndOnSignals() {
 }
 
 void PlatformBlockEndingSignals(sigset_t* before) {
-    sigset_t ending;
-    sigemptyset(&ending);
-    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, signalNumber);
-    pthread_sigmask(SIG_BLOCK, &ending, before);
+    sigset_t endingSignals;
+    sigemptyset(&endingSignals);
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&endingSignals, signalNumber);
+    pthread_sigmask(SIG_BLOCK, &endingSignals, before);
 }
 
 void PlatformRestoreSignals(const sigset_t* before) { pthread_sigmask(SIG_SETMASK, before, nullptr); }

@@ -50,6 +50,11 @@ bool RingHoldsFrames();
 
 // Waits up to the given time for a frame to arrive in an empty ring.
 void WaitForFrame(long nanoseconds);
+// How long a loop waits at a time on a quiet segment. A frame rings the
+// doorbell whatever the limit: it bounds only how late the loop sees what
+// rings no bell (a key, a stop, the source's end), and the wake-ups it
+// costs are what an idle trace costs.
+constexpr long kQuietWaitNanoseconds = 5000000;
 
 // While frames are flowing the ring is looked at again at once instead of
 // waited on: waking a sleeping thread takes longer than a busy segment

@@ -32,6 +32,8 @@ void ReceiveBatchEnds();
 void WaitForRoom(long nanoseconds);
 // True while a source sleeps in WaitForRoom.
 bool SourceWaitsForRoom();
+// A source between its bursts: LookAgainAtOnce is false meanwhile.
+void ReceiveSourceWaits(bool waiting);
 
 // The frame size once the pool is set up (0 before): a source need not
 // hold more of each frame than this.
@@ -68,7 +70,7 @@ void NoteFramesTaken();
 bool FramesFlowing();
 // What the tracing loop asks when it found the ring empty: true when it
 // should look again at once, which is while the stream flows (a bounded
-// time). It gives the processor up once before it answers true, so that a
+// time) and the source is not waiting between bursts. It gives the processor up once before it answers true, so that a
 // source on the same processor, just woken for room, runs at once instead
 // of waiting for the loop's time slice to end. A loop that slept instead
 // would have to be woken for the very next frame.

@@ -243,6 +243,15 @@ void SocketFailed(int descriptor) {
     ThreadFailed(live.interfaceName, std::strerror(error));
 }
 
+// While the thread waits for the next block, the tracing loop need not
+// look again for frames that are not coming.
+int WaitForBlock(pollfd* watched) {
+    if (receiveSide.sourceWaits != nullptr) receiveSide.sourceWaits(true);
+    int ready = poll(watched, 2, kPollMilliseconds);
+    if (receiveSide.sourceWaits != nullptr) receiveSide.sourceWaits(false);
+    return ready;
+}
+
 // The delivery thread: waits for frames or a stop, whichever comes first.
 // The kernel hands frames over a block at a time and wakes the socket's
 // waiters for each block, so a dispatch that found nothing means no block
@@ -252,7 +261,7 @@ void CaptureFrames() {
     pollfd watched[2] = {{pcap_get_selectable_fd(live.handle), POLLIN, 0}, {liveThread.wakeFd, POLLIN, 0}};
     bool lastFoundFrames = false;
     while (!StopRequested(liveThread)) {
-        int ready = lastFoundFrames ? 0 : poll(watched, 2, kPollMilliseconds);
+        int ready = lastFoundFrames ? 0 : WaitForBlock(watched);
         if (ready < 0 && errno != EINTR) {
             ThreadFailed("poll", std::strerror(errno));
             return;

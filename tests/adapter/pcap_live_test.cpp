@@ -305,6 +305,29 @@ TEST_F(LiveCaptureTest, LaterTraceRestartsDeliveryWithoutTheFramesSentInBetween)
 // While the interrupt gate is held nothing is delivered, so the kernel
 // buffer fills and the kernel drops; every frame sent either arrives or is
 // counted as lost, and those that arrive keep their order.
+// The kernel hands frames over a block at a time: on a quiet interface a
+// block holding a frame or two must still come within a few milliseconds,
+// not when it is full, and a trace with nothing to deliver still stops as
+// soon as it is told to. The bounds are far above what either takes and
+// far below what a block that waits for more frames would take.
+TEST_F(LiveCaptureTest, OnAQuietInterfaceAFrameComesSoonAndTheTraceStopsAtOnce) {
+    constexpr milliseconds kSoon(200);
+    ASSERT_TRUE(Start()) << failure_.reason;
+    for (uint32_t number = 0; number < 3; ++number) {
+        SCOPED_TRACE("frame " + std::to_string(number));
+        std::this_thread::sleep_for(milliseconds(50));  // the interface quiet before it
+        auto sent = std::chrono::steady_clock::now();
+        ASSERT_NO_FATAL_FAILURE(Send(number, 60));
+        ASSERT_TRUE(TestFramesArrived(number + 1));
+        std::vector<ReceivedFrame> frames = ReceivedFrames();
+        EXPECT_LT(TestFrames(frames).back()->at - sent, kSoon);
+    }
+    std::this_thread::sleep_for(milliseconds(300));  // the capture thread waits for a block
+    auto asked = std::chrono::steady_clock::now();
+    Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, kSoon);
+}
+
 TEST_F(LiveCaptureTest, FramesTheKernelDroppedAreToldAsLost) {
     // The 32 MiB kernel buffer holds about 21,000 frames of 1514 bytes at a
     // snapshot of the same length; twice as many overflow it.

@@ -652,6 +652,31 @@ TEST_F(LiveCaptureTest, RecordStoresTheSentFramesAndItsCountsAddUp) {
     std::filesystem::remove_all(directory);
 }
 
+// lens record on a quiet interface waits for frames without looking at
+// them all the time, yet a signal still ends it at once, with its file.
+TEST_F(LiveCaptureTest, RecordOnAQuietInterfaceStopsAtOnceOnASignal) {
+    std::filesystem::path directory =
+        std::filesystem::temp_directory_path() / ("lens-quiet-" + std::to_string(getpid()));
+    std::filesystem::create_directories(directory);
+    std::filesystem::path out = directory / "out.log", err = directory / "err.txt";
+    pid_t pid = StartChild({LENS_BINARY, "record", "-i", near_, "-w", out.string()}, err.string());
+    ASSERT_GT(pid, 0);
+    auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while ((NearFlags() & kPromiscuousFlag) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(milliseconds(5));
+    std::this_thread::sleep_for(milliseconds(300));  // long enough for every wait to be the quiet one
+    auto asked = std::chrono::steady_clock::now();
+    ASSERT_EQ(kill(pid, SIGINT), 0);
+    int status = WaitChild(pid, 5000);
+    auto took = std::chrono::steady_clock::now() - asked;
+    std::string messages = ReadWhole(err);
+    EXPECT_EQ(status, 0) << messages;
+    EXPECT_LT(took, milliseconds(200)) << messages;
+    EXPECT_NE(messages.find("lens record: received 0, stored 0"), std::string::npos) << messages;
+    EXPECT_TRUE(std::filesystem::exists(out));
+    std::filesystem::remove_all(directory);
+}
+
 namespace {
 struct RecordCounts {
     unsigned long long received = 0, stored = 0, missed = 0, rejected = 0, discarded = 0;

@@ -5,9 +5,9 @@
 #               own, IPv6 off, so that the kernel sends nothing on it),
 #               beside tcpdump -w /dev/null on it for as long
 #   card        the emulated card on the simulated segment (its own traffic)
-#   card-quiet  the emulated card fed by a stream that holds only a pcap
-#               header (a FIFO kept open by a writer that sends nothing)
-#   replay-quiet  the replay of such a stream
+#   card-quiet  the emulated card whose wire is fed by the quiet interface
+#   replay-quiet  the replay of a stream that holds only a pcap header (a
+#               FIFO kept open by a writer that sends nothing)
 # Several builds, separated by colons, run in turn in each run.
 #
 #   bench/idle_cpu.sh BUILD_DIR[:BUILD_DIR...] [RUNS] [SECONDS]
@@ -56,7 +56,8 @@ measure() {
     local label=$1
     shift
     /usr/bin/time -f '%U %S %e' -o "$work/time" "$@" > /dev/null 2> "$work/err" || true
-    awk -v label="$label" 'NR == 1 {printf "%-28s cpu %5.2f s in %5.2f s (%5.2f %% of a CPU)\n",
+    # The last line: a command that ended with a status has a line before.
+    awk -v label="$label" 'END {printf "%-28s cpu %5.2f s in %5.2f s (%5.2f %% of a CPU)\n",
         label, $1 + $2, $3, 100 * ($1 + $2) / ($3 ? $3 : 1)}' "$work/time"
 }
 
@@ -66,10 +67,8 @@ for run in $(seq 1 "$runs"); do
         lens=${builds[$n]}/lens tag=lens$(( ${#builds[@]} > 1 ? n + 1 : 0 ))
         measure "live $tag" "$lens" record -i "$near" --duration "$seconds" -w "$work/out.log"
         measure "card $tag" "$lens" record --duration "$seconds" -w "$work/out.log"
-        quiet_stream
-        measure "card-quiet $tag" "$lens" record --adapter emulated -r "$work/stream" --duration "$seconds" \
+        measure "card-quiet $tag" "$lens" record -i "$near" --adapter emulated --duration "$seconds" \
             -w "$work/out.log"
-        wait
         quiet_stream
         measure "replay-quiet $tag" "$lens" record -r "$work/stream" --duration "$seconds" -w "$work/out.log"
         wait

@@ -28,7 +28,9 @@
 # Environment: FULL_FRAMES (per sender, 50000), PACE4 (150000), PACE1
 # (200000): below what the senders reach at top speed with either receiver,
 # so that both are offered the same load. Needs root, iproute2, tcpdump,
-# tcpreplay and python3.
+# tcpreplay and python3. LENS_RECORD=1 runs `lens record -i` (the program
+# itself, a wrapping pool written at the end) in place of
+# lens-headless-capture.
 set -euo pipefail
 build=${1:?usage: compare_tcpdump.sh BUILD_DIR[:BUILD_DIR...] [RUNS] [SMALL_FRAMES] [CASES...]}
 IFS=: read -r -a builds <<< "$build"
@@ -106,15 +108,26 @@ report() {
 # run_lens NAME RUN BUILD LABEL FILE SENDERS PPS FRAME_SIZE SENDER_CPUS
 run_lens() {
     local sent offered stored counted pid
-    ip netns exec "$receiver" "${pin[@]}" /usr/bin/time -f '%U %S' -o "$work/lens.time" \
-        "$3/bench/lens-headless-capture" -i veth-r$$ --frame-size "$8" --seconds 600 > "$work/lens.out" &
+    if [ "${LENS_RECORD:-0}" = 1 ]; then
+        ip netns exec "$receiver" "${pin[@]}" /usr/bin/time -f '%U %S' -o "$work/lens.time" \
+            "$3/lens" record -i veth-r$$ --frame-size "$8" --wrap -w "$work/record.log" 2> "$work/lens.out" &
+    else
+        ip netns exec "$receiver" "${pin[@]}" /usr/bin/time -f '%U %S' -o "$work/lens.time" \
+            "$3/bench/lens-headless-capture" -i veth-r$$ --frame-size "$8" --seconds 600 > "$work/lens.out" &
+    fi
     pid=$!
     sleep 0.5
     read -r sent offered < <(send "$5" "$6" "$7" "$9")
     sleep 1
     pkill -TERM -P "$pid" || true
     wait "$pid" || true
-    read -r _ _ _ stored _ counted _ < "$work/lens.out"
+    if [ "${LENS_RECORD:-0}" = 1 ]; then
+        read -r stored counted < <(sed -n 's/^lens record: received [0-9]*, stored \([0-9]*\), missed \([0-9]*\).*/\1 \2/p' \
+            "$work/lens.out" | tail -1)
+        rm -f "$work/record.log"
+    else
+        read -r _ _ _ stored _ counted _ < "$work/lens.out"
+    fi
     report "$1" "$2" "$4" "$sent" "$offered" "$stored" "$counted" "$(cpu "$work/lens.time")"
 }
 

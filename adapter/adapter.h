@@ -133,5 +133,10 @@ struct ReceiveSideCalls {
     // The bytes of each frame the receive side keeps (the frame size), so
     // that a source need hold no more; 0 while the pool is not yet set up.
     uint16_t (*bytesKept)();
+    // A source that hands frames over in bursts (a block of the kernel's
+    // at a time) says when it waits for the next one and when that wait is
+    // over: meanwhile the tracing loop sleeps as soon as the ring is empty
+    // instead of looking again for the rest of a burst.
+    void (*sourceWaits)(bool waiting);
 };
 extern ReceiveSideCalls receiveSide;

@@ -33,7 +33,6 @@
 
 namespace {
 constexpr const char* kCommand = "record";
-constexpr long kIdleWaitNanoseconds = 100000;  // as the screen's trace waits
 // The progress line: rewritten in place this often on a terminal; written
 // as a line of its own this seldom anywhere else (a log is not flooded).
 constexpr auto kTerminalProgressInterval = std::chrono::milliseconds(500);
@@ -260,11 +259,15 @@ RecordStop RunRecordLoop() {
     progress.start = progress.last = std::chrono::steady_clock::now();
     auto end = options.start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                    std::chrono::duration<double>(options.duration));
+    bool waited = false;
     for (uint32_t step = 0; stopRequests.load() == 0; ++step) {
         uint64_t stored = StoredSoFar();
         if (options.count != 0 && stored >= options.count) return RecordStop::Count;
         uint32_t limit = options.count != 0 ? static_cast<uint32_t>(options.count - stored) : UINT32_MAX;
-        if (step % kStepsPerClockRead == 0) {
+        // After a wait the clock is read at once: a few waits are as long
+        // as a duration may run over.
+        if (waited || step % kStepsPerClockRead == 0) {
+            waited = false;
             auto now = std::chrono::steady_clock::now();
             if (options.duration > 0 && now >= end) return RecordStop::Duration;
             ShowProgress(&progress, now);
@@ -279,7 +282,8 @@ RecordStop RunRecordLoop() {
         case TraceStep::SourceEnded: return RecordStop::SourceEnded;
         }
         if (SourceDone()) return RecordStop::SourceEnded;
-        WaitForFrame(kIdleWaitNanoseconds);
+        WaitForFrame(kQuietWaitNanoseconds);  // no keys to watch: a frame rings anyway
+        waited = true;
     }
     return RecordStop::Signal;
 }

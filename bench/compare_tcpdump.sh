@@ -18,16 +18,22 @@
 #               senders kept off it
 # Paced senders offer both receivers the same load; at top speed the
 # senders' rate may differ between runs, so each line says what was sent
-# and at what rate.
+# and at what rate. Each line ends with the receiver's CPU time (user and
+# system seconds), and tcpdump runs twice, writing its file and writing to
+# /dev/null. Several lens builds, separated by colons, run in turn in each
+# run (lens1, lens2, ...), so that a change is compared in alternating runs.
 #
 #   bench/compare_tcpdump.sh BUILD_DIR [RUNS] [SMALL_FRAMES] [CASES...]
 # RUNS defaults to 5, SMALL_FRAMES (64-byte frames per sender) to 1000000.
 # Environment: FULL_FRAMES (per sender, 50000), PACE4 (150000), PACE1
 # (200000): below what the senders reach at top speed with either receiver,
 # so that both are offered the same load. Needs root, iproute2, tcpdump,
-# tcpreplay and python3.
+# tcpreplay and python3. LENS_RECORD=1 runs `lens record -i` (the program
+# itself, a wrapping pool written at the end) in place of
+# lens-headless-capture.
 set -euo pipefail
-build=${1:?usage: compare_tcpdump.sh BUILD_DIR [RUNS] [SMALL_FRAMES] [CASES...]}
+build=${1:?usage: compare_tcpdump.sh BUILD_DIR[:BUILD_DIR...] [RUNS] [SMALL_FRAMES] [CASES...]}
+IFS=: read -r -a builds <<< "$build"
 runs=${2:-5}
 small=${3:-1000000}
 shift $(( $# < 3 ? $# : 3 ))
@@ -37,7 +43,6 @@ full=${FULL_FRAMES:-50000}
 pace4=${PACE4:-150000}
 pace1=${PACE1:-200000}
 here=$(cd "$(dirname "$0")" && pwd)
-capture="$build/bench/lens-headless-capture"
 work=$(mktemp -d)
 sender=lenssend$$ receiver=lensrecv$$
 
@@ -48,7 +53,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-for tool in ip tcpdump tcpreplay python3 taskset; do
+for tool in ip tcpdump tcpreplay python3 taskset /usr/bin/time; do
     command -v "$tool" >/dev/null || { echo "needs $tool" >&2; exit 2; }
 done
 [ "$(id -u)" = 0 ] || { echo "needs root (network namespaces)" >&2; exit 2; }
@@ -91,39 +96,70 @@ send() {
     echo "$total $(awk "BEGIN {printf \"%.0f\", $total / ($end - $start)}")"
 }
 
+# cpu FILE: the user and system seconds /usr/bin/time wrote, added up.
+cpu() { awk 'NR == 1 {printf "%.2f", $1 + $2}' "$1"; }
+
+# report NAME RUN WHO SENT OFFERED STORED COUNTED CPU
+report() {
+    printf '%-13s run %d %-14s sent %8d at %8d/s captured %8d missed %8d (%5.1f %%) counted lost %-6s cpu %5s s\n' \
+        "$1" "$2" "$3" "$4" "$5" "$6" $(($4 - $6)) "$(awk "BEGIN {print 100 * ($4 - $6) / ($4 ? $4 : 1)}")" "$7" "$8"
+}
+
+# run_lens NAME RUN BUILD LABEL FILE SENDERS PPS FRAME_SIZE SENDER_CPUS
+run_lens() {
+    local sent offered stored counted pid
+    if [ "${LENS_RECORD:-0}" = 1 ]; then
+        ip netns exec "$receiver" "${pin[@]}" /usr/bin/time -f '%U %S' -o "$work/lens.time" \
+            "$3/lens" record -i veth-r$$ --frame-size "$8" --wrap -w "$work/record.log" 2> "$work/lens.out" &
+    else
+        ip netns exec "$receiver" "${pin[@]}" /usr/bin/time -f '%U %S' -o "$work/lens.time" \
+            "$3/bench/lens-headless-capture" -i veth-r$$ --frame-size "$8" --seconds 600 > "$work/lens.out" &
+    fi
+    pid=$!
+    sleep 0.5
+    read -r sent offered < <(send "$5" "$6" "$7" "$9")
+    sleep 1
+    pkill -TERM -P "$pid" || true
+    wait "$pid" || true
+    if [ "${LENS_RECORD:-0}" = 1 ]; then
+        read -r stored counted < <(sed -n 's/^lens record: received [0-9]*, stored \([0-9]*\), missed \([0-9]*\).*/\1 \2/p' \
+            "$work/lens.out" | tail -1)
+        rm -f "$work/record.log"
+    else
+        read -r _ _ _ stored _ counted _ < "$work/lens.out"
+    fi
+    report "$1" "$2" "$4" "$sent" "$offered" "$stored" "$counted" "$(cpu "$work/lens.time")"
+}
+
+# run_tcpdump NAME RUN TARGET FILE SENDERS PPS FRAME_SIZE SENDER_CPUS
+run_tcpdump() {
+    local sent offered stored counted pid
+    ip netns exec "$receiver" "${pin[@]}" /usr/bin/time -f '%U %S' -o "$work/dump.time" \
+        tcpdump -q -i veth-r$$ -B 8192 -s "$7" -w "$3" 2> "$work/dump.err" &
+    pid=$!
+    sleep 0.5
+    read -r sent offered < <(send "$4" "$5" "$6" "$8")
+    sleep 1
+    pkill -INT -P "$pid" || true
+    wait "$pid" || true
+    stored=$(sed -n 's/^\([0-9]*\) packets captured.*/\1/p' "$work/dump.err")
+    counted=$(sed -n 's/^\([0-9]*\) packets dropped by kernel.*/\1/p' "$work/dump.err")
+    report "$1" "$2" "tcpdump ${3##*/}" "$sent" "$offered" "${stored:-0}" "${counted:-?}" "$(cpu "$work/dump.time")"
+    rm -f "$work/dump.pcap"
+}
+
 # run_case NAME FILE SENDERS PPS FRAME_SIZE RECEIVER_CPUS SENDER_CPUS
 run_case() {
-    local name=$1 file=$2 senders=$3 pps=$4 size=$5 rcpus=$6 scpus=$7 pin=() sent stored counted pid
+    local name=$1 file=$2 senders=$3 pps=$4 size=$5 rcpus=$6 scpus=$7 n
+    pin=()
     [ -z "$rcpus" ] || pin=(taskset -c "$rcpus")
     for run in $(seq 1 "$runs"); do
-        ip netns exec "$receiver" "${pin[@]}" "$capture" -i veth-r$$ --frame-size "$size" --seconds 600 \
-            > "$work/lens.out" &
-        pid=$!
-        sleep 0.5
-        read -r sent offered < <(send "$file" "$senders" "$pps" "$scpus")
-        sleep 1
-        kill -TERM "$pid"
-        wait "$pid" || true
-        read -r _ _ _ stored _ counted _ < "$work/lens.out"
-        printf '%-13s run %d lens    sent %8d at %8d/s captured %8d missed %8d (%5.1f %%) counted lost %d\n' \
-            "$name" "$run" "$sent" "$offered" "$stored" $((sent - stored)) \
-            "$(awk "BEGIN {print 100 * ($sent - $stored) / ($sent ? $sent : 1)}")" "$counted"
-
-        ip netns exec "$receiver" "${pin[@]}" tcpdump -q -i veth-r$$ -B 8192 -s "$size" -w "$work/dump.pcap" \
-            2> "$work/dump.err" &
-        pid=$!
-        sleep 0.5
-        read -r sent offered < <(send "$file" "$senders" "$pps" "$scpus")
-        sleep 1
-        kill -INT "$pid"
-        wait "$pid" || true
-        stored=$(sed -n 's/^\([0-9]*\) packets captured.*/\1/p' "$work/dump.err")
-        counted=$(sed -n 's/^\([0-9]*\) packets dropped by kernel.*/\1/p' "$work/dump.err")
-        stored=${stored:-0}
-        printf '%-13s run %d tcpdump sent %8d at %8d/s captured %8d missed %8d (%5.1f %%) counted lost %s\n' \
-            "$name" "$run" "$sent" "$offered" "$stored" $((sent - stored)) \
-            "$(awk "BEGIN {print 100 * ($sent - $stored) / ($sent ? $sent : 1)}")" "${counted:-?}"
-        rm -f "$work/dump.pcap"
+        for n in "${!builds[@]}"; do
+            run_lens "$name" "$run" "${builds[$n]}" "lens$(( ${#builds[@]} > 1 ? n + 1 : 0 ))" \
+                "$file" "$senders" "$pps" "$size" "$scpus"
+        done
+        run_tcpdump "$name" "$run" "$work/dump.pcap" "$file" "$senders" "$pps" "$size" "$scpus"
+        run_tcpdump "$name" "$run" /dev/null "$file" "$senders" "$pps" "$size" "$scpus"
     done
 }
 

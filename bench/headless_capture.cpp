@@ -92,7 +92,8 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, RequestStop);
 
     SelectAdapterDriver(source);
-    receiveSide = {ReceiveFramesLost, RingHasRoom, WaitForRoom, ReceiveBatchBegins, ReceiveBatchEnds, ReceiveBytesKept};
+    receiveSide = {ReceiveFramesLost, RingHasRoom, WaitForRoom, ReceiveBatchBegins, ReceiveBatchEnds, ReceiveBytesKept,
+                   ReceiveSourceWaits};
     ClearAllFilterTables();
     Bufclear();
     bufferPool.wrapEnabled = 1;
@@ -109,8 +110,10 @@ int main(int argc, char** argv) {
     // The clock is read once every kLoopsPerClockRead passes, as the
     // tracing loop does: a pass costs less than reading it.
     constexpr uint32_t kLoopsPerClockRead = 256;
+    bool waited = false;  // after a wait the clock is read at once
     for (uint32_t loop = 0; stopRequested == 0; ++loop) {
-        if (loop % kLoopsPerClockRead == 0 && std::chrono::steady_clock::now() >= end) break;
+        if ((waited || loop % kLoopsPerClockRead == 0) && std::chrono::steady_clock::now() >= end) break;
+        waited = false;
         // The replay's end is looked at before the ring: its last frames
         // are in the ring by the time it says so.
         if (replaying && ReplayEnded() && !RingHoldsFrames()) break;
@@ -123,7 +126,8 @@ int main(int argc, char** argv) {
                 if (rssAtFirstWrap < 0) rssAtFirstWrap = rssAtLastWrap;
             }
         } else if (step == TraceStep::Idle) {
-            WaitForFrame(100000);
+            WaitForFrame(kQuietWaitNanoseconds);
+            waited = true;
         } else if (step != TraceStep::Again) {
             break;  // the source's delivery ended
         }

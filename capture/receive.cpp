@@ -246,7 +246,12 @@ struct QuietLooks {
     std::chrono::steady_clock::time_point since;
 };
 alignas(64) QuietLooks quiet = {0, {}};
+// Written by the source once a burst, read by the loop when the ring is
+// empty: a line of its own.
+alignas(64) std::atomic<bool> sourceBetweenBursts{false};
 }  // namespace
+
+void ReceiveSourceWaits(bool waiting) { sourceBetweenBursts.store(waiting, std::memory_order_relaxed); }
 
 void NoteFramesTaken() { quiet.emptyLooks = 0; }
 
@@ -259,7 +264,7 @@ bool FramesFlowing() {
 }
 
 bool LookAgainAtOnce() {
-    if (!FramesFlowing()) return false;
+    if (sourceBetweenBursts.load(std::memory_order_relaxed) || !FramesFlowing()) return false;
     sched_yield();
     return true;
 }

@@ -32,6 +32,8 @@ void ReceiveBatchEnds();
 void WaitForRoom(long nanoseconds);
 // True while a source sleeps in WaitForRoom.
 bool SourceWaitsForRoom();
+// A source between its bursts: LookAgainAtOnce is false meanwhile.
+void ReceiveSourceWaits(bool waiting);
 
 // The frame size once the pool is set up (0 before): a source need not
 // hold more of each frame than this.
@@ -50,6 +52,11 @@ bool RingHoldsFrames();
 
 // Waits up to the given time for a frame to arrive in an empty ring.
 void WaitForFrame(long nanoseconds);
+// How long a loop waits at a time on a quiet segment. A frame rings the
+// doorbell whatever the limit: it bounds only how late the loop sees what
+// rings no bell (a key, a stop, the source's end), and the wake-ups it
+// costs are what an idle trace costs.
+constexpr long kQuietWaitNanoseconds = 5000000;
 
 // While frames are flowing the ring is looked at again at once instead of
 // waited on: waking a sleeping thread takes longer than a busy segment
@@ -63,7 +70,7 @@ void NoteFramesTaken();
 bool FramesFlowing();
 // What the tracing loop asks when it found the ring empty: true when it
 // should look again at once, which is while the stream flows (a bounded
-// time). It gives the processor up once before it answers true, so that a
+// time) and the source is not waiting between bursts. It gives the processor up once before it answers true, so that a
 // source on the same processor, just woken for room, runs at once instead
 // of waiting for the loop's time slice to end. A loop that slept instead
 // would have to be woken for the very next frame.

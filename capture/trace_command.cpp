@@ -190,19 +190,25 @@ void RunTraceLoop() {
         case TraceStep::SourceEnded: return;
         }
         ++pollCounter;
-        if (pollCounter % kKeyCheckPasses != 0) {
-            // A notice that comes while the source is quiet (a stream's
-            // end) is shown without waiting for a key.
-            bool noticeNew = !noticeShown && SourceNotice()[0] != '\0';
-            if (++idlePasses == kRedrawAfterIdlePasses || noticeNew) {
-                noticeShown = SourceNotice()[0] != '\0';
-                DrawStatusScreen();
-                lastRedraw = std::chrono::steady_clock::now();
-            }
-            WaitForFrame(kIdleWaitNanoseconds);
-            continue;
+        // Once the segment has been quiet for the redraw's passes the loop
+        // waits longer and looks at the keys at every pass: a frame rings
+        // the doorbell whatever the wait, a key is seen as soon as before,
+        // and a quiet trace costs next to nothing.
+        bool quiet = idlePasses == kRedrawAfterIdlePasses;
+        if (quiet || pollCounter % kKeyCheckPasses == 0) {
+            if (!HandleTraceKeys(item, &pollCounter)) return;
+            if (!quiet) continue;
         }
-        if (!HandleTraceKeys(item, &pollCounter)) return;
+        // A notice that comes while the source is quiet (a stream's end)
+        // is shown without waiting for a key.
+        bool noticeNew = !noticeShown && SourceNotice()[0] != '\0';
+        if (!quiet) ++idlePasses;
+        if ((!quiet && idlePasses == kRedrawAfterIdlePasses) || noticeNew) {
+            noticeShown = SourceNotice()[0] != '\0';
+            DrawStatusScreen();
+            lastRedraw = std::chrono::steady_clock::now();
+        }
+        WaitForFrame(quiet ? kQuietWaitNanoseconds : kIdleWaitNanoseconds);
     }
 }
 

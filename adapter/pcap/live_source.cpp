@@ -17,18 +17,30 @@
 #include "platform/interrupt_gate.h"
 
 namespace {
-// The snapshot length is what the pool keeps of each frame: libpcap's
-// memory-mapped ring is made of slots of about that size, so the kernel
-// buffer holds as many more frames as the snapshot is shorter. Before the
-// pool is known it is a full-size frame.
+// The snapshot length is what the pool keeps of each frame: the kernel
+// packs the frames into its ring's blocks at their captured length, so the
+// kernel buffer holds as many more frames as the snapshot is shorter.
+// Before the pool is known it is a full-size frame.
 constexpr int kFullFrameSnapshot = 1514;
 // The kernel buffer is the source's adapter memory: it absorbs the frames
 // that arrive while the receive side waits for the interrupt gate.
 constexpr int kKernelBufferBytes = 32 << 20;
+// The handle runs in block mode: the kernel fills a block of its ring and
+// hands the whole block over when it is full or when this time has passed
+// since the block was opened, and only then wakes the capture thread. One
+// wake-up carries a block of frames where, frame by frame, every frame or
+// two cost one, and the poll()s that took the socket from the senders are
+// gone. A frame on a quiet segment waits at most this long in the kernel
+// (the screen shows it a few milliseconds after it came at the most); at
+// a millisecond a busy segment still fills most blocks before the time is
+// up.
+constexpr int kBlockTimeoutMilliseconds = 1;
+// The wait for a block ends on the stop's wake-up as well; the time limit
+// only bounds how late a dropped frame is reported.
 constexpr int kPollMilliseconds = 100;
 constexpr auto kDropReportInterval = std::chrono::milliseconds(100);
 constexpr int kMostDrainRounds = 1000;
-constexpr int kEmptyDispatches = 256;
+constexpr int kDrainWaitMilliseconds = 10;
 
 struct LiveCapture {
     char interfaceName[256];
@@ -101,7 +113,9 @@ bool Activate(bool promiscuous, int snapshot) {
     }
     pcap_set_snaplen(handle, snapshot);
     pcap_set_promisc(handle, promiscuous ? 1 : 0);
-    pcap_set_immediate_mode(handle, 1);
+    pcap_set_immediate_mode(handle, 0);
+    pcap_set_timeout(handle, kBlockTimeoutMilliseconds);
+    pcap_set_tstamp_precision(handle, PCAP_TSTAMP_PRECISION_MICRO);
     pcap_set_buffer_size(handle, kKernelBufferBytes);
     int status = pcap_activate(handle);
     if (status < 0) {
@@ -152,10 +166,17 @@ void ReplaceHandle(bool promiscuous, int snapshot) {
 void IgnoreFrame(u_char*, const pcap_pkthdr*, const u_char*) {}
 
 // Frames that queued up in the kernel while the receiver was off belong to
-// no trace.
+// no trace. The last of them may be in the block the kernel is still
+// filling, which it hands over only when the block's time is up; the timer
+// runs on the kernel's clock ticks, a few milliseconds apart, so the drain
+// waits a little longer than a tick and the block's time together.
 void DrainQueuedFrames() {
-    for (int round = 0; round < kMostDrainRounds; ++round)
-        if (pcap_dispatch(live.handle, -1, IgnoreFrame, nullptr) <= 0) return;
+    pollfd socket = {pcap_get_selectable_fd(live.handle), POLLIN, 0};
+    for (int round = 0; round < kMostDrainRounds; ++round) {
+        int drained = pcap_dispatch(live.handle, -1, IgnoreFrame, nullptr);
+        if (drained < 0) return;
+        if (drained == 0 && poll(&socket, 1, kDrainWaitMilliseconds) <= 0) return;
+    }
 }
 
 void TakeDropBaseline() {
@@ -222,16 +243,25 @@ void SocketFailed(int descriptor) {
     ThreadFailed(live.interfaceName, std::strerror(error));
 }
 
+// While the thread waits for the next block, the tracing loop need not
+// look again for frames that are not coming.
+int WaitForBlock(pollfd* watched) {
+    if (receiveSide.sourceWaits != nullptr) receiveSide.sourceWaits(true);
+    int ready = poll(watched, 2, kPollMilliseconds);
+    if (receiveSide.sourceWaits != nullptr) receiveSide.sourceWaits(false);
+    return ready;
+}
+
 // The delivery thread: waits for frames or a stop, whichever comes first.
-// While frames flow the next dispatch follows at once: a wait in poll()
-// would be woken by the very next frame, a wake-up for every frame or two
-// that costs more than the frame. Only after kEmptyDispatches dispatches in
-// a row found nothing (a few microseconds) does the thread wait.
+// The kernel hands frames over a block at a time and wakes the socket's
+// waiters for each block, so a dispatch that found nothing means no block
+// is ready and the thread waits at once: looking again could only find a
+// block that the wait would have been woken for.
 void CaptureFrames() {
     pollfd watched[2] = {{pcap_get_selectable_fd(live.handle), POLLIN, 0}, {liveThread.wakeFd, POLLIN, 0}};
-    int emptyDispatches = kEmptyDispatches;
+    bool lastFoundFrames = false;
     while (!StopRequested(liveThread)) {
-        int ready = emptyDispatches < kEmptyDispatches ? 0 : poll(watched, 2, kPollMilliseconds);
+        int ready = lastFoundFrames ? 0 : WaitForBlock(watched);
         if (ready < 0 && errno != EINTR) {
             ThreadFailed("poll", std::strerror(errno));
             return;
@@ -243,7 +273,7 @@ void CaptureFrames() {
         }
         int dispatched = pcap_dispatch(live.handle, -1, OnFrame, nullptr);
         liveBatch.Close();
-        emptyDispatches = dispatched > 0 ? 0 : emptyDispatches + 1;
+        lastFoundFrames = dispatched > 0;
         if (dispatched == PCAP_ERROR) {
             ThreadFailed(live.interfaceName, pcap_geterr(live.handle));
             return;

@@ -305,6 +305,29 @@ TEST_F(LiveCaptureTest, LaterTraceRestartsDeliveryWithoutTheFramesSentInBetween)
 // While the interrupt gate is held nothing is delivered, so the kernel
 // buffer fills and the kernel drops; every frame sent either arrives or is
 // counted as lost, and those that arrive keep their order.
+// The kernel hands frames over a block at a time: on a quiet interface a
+// block holding a frame or two must still come within a few milliseconds,
+// not when it is full, and a trace with nothing to deliver still stops as
+// soon as it is told to. The bounds are far above what either takes and
+// far below what a block that waits for more frames would take.
+TEST_F(LiveCaptureTest, OnAQuietInterfaceAFrameComesSoonAndTheTraceStopsAtOnce) {
+    constexpr milliseconds kSoon(200);
+    ASSERT_TRUE(Start()) << failure_.reason;
+    for (uint32_t number = 0; number < 3; ++number) {
+        SCOPED_TRACE("frame " + std::to_string(number));
+        std::this_thread::sleep_for(milliseconds(50));  // the interface quiet before it
+        auto sent = std::chrono::steady_clock::now();
+        ASSERT_NO_FATAL_FAILURE(Send(number, 60));
+        ASSERT_TRUE(TestFramesArrived(number + 1));
+        std::vector<ReceivedFrame> frames = ReceivedFrames();
+        EXPECT_LT(TestFrames(frames).back()->at - sent, kSoon);
+    }
+    std::this_thread::sleep_for(milliseconds(300));  // the capture thread waits for a block
+    auto asked = std::chrono::steady_clock::now();
+    Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, kSoon);
+}
+
 TEST_F(LiveCaptureTest, FramesTheKernelDroppedAreToldAsLost) {
     // The 32 MiB kernel buffer holds about 21,000 frames of 1514 bytes at a
     // snapshot of the same length; twice as many overflow it.
@@ -626,6 +649,31 @@ TEST_F(LiveCaptureTest, RecordStoresTheSentFramesAndItsCountsAddUp) {
         EXPECT_EQ(record[4] | record[5] << 8, static_cast<int>(frame.size()));
         EXPECT_EQ(std::vector<uint8_t>(record + 8, record + 8 + frame.size()), frame);
     }
+    std::filesystem::remove_all(directory);
+}
+
+// lens record on a quiet interface waits for frames without looking at
+// them all the time, yet a signal still ends it at once, with its file.
+TEST_F(LiveCaptureTest, RecordOnAQuietInterfaceStopsAtOnceOnASignal) {
+    std::filesystem::path directory =
+        std::filesystem::temp_directory_path() / ("lens-quiet-" + std::to_string(getpid()));
+    std::filesystem::create_directories(directory);
+    std::filesystem::path out = directory / "out.log", err = directory / "err.txt";
+    pid_t pid = StartChild({LENS_BINARY, "record", "-i", near_, "-w", out.string()}, err.string());
+    ASSERT_GT(pid, 0);
+    auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while ((NearFlags() & kPromiscuousFlag) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(milliseconds(5));
+    std::this_thread::sleep_for(milliseconds(300));  // long enough for every wait to be the quiet one
+    auto asked = std::chrono::steady_clock::now();
+    ASSERT_EQ(kill(pid, SIGINT), 0);
+    int status = WaitChild(pid, 5000);
+    auto took = std::chrono::steady_clock::now() - asked;
+    std::string messages = ReadWhole(err);
+    EXPECT_EQ(status, 0) << messages;
+    EXPECT_LT(took, milliseconds(200)) << messages;
+    EXPECT_NE(messages.find("lens record: received 0, stored 0"), std::string::npos) << messages;
+    EXPECT_TRUE(std::filesystem::exists(out));
     std::filesystem::remove_all(directory);
 }
 

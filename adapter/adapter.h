@@ -133,5 +133,12 @@ struct ReceiveSideCalls {
     // The bytes of each frame the receive side keeps (the frame size), so
     // that a source need hold no more; 0 while the pool is not yet set up.
     uint16_t (*bytesKept)();
+    // A source that knows when each frame was seen (a live interface's
+    // kernel stamp, the time a capture file or stream gives) says so just
+    // before it delivers the frame: seconds and microseconds since the
+    // epoch. The receive side stamps the frame with it instead of reading
+    // its clock. A source without stamps never calls it (the card has no
+    // clock); its frames carry the time the receive side takes them.
+    void (*frameTime)(int64_t seconds, int64_t microseconds);
 };
 extern ReceiveSideCalls receiveSide;

@@ -66,7 +66,8 @@ void StartEmulatedCard(bool withScreen) {
 }
 
 void ChooseFrameSource(bool withScreen) {
-    receiveSide = {ReceiveFramesLost, RingHasRoom, WaitForRoom, ReceiveBatchBegins, ReceiveBatchEnds, ReceiveBytesKept};
+    receiveSide = {ReceiveFramesLost, RingHasRoom,      WaitForRoom,      ReceiveBatchBegins,
+                   ReceiveBatchEnds,  ReceiveBytesKept, ReceiveFrameTime};
     if (adapterDriver != nullptr) return;  // a source the command line or a test chose
     if (frameSourceChoice.kind == FRAME_SOURCE_CARD) StartEmulatedCard(withScreen);
     else SelectAdapterDriver(&simulatedSegmentDriver);

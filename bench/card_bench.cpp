@@ -77,7 +77,8 @@ void SetUpPool() {
     for (uint16_t i = 0; i < kMaxFrames; ++i) FrameTable[i] = static_cast<FrameRecord*>(FarAlloc(bufferPool.recordSize));
     bufferPool.allocatedCount = kMaxFrames;
     ClearAllFilterTables();
-    receiveSide = {CountCardLosses, RingHasRoom, WaitForRoom, ReceiveBatchBegins, ReceiveBatchEnds, ReceiveBytesKept};
+    receiveSide = {CountCardLosses,  RingHasRoom,      WaitForRoom,     ReceiveBatchBegins,
+                   ReceiveBatchEnds, ReceiveBytesKept, ReceiveFrameTime};
     {
         InterruptsDisabled gate;
         PowerOnMachine();

@@ -92,7 +92,8 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, RequestStop);
 
     SelectAdapterDriver(source);
-    receiveSide = {ReceiveFramesLost, RingHasRoom, WaitForRoom, ReceiveBatchBegins, ReceiveBatchEnds, ReceiveBytesKept};
+    receiveSide = {ReceiveFramesLost, RingHasRoom,      WaitForRoom,      ReceiveBatchBegins,
+                   ReceiveBatchEnds,  ReceiveBytesKept, ReceiveFrameTime};
     ClearAllFilterTables();
     Bufclear();
     bufferPool.wrapEnabled = 1;

@@ -27,7 +27,8 @@ void SetUpLensPool(uint16_t records, uint16_t frameSize) {
     ArmTriggers();
     ResetRingIndices();
     ForgetRingLosses();
-    receiveSide = {ReceiveFramesLost, RingHasRoom, WaitForRoom, ReceiveBatchBegins, ReceiveBatchEnds, ReceiveBytesKept};
+    receiveSide = {ReceiveFramesLost, RingHasRoom,      WaitForRoom,      ReceiveBatchBegins,
+                   ReceiveBatchEnds,  ReceiveBytesKept, ReceiveFrameTime};
 }
 
 void FreeLensPool() {

@@ -53,12 +53,13 @@ struct BatchStamp {
 struct SourceStamp {
     bool given;      // the source stamps its frames: this trace's frames carry `time`
     bool firstKept;  // `firstDate` is the date of the trace's first published frame
+    int64_t second;  // of the last stamp, whose date and time of day are kept
     OsTime time;
     OsDate date;
     OsDate firstDate;
 };
 alignas(64) BatchStamp batch = {false, {}};
-SourceStamp stamp = {false, false, {}, {}, {}};
+alignas(64) SourceStamp stamp = {false, false, 0, {}, {}, {}};
 
 uint16_t NextSlot(uint16_t slot) { return static_cast<uint16_t>((slot + 1) % kRingSlots); }
 
@@ -160,8 +161,15 @@ void ReceiveBatchBegins() {
     batch.open = true;
 }
 
+// Frames come many to a second: within the last one only the hundredths
+// change.
 void ReceiveFrameTime(int64_t seconds, int64_t microseconds) {
+    if (stamp.given && seconds == stamp.second) {
+        stamp.time.hundredths = OsStampHundredths(microseconds);
+        return;
+    }
     OsStampTime(seconds, microseconds, &stamp.date, &stamp.time);
+    stamp.second = seconds;
     stamp.given = true;
 }
 

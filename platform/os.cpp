@@ -262,8 +262,7 @@ void OsStampTime(int64_t seconds, int64_t microseconds, OsDate* date, OsTime* ti
     time->hour = static_cast<uint8_t>(local.tm_hour);
     time->minute = static_cast<uint8_t>(local.tm_min);
     time->second = static_cast<uint8_t>(local.tm_sec > 59 ? 59 : local.tm_sec);
-    int64_t hundredths = microseconds / 10000;
-    time->hundredths = static_cast<uint8_t>(hundredths < 0 ? 0 : hundredths > 99 ? 99 : hundredths);
+    time->hundredths = OsStampHundredths(microseconds);
 }
 
 void OsCalendarText(const OsDate& date, const OsTime& time, char text[25]) {

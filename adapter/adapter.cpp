@@ -10,7 +10,7 @@
 
 const AdapterDriver* adapterDriver = nullptr;
 const uint8_t* stationAddress = nullptr;
-ReceiveSideCalls receiveSide = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+ReceiveSideCalls receiveSide = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 void SelectAdapterDriver(const AdapterDriver* driver) { adapterDriver = driver; }
 

@@ -138,5 +138,12 @@ struct ReceiveSideCalls {
     // over: meanwhile the tracing loop sleeps as soon as the ring is empty
     // instead of looking again for the rest of a burst.
     void (*sourceWaits)(bool waiting);
+    // A source that knows when each frame was seen (a live interface's
+    // kernel stamp, the time a capture file or stream gives) says so just
+    // before it delivers the frame: seconds and microseconds since the
+    // epoch. The receive side stamps the frame with it instead of reading
+    // its clock. A source without stamps never calls it (the card has no
+    // clock); its frames carry the time the receive side takes them.
+    void (*frameTime)(int64_t seconds, int64_t microseconds);
 };
 extern ReceiveSideCalls receiveSide;

@@ -9,6 +9,7 @@
 
 #include "capture/buffer_pool.h"
 #include "capture/pool_header.h"
+#include "platform/os.h"
 #include "platform/temporaries.h"
 
 namespace {
@@ -312,23 +313,14 @@ void ForgetPoolRecords() {
     bufferPool.allocatedCount = 0;
 }
 
-const std::tm& LocalTimeOf(time_t seconds) {
-    static time_t cachedSecond = -1;
-    static std::tm cached{};
-    if (seconds != cachedSecond) {
-        localtime_r(&seconds, &cached);
-        cachedSecond = seconds;
-    }
-    return cached;
-}
-
 uint16_t FillRecord(FrameRecord* record, uint16_t frameSize, const pcap_pkthdr& header, const uint8_t* bytes) {
-    const std::tm& local = LocalTimeOf(header.ts.tv_sec);
-    record->hour = static_cast<uint8_t>(local.tm_hour);
-    record->minute = static_cast<uint8_t>(local.tm_min);
-    record->second = static_cast<uint8_t>(local.tm_sec > 59 ? 59 : local.tm_sec);
-    long hundredths = header.ts.tv_usec / 10000;
-    record->hundredths = static_cast<uint8_t>(hundredths < 0 ? 0 : hundredths > 99 ? 99 : hundredths);
+    OsDate date{};
+    OsTime time{};
+    OsStampTime(header.ts.tv_sec, header.ts.tv_usec, &date, &time);
+    record->hour = time.hour;
+    record->minute = time.minute;
+    record->second = time.second;
+    record->hundredths = time.hundredths;
     uint32_t length = header.len < kLongestLength ? header.len : kLongestLength;
     SetRecordLength(record, static_cast<uint16_t>(length));
     record->marks = 0;

@@ -90,5 +90,3 @@ bool StoreCapturedFrame(const pcap_pkthdr& header, const uint8_t* bytes);
 // frame's).
 uint16_t FillRecord(FrameRecord* record, uint16_t frameSize, const pcap_pkthdr& header, const uint8_t* bytes);
 
-// The local time of a moment, cached for the frames of the same second.
-const std::tm& LocalTimeOf(time_t seconds);

@@ -67,7 +67,7 @@ void StartEmulatedCard(bool withScreen) {
 
 void ChooseFrameSource(bool withScreen) {
     receiveSide = {ReceiveFramesLost, RingHasRoom, WaitForRoom, ReceiveBatchBegins, ReceiveBatchEnds, ReceiveBytesKept,
-                   ReceiveSourceWaits};
+                   ReceiveSourceWaits, ReceiveFrameTime};
     if (adapterDriver != nullptr) return;  // a source the command line or a test chose
     if (frameSourceChoice.kind == FRAME_SOURCE_CARD) StartEmulatedCard(withScreen);
     else SelectAdapterDriver(&simulatedSegmentDriver);

@@ -78,7 +78,7 @@ void SetUpPool() {
     bufferPool.allocatedCount = kMaxFrames;
     ClearAllFilterTables();
     receiveSide = {CountCardLosses, RingHasRoom, WaitForRoom, ReceiveBatchBegins, ReceiveBatchEnds, ReceiveBytesKept,
-                   ReceiveSourceWaits};
+                   ReceiveSourceWaits, ReceiveFrameTime};
     {
         InterruptsDisabled gate;
         PowerOnMachine();

@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
 
     SelectAdapterDriver(source);
     receiveSide = {ReceiveFramesLost, RingHasRoom, WaitForRoom, ReceiveBatchBegins, ReceiveBatchEnds, ReceiveBytesKept,
-                   ReceiveSourceWaits};
+                   ReceiveSourceWaits, ReceiveFrameTime};
     ClearAllFilterTables();
     Bufclear();
     bufferPool.wrapEnabled = 1;

@@ -74,9 +74,14 @@ void Consume(const std::atomic<bool>& producerDone) {
     }
 }
 
-// (a) The producer waits for a free slot, so nothing is missed.
+// (a) The producer waits for a free slot, so nothing is missed. With the
+// argument 1 it is a source that stamps its frames, as a live interface or
+// a capture file does: a time handed over before each frame, a microsecond
+// after the last (so a new second every million frames), in place of the
+// receive side's one clock reading per batch.
 void ReceiveWaitingForRoom(benchmark::State& state) {
     SetUpPool();
+    bool stamped = state.range(0) != 0;
     for (auto _ : state) {
         StartTrace();
         std::atomic<bool> done{false};
@@ -87,6 +92,7 @@ void ReceiveWaitingForRoom(benchmark::State& state) {
                 ReceiveBatchBegins();
                 for (int i = 0; i < kBatch && sent < kFrames; ++i) {
                     while (!RingHasRoom()) {}
+                    if (stamped) ReceiveFrameTime(1700000000 + sent / 1000000, sent % 1000000);
                     ReceiveUpcall(0, kFrameLength, 0);
                     ++sent;
                 }
@@ -143,6 +149,6 @@ void ReceivePaced(benchmark::State& state) {
 }
 }  // namespace
 
-BENCHMARK(ReceiveWaitingForRoom)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(ReceiveWaitingForRoom)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(ReceivePaced)->Arg(1)->Arg(2)->Arg(5)->Arg(10)->Arg(15)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK_MAIN();

@@ -10,6 +10,7 @@
 
 BufferPool bufferPool = {kDefaultFrameSize, kDefaultFrameSize + kRecordHeaderSize, 0, 0, true, 0, 0, 0, 0, {}, 0, 0};
 FrameRecord* FrameTable[kMaxFrames];
+PoolDate stampedPoolDate = {false, {}};
 void (*poolClearedHook)() = nullptr;
 
 namespace {
@@ -39,6 +40,7 @@ void Bufclear() {
     rxRing.readSeen = 0;
     rxRing.frameSize = bufferPool.frameSize;
     bufferPool.nextIndex = 0;
+    stampedPoolDate = {false, {}};
     if (poolClearedHook) poolClearedHook();
     bufferPool.wrapEnabled = 0;
     bufferPool.notWrapped = true;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "capture/frame_record.h"
+#include "platform/os.h"
 
 constexpr uint16_t kMaxFrames = 10000;
 constexpr uint16_t kMinFrameSize = 20;
@@ -49,6 +50,16 @@ extern std::array<uint16_t, kMaxFrames> FrameCaptured;
 // min(length, frameSize, captured). Nothing past them is shown, matched,
 // dumped or written out as the frame's.
 uint16_t PoolHeldBytes(uint16_t index);
+
+// The local date of the first frame stored since Bufclear, when its source
+// stamped it (a live interface, a capture file or stream): the pool's
+// capture date. Not known for frames the receive side stamped with its
+// clock (the card, the simulated segment), whose date is the day's.
+struct PoolDate {
+    bool known;
+    OsDate date;
+};
+extern PoolDate stampedPoolDate;
 
 // Called whenever Bufclear has emptied the pool, so that views of the pool
 // above this layer forget what they showed. Start-up fills it.

@@ -42,13 +42,24 @@ void CpuRelax() {
 #endif
 }
 
-// The receive side's reading of the clock for the batch being delivered;
-// touched only with the gate held.
+// The receive side's reading of the clock for the batch being delivered,
+// taken at its start, and the time the source gave for the frame it is
+// delivering. Touched only with the gate held, except `firstDate`, which
+// the tracing loop reads once the frame it came with is published.
 struct BatchStamp {
     bool open;
     OsTime time;
 };
+struct SourceStamp {
+    bool given;      // the source stamps its frames: this trace's frames carry `time`
+    bool firstKept;  // `firstDate` is the date of the trace's first published frame
+    int64_t second;  // of the last stamp, whose date and time of day are kept
+    OsTime time;
+    OsDate date;
+    OsDate firstDate;
+};
 alignas(64) BatchStamp batch = {false, {}};
+alignas(64) SourceStamp stamp = {false, false, 0, {}, {}, {}};
 
 uint16_t NextSlot(uint16_t slot) { return static_cast<uint16_t>((slot + 1) % kRingSlots); }
 
@@ -71,8 +82,14 @@ bool RingStillFull() {
 
 // The header as the pool keeps it; MARK_APPEAR is cleared here.
 void WriteHeader(FrameRecord* record, uint16_t length, uint8_t marks) {
-    OsTime now = batch.time;
-    if (!batch.open) OsGetTime(&now);
+    OsTime now;
+    if (stamp.given) {
+        now = stamp.time;
+    } else if (batch.open) {
+        now = batch.time;
+    } else {
+        OsGetTime(&now);
+    }
     record->hour = now.hour;
     record->minute = now.minute;
     record->second = now.second;
@@ -123,6 +140,10 @@ void ReceiveUpcall(uint16_t, uint16_t length, uint8_t) {
         CountRejected();
         return;
     }
+    if (stamp.given && !stamp.firstKept) {
+        stamp.firstDate = stamp.date;
+        stamp.firstKept = true;
+    }
     rxRing.writeIndex.store(next, std::memory_order_release);
     DoorbellRing(&frameBell);
 }
@@ -133,9 +154,23 @@ void ReceiveFramesLost(uint32_t count) {
 
 bool RingHasRoom() { return !RingFullAfter(NextSlot(rxRing.writeIndex.load(std::memory_order_relaxed))); }
 
+// A source that stamps its frames has no use for the clock: it is read
+// only until the trace's first stamp came.
 void ReceiveBatchBegins() {
-    OsGetTime(&batch.time);
+    if (!stamp.given) OsGetTime(&batch.time);
     batch.open = true;
+}
+
+// Frames come many to a second: within the last one only the hundredths
+// change.
+void ReceiveFrameTime(int64_t seconds, int64_t microseconds) {
+    if (stamp.given && seconds == stamp.second) {
+        stamp.time.hundredths = OsStampHundredths(microseconds);
+        return;
+    }
+    OsStampTime(seconds, microseconds, &stamp.date, &stamp.time);
+    stamp.second = seconds;
+    stamp.given = true;
 }
 
 void ReceiveBatchEnds() { batch.open = false; }
@@ -218,8 +253,12 @@ bool TakeWaitingFrames(uint32_t* moved) { return TakeWaitingFramesUpTo(UINT32_MA
 bool TakeWaitingFramesUpTo(uint32_t limit, uint32_t* moved) {
     *moved = 0;
     uint16_t r = rxRing.readIndex.load(std::memory_order_relaxed);
+    bool poolEmpty = bufferPool.nextIndex == 0 && bufferPool.notWrapped && bufferPool.earlierPasses == 0;
     bool goOn = MoveWaitingFrames(&r, limit, moved);
     if (*moved == 0) return goOn;
+    // The first frame stored since Bufclear is the first this trace
+    // published: its source's date, if it gave one, is the pool's.
+    if (poolEmpty && stamp.firstKept) stampedPoolDate = {true, stamp.firstDate};
     // One store for the batch: the receive side's line is taken once. A
     // source can sleep for room only on a full ring; when this batch found
     // the ring full, the store is ordered before the bell's look for a
@@ -274,6 +313,8 @@ void WaitForFrame(long nanoseconds) {
 }
 
 void ResetRingIndices() {
+    stamp.given = false;
+    stamp.firstKept = false;
     rxRing.readIndex.store(0, std::memory_order_release);
     rxRing.writeIndex.store(0, std::memory_order_release);
     rxRing.readSeen = 0;

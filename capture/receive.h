@@ -25,6 +25,13 @@ bool RingHasRoom();
 void ReceiveBatchBegins();
 void ReceiveBatchEnds();
 
+// The time stamp of the frame the source delivers next (seconds and
+// microseconds since the epoch): the frame's record carries its local time
+// of day, cut to the hundredth as a capture file's conversion cuts it, in
+// place of the clock's. A source that calls it once calls it before every
+// frame of the trace. Gate held.
+void ReceiveFrameTime(int64_t seconds, int64_t microseconds);
+
 // The delivery thread's wait, without the gate, for the tracing loop to
 // take frames out of a full ring: it gives the processor up a few times
 // first (a tracing loop on the same processor then runs at once) and then

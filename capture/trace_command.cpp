@@ -15,6 +15,7 @@
 #include "platform/os.h"
 #include "shell/menu_engine.h"
 #include "shell/menus.h"
+#include "shell/options.h"
 #include "shell/screen.h"
 
 namespace {
@@ -215,6 +216,8 @@ void RunTraceLoop() {
 void StopTrace() {
     AdapterFailure failure{};
     bool closed = CloseTrace(&failure, nullptr);
+    // Frames their source stamped are shown with the date they were seen.
+    if (stampedPoolDate.known) CaptureDate = stampedPoolDate.date;
     if (FocusBar != &XecuteBar) XecuteBar.current = kNoItem;
     XecuteBar.highlightColour = COLOUR_TEXT;
     traceState = TRACE_IDLE;

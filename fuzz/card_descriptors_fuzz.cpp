@@ -31,7 +31,7 @@ void PowerOn() {
     InterruptsDisabled gate;
     PowerOnMachine();
     InsertEtherlinkCard({0, 0xD3, {0x02, 0x00, 0x00, 0x4C, 0x45, 0x4D}, kCardAdapterId});
-    receiveSide = {Lost, Room, nullptr, nullptr, nullptr, nullptr};
+    receiveSide = {Lost, Room, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 }
 }  // namespace
 

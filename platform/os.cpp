@@ -244,6 +244,27 @@ void OsLocalDateTime(int64_t moment, OsDate* date, OsTime* time) {
     time->hundredths = 0;
 }
 
+namespace {
+thread_local SecondBreakdown lastStampSecond;
+}  // namespace
+
+void OsStampTime(int64_t seconds, int64_t microseconds, OsDate* date, OsTime* time) {
+    time_t second = static_cast<time_t>(seconds);
+    if (second != lastStampSecond.second) {
+        localtime_r(&second, &lastStampSecond.local);
+        lastStampSecond.second = second;
+    }
+    const tm& local = lastStampSecond.local;
+    date->day = static_cast<uint8_t>(local.tm_mday);
+    date->month = static_cast<uint8_t>(local.tm_mon + 1);
+    date->year = static_cast<uint16_t>(local.tm_year + 1900);
+    date->dayOfWeek = static_cast<uint8_t>(local.tm_wday);
+    time->hour = static_cast<uint8_t>(local.tm_hour);
+    time->minute = static_cast<uint8_t>(local.tm_min);
+    time->second = static_cast<uint8_t>(local.tm_sec > 59 ? 59 : local.tm_sec);
+    time->hundredths = OsStampHundredths(microseconds);
+}
+
 void OsCalendarText(const OsDate& date, const OsTime& time, char text[25]) {
     static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",

@@ -70,6 +70,19 @@ const char* OsErrorText(int error);
 
 // The local date and time of a moment.
 void OsLocalDateTime(int64_t moment, OsDate* date, OsTime* time);
+// The local date and time of day of a source's time stamp (seconds and
+// microseconds since the epoch), to the hundredth: the hundredths are cut,
+// never rounded up, so that a stamp stays in its second (and its day). A
+// leap second reads as 59, a microsecond count out of range as its
+// nearest end. The calendar breakdown is kept for the calling thread's
+// last second, so a stream of stamps costs one breakdown a second.
+void OsStampTime(int64_t seconds, int64_t microseconds, OsDate* date, OsTime* time);
+// The hundredths OsStampTime gives for a stamp's microseconds: for a
+// caller that keeps the rest of its second.
+inline uint8_t OsStampHundredths(int64_t microseconds) {
+    int64_t hundredths = microseconds / 10000;
+    return static_cast<uint8_t>(hundredths < 0 ? 0 : hundredths > 99 ? 99 : hundredths);
+}
 // "Www Mmm dd hh:mm:ss yyyy": the 24-character calendar form, without a
 // line end. Writes 24 characters and a terminator.
 void OsCalendarText(const OsDate& date, const OsTime& time, char text[25]);

@@ -23,6 +23,7 @@ void DeliverCapturedFrame(ReceiveGlue glue, const pcap_pkthdr& header, const uin
     uint16_t length = DeliveredLength(header);
     if (length == 0 || glue == nullptr) return;
     current = {bytes, std::min<uint32_t>(header.caplen, length), length};
+    if (receiveSide.frameTime != nullptr) receiveSide.frameTime(header.ts.tv_sec, header.ts.tv_usec);
     glue(0, length, 0);
     current = {nullptr, 0, 0};
 }

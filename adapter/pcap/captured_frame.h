@@ -13,8 +13,9 @@
 // record that claims no bytes at all; such a record is not delivered.
 uint16_t DeliveredLength(const pcap_pkthdr& header);
 
-// Calls the glue once for one captured frame; the caller holds the
-// interrupt gate. During the call CopyCapturedFrame copies from `bytes`.
+// Calls the glue once for one captured frame, having handed its time
+// stamp to the receive side first; the caller holds the interrupt gate.
+// During the call CopyCapturedFrame copies from `bytes`.
 void DeliverCapturedFrame(ReceiveGlue glue, const pcap_pkthdr& header, const uint8_t* bytes);
 
 // CopyReceived of both libpcap sources: copies the first `count` bytes of

@@ -28,7 +28,7 @@ void SetUpLensPool(uint16_t records, uint16_t frameSize) {
     ResetRingIndices();
     ForgetRingLosses();
     receiveSide = {ReceiveFramesLost, RingHasRoom, WaitForRoom, ReceiveBatchBegins, ReceiveBatchEnds, ReceiveBytesKept,
-                   ReceiveSourceWaits};
+                   ReceiveSourceWaits, ReceiveFrameTime};
 }
 
 void FreeLensPool() {

@@ -677,6 +677,95 @@ TEST_F(LiveCaptureTest, RecordOnAQuietInterfaceStopsAtOnceOnASignal) {
     std::filesystem::remove_all(directory);
 }
 
+// Every stored time is the kernel's stamp of its frame, cut to the
+// hundredth, however long the frame waited before it was delivered.
+// tcpdump, capturing the same frames on the same interface, tells the
+// stamps: both sockets are given the one the kernel put on the frame.
+TEST_F(LiveCaptureTest, RecordStoresEachFramesKernelStampCutToTheHundredth) {
+    if (!std::filesystem::exists("/usr/bin/tcpdump") && !std::filesystem::exists("/usr/sbin/tcpdump"))
+        GTEST_SKIP() << "skipped: tcpdump is needed to read the kernel's stamps (apt-get install tcpdump)";
+    constexpr int kSent = 20;
+    setenv("TZ", "XST-3", 1);
+    tzset();
+    std::filesystem::path directory =
+        std::filesystem::temp_directory_path() / ("lens-stamps-" + std::to_string(getpid()));
+    std::filesystem::create_directories(directory);
+    std::filesystem::path out = directory / "out.log", err = directory / "err.txt";
+    std::filesystem::path reference = directory / "ref.pcap", dumpErr = directory / "tcpdump.txt";
+    // Not promiscuous: the interface's flag then says when lens has started.
+    pid_t dump = StartChild({"tcpdump", "-i", near_, "-p", "-U", "--immediate-mode", "-w", reference.string()},
+                            dumpErr.string());
+    ASSERT_GT(dump, 0);
+    auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (ReadWhole(dumpErr).find("listening on") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(milliseconds(5));
+    pid_t pid = StartChild({LENS_BINARY, "record", "-i", near_, "-c", std::to_string(kSent), "-w", out.string()},
+                           err.string());
+    ASSERT_GT(pid, 0);
+    int status = -1;
+    uint32_t sent = 0;
+    deadline = std::chrono::steady_clock::now() + kPatience;
+    while (std::chrono::steady_clock::now() < deadline) {
+        int waited = 0;
+        if (waitpid(pid, &waited, WNOHANG) == pid) {
+            status = WIFEXITED(waited) ? WEXITSTATUS(waited) : 128 + WTERMSIG(waited);
+            break;
+        }
+        if ((NearFlags() & kPromiscuousFlag) != 0) {
+            // lens is held still for six frames: they wait in the kernel's
+            // buffer and reach the pool late, with the time they arrived.
+            if (sent == 5) kill(pid, SIGSTOP);
+            ASSERT_NO_FATAL_FAILURE(Send(sent, 60));
+            ++sent;
+            if (sent == 11) {
+                std::this_thread::sleep_for(milliseconds(40));
+                kill(pid, SIGCONT);
+            }
+        }
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+    if (status < 0) status = WaitChild(pid, 0);
+    std::this_thread::sleep_for(milliseconds(100));
+    kill(dump, SIGINT);
+    WaitChild(dump, 5000);
+    ASSERT_EQ(status, 0) << ReadWhole(err);
+
+    // The reference: each test frame's stamp by its number.
+    char error[PCAP_ERRBUF_SIZE] = "";
+    pcap_t* capture = pcap_open_offline(reference.c_str(), error);
+    ASSERT_NE(capture, nullptr) << error << ReadWhole(dumpErr);
+    std::vector<timeval> stamps(sent + 1, timeval{-1, 0});
+    pcap_pkthdr* header = nullptr;
+    const u_char* bytes = nullptr;
+    while (pcap_next_ex(capture, &header, &bytes) == 1) {
+        if (header->caplen < 18 || std::memcmp(bytes + 6, kSource, 6) != 0) continue;
+        uint32_t number = 0;
+        for (int i = 0; i < 4; ++i) number = number << 8 | bytes[14 + i];
+        if (number <= sent) stamps[number] = header->ts;
+    }
+    pcap_close(capture);
+
+    std::string file = ReadWhole(out);
+    constexpr size_t kRecord = 1522;
+    ASSERT_EQ(file.size(), 16 + kSent * kRecord);
+    for (int i = 0; i < kSent; ++i) {
+        const auto* record = reinterpret_cast<const uint8_t*>(file.data() + 16 + i * kRecord);
+        uint32_t number = 0;
+        for (int b = 0; b < 4; ++b) number = number << 8 | record[8 + 14 + b];
+        SCOPED_TRACE("frame " + std::to_string(number));
+        ASSERT_LE(number, sent);
+        ASSERT_GE(stamps[number].tv_sec, 0) << "tcpdump saw the frame";
+        time_t second = stamps[number].tv_sec;
+        std::tm local{};
+        localtime_r(&second, &local);
+        EXPECT_EQ(record[0], local.tm_hour);
+        EXPECT_EQ(record[1], local.tm_min);
+        EXPECT_EQ(record[2], local.tm_sec);
+        EXPECT_EQ(record[3], stamps[number].tv_usec / 10000);
+    }
+    std::filesystem::remove_all(directory);
+}
+
 namespace {
 struct RecordCounts {
     unsigned long long received = 0, stored = 0, missed = 0, rejected = 0, discarded = 0;

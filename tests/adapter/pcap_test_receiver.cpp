@@ -48,7 +48,7 @@ void ResetReceiver(size_t ringCapacity, CopyMode mode) {
 
 void InstallReceiver() {
     InterruptsDisabled gate;
-    receiveSide = {LoseFrames, RingHasRoomNow, nullptr, nullptr, nullptr, nullptr, nullptr};
+    receiveSide = {LoseFrames, RingHasRoomNow, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 }
 
 void TestUpcall(uint16_t accumulator, uint16_t length, uint8_t flag) {

@@ -25,8 +25,20 @@ constexpr int kKernelBufferBytes = 32 << 20;
 constexpr int kInterfaceSnapshot = 1514;
 constexpr uint32_t kLongestCardFrame = 1514;  // the longest frame the card's driver takes up
 constexpr uint64_t kLongestGapMicroseconds = 1000000;
+// The interface's handle runs in block mode: the kernel hands over a
+// block of frames when it is full or this long after it was opened, and
+// wakes the wire's thread once for the block rather than once a frame or
+// two. On a quiet interface nothing wakes the thread but its own wait's
+// limit. A frame waits at most this long in the kernel; the wire takes the
+// frames of a block one by one, each as the card is ready for it.
+constexpr int kBlockTimeoutMilliseconds = 1;
+constexpr int kQuietWaitMilliseconds = 10;
 constexpr auto kDropReportInterval = std::chrono::milliseconds(100);
 constexpr int kMostDrainRounds = 1000;
+// The last frames before a stop may be in the block the kernel is still
+// filling, handed over only when its time is up; the timer runs on the
+// kernel's clock ticks, so the drain waits a tick and the block's time.
+constexpr int kDrainWaitMilliseconds = 10;
 
 // Only the wire's thread calls a feed once the wire runs.
 struct Capture {
@@ -65,8 +77,12 @@ void CountFrame(u_char* count, const pcap_pkthdr*, const u_char*) { ++*reinterpr
 // Drops what waits on the interface; how many frames it was.
 uint64_t DrainInterface(Capture& capture) {
     uint64_t drained = 0;
-    for (int round = 0; round < kMostDrainRounds; ++round)
-        if (pcap_dispatch(capture.handle, -1, CountFrame, reinterpret_cast<u_char*>(&drained)) <= 0) break;
+    pollfd socket{pcap_get_selectable_fd(capture.handle), POLLIN, 0};
+    for (int round = 0; round < kMostDrainRounds; ++round) {
+        int got = pcap_dispatch(capture.handle, -1, CountFrame, reinterpret_cast<u_char*>(&drained));
+        if (got < 0) break;
+        if (got == 0 && poll(&socket, 1, kDrainWaitMilliseconds) <= 0) break;
+    }
     return drained;
 }
 
@@ -158,7 +174,8 @@ bool Open(Capture& capture) {
             pcap_set_promisc(capture.handle, 1);
             pcap_set_snaplen(capture.handle, kInterfaceSnapshot);
             pcap_set_buffer_size(capture.handle, kKernelBufferBytes);
-            pcap_set_immediate_mode(capture.handle, 1);
+            pcap_set_immediate_mode(capture.handle, 0);
+            pcap_set_timeout(capture.handle, kBlockTimeoutMilliseconds);
             // Non-blocking, so that the wire waits for the interface in
             // poll with a limit and sees a stop within it.
             if (pcap_activate(capture.handle) < 0 || pcap_setnonblock(capture.handle, 1, error) < 0) {
@@ -185,7 +202,7 @@ WireNext Next(Capture& capture, WireFrame* frame, bool mayWait) {
         ReportDrops(capture);
         if (!mayWait) return WIRE_QUIET;
         pollfd ready{pcap_get_selectable_fd(capture.handle), POLLIN, 0};
-        poll(&ready, 1, 10);
+        poll(&ready, 1, kQuietWaitMilliseconds);
         return WIRE_QUIET;
     }
     if (got < 0) {

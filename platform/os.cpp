@@ -25,7 +25,28 @@ struct SecondBreakdown {
     time_t second = -1;
     tm local{};
 };
-thread_local SecondBreakdown lastSecond;
+thread_local SecondBreakdown lastSecond;       // the clock's
+thread_local SecondBreakdown lastStampSecond;  // a source's time stamps
+
+const tm& BrokenDown(SecondBreakdown& kept, time_t second) {
+    if (second != kept.second) {
+        localtime_r(&second, &kept.local);
+        kept.second = second;
+    }
+    return kept.local;
+}
+
+// The date and the time of day to the second; the hundredths are the
+// caller's.
+void FillDateTime(const tm& local, OsDate* date, OsTime* time) {
+    date->day = static_cast<uint8_t>(local.tm_mday);
+    date->month = static_cast<uint8_t>(local.tm_mon + 1);
+    date->year = static_cast<uint16_t>(local.tm_year + 1900);
+    date->dayOfWeek = static_cast<uint8_t>(local.tm_wday);
+    time->hour = static_cast<uint8_t>(local.tm_hour);
+    time->minute = static_cast<uint8_t>(local.tm_min);
+    time->second = static_cast<uint8_t>(local.tm_sec);
+}
 
 void ReadClock(OsDate* date, OsTime* time) {
     if (osClockHook) {
@@ -34,18 +55,7 @@ void ReadClock(OsDate* date, OsTime* time) {
     }
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    if (now.tv_sec != lastSecond.second) {
-        localtime_r(&now.tv_sec, &lastSecond.local);
-        lastSecond.second = now.tv_sec;
-    }
-    const tm& local = lastSecond.local;
-    date->day = static_cast<uint8_t>(local.tm_mday);
-    date->month = static_cast<uint8_t>(local.tm_mon + 1);
-    date->year = static_cast<uint16_t>(local.tm_year + 1900);
-    date->dayOfWeek = static_cast<uint8_t>(local.tm_wday);
-    time->hour = static_cast<uint8_t>(local.tm_hour);
-    time->minute = static_cast<uint8_t>(local.tm_min);
-    time->second = static_cast<uint8_t>(local.tm_sec);
+    FillDateTime(BrokenDown(lastSecond, now.tv_sec), date, time);
     time->hundredths = static_cast<uint8_t>(now.tv_nsec / 10000000);
 }
 }  // namespace
@@ -234,34 +244,13 @@ void OsLocalDateTime(int64_t moment, OsDate* date, OsTime* time) {
     time_t seconds = static_cast<time_t>(moment);
     tm local{};
     localtime_r(&seconds, &local);
-    date->day = static_cast<uint8_t>(local.tm_mday);
-    date->month = static_cast<uint8_t>(local.tm_mon + 1);
-    date->year = static_cast<uint16_t>(local.tm_year + 1900);
-    date->dayOfWeek = static_cast<uint8_t>(local.tm_wday);
-    time->hour = static_cast<uint8_t>(local.tm_hour);
-    time->minute = static_cast<uint8_t>(local.tm_min);
-    time->second = static_cast<uint8_t>(local.tm_sec);
+    FillDateTime(local, date, time);
     time->hundredths = 0;
 }
 
-namespace {
-thread_local SecondBreakdown lastStampSecond;
-}  // namespace
-
 void OsStampTime(int64_t seconds, int64_t microseconds, OsDate* date, OsTime* time) {
-    time_t second = static_cast<time_t>(seconds);
-    if (second != lastStampSecond.second) {
-        localtime_r(&second, &lastStampSecond.local);
-        lastStampSecond.second = second;
-    }
-    const tm& local = lastStampSecond.local;
-    date->day = static_cast<uint8_t>(local.tm_mday);
-    date->month = static_cast<uint8_t>(local.tm_mon + 1);
-    date->year = static_cast<uint16_t>(local.tm_year + 1900);
-    date->dayOfWeek = static_cast<uint8_t>(local.tm_wday);
-    time->hour = static_cast<uint8_t>(local.tm_hour);
-    time->minute = static_cast<uint8_t>(local.tm_min);
-    time->second = static_cast<uint8_t>(local.tm_sec > 59 ? 59 : local.tm_sec);
+    FillDateTime(BrokenDown(lastStampSecond, static_cast<time_t>(seconds)), date, time);
+    if (time->second > 59) time->second = 59;
     time->hundredths = OsStampHundredths(microseconds);
 }
 

@@ -89,11 +89,15 @@ const char* WhyNotOldPoolFile(DataFile* file) {
     return DataFileRewind(file) ? nullptr : std::strerror(file->error);
 }
 
+// The bytes of a buffer-pool file after its header (a 1.0 file has none).
+int64_t RecordBytesIn(const DataFile* file, const PoolFileLayout& layout) {
+    return DataFileSize(file) - (layout.oldVersion ? 0 : static_cast<int64_t>(sizeof(PoolHeader)));
+}
+
 // A file of the current version whose first record is not whole is
 // damaged from its start, as a capture whose first record cannot be read.
 bool FirstRecordCutShort(const DataFile* file, const PoolFileLayout& layout) {
-    int64_t size = DataFileSize(file);
-    int64_t records = size - static_cast<int64_t>(sizeof(PoolHeader));
+    int64_t records = RecordBytesIn(file, layout);
     return !layout.oldVersion && records > 0 && records < layout.recordSize;
 }
 
@@ -232,15 +236,13 @@ CaptureRead NextCaptureFrame(InputFile* input, pcap_pkthdr** header, const u_cha
 }
 
 uint64_t WholeRecords(const InputFile& input) {
-    int64_t size = DataFileSize(input.poolFile);
-    int64_t records = size - (input.layout.oldVersion ? 0 : static_cast<int64_t>(sizeof(PoolHeader)));
+    int64_t records = RecordBytesIn(input.poolFile, input.layout);
     return records > 0 ? static_cast<uint64_t>(records / input.layout.recordSize) : 0;
 }
 
 bool PoolFileCutShort(const InputFile& input) {
-    int64_t size = DataFileSize(input.poolFile);
-    int64_t records = size - (input.layout.oldVersion ? 0 : static_cast<int64_t>(sizeof(PoolHeader)));
-    return size >= 0 && records % input.layout.recordSize != 0;
+    if (DataFileSize(input.poolFile) < 0) return false;
+    return RecordBytesIn(input.poolFile, input.layout) % input.layout.recordSize != 0;
 }
 
 void WarnCutShort(const char* command, const InputFile& input, uint64_t frames, const char* reason) {
@@ -255,7 +257,7 @@ void WarnCutShort(const char* command, const InputFile& input, uint64_t frames, 
 
 uint16_t PoolFileRecords(const InputFile& input, uint16_t extra) {
     int64_t size = DataFileSize(input.poolFile);
-    int64_t records = (size - (input.layout.oldVersion ? 0 : 16)) / input.layout.recordSize + extra;
+    int64_t records = RecordBytesIn(input.poolFile, input.layout) / input.layout.recordSize + extra;
     if (size < 0 || records > kMaxFrames) return kMaxFrames;
     return records < 1 ? 1 : static_cast<uint16_t>(records);
 }

@@ -241,11 +241,9 @@ int OpenFifoWhenRead(const char* target) {
 // as to standard output; a FIFO's reader is waited for. The name may end
 // in a link, one its resolution let through.
 int OpenStream(DataFile* file, const struct stat& status) {
-    int fd = streamWaitStop != nullptr && S_ISFIFO(status.st_mode)
-                 ? OpenFifoWhenRead(file->target)
-                 : open(file->target, O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0 && streamWaitStop != nullptr && S_ISFIFO(status.st_mode)) return -fd;
-    if (fd < 0) return errno;
+    bool waitsForReader = streamWaitStop != nullptr && S_ISFIFO(status.st_mode);
+    int fd = waitsForReader ? OpenFifoWhenRead(file->target) : open(file->target, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return waitsForReader ? -fd : errno;
     file->temporary[0] = '\0';
     file->stream = true;
     file->fd = fd;

@@ -14,6 +14,7 @@
 #include "adapter/pcap/delivery_batch.h"
 #include "adapter/pcap/interface_list.h"
 #include "adapter/pcap/source_thread.h"
+#include "adapter/pcap/block_handle.h"
 #include "platform/interrupt_gate.h"
 
 namespace {
@@ -39,8 +40,6 @@ constexpr int kBlockTimeoutMilliseconds = 1;
 // only bounds how late a dropped frame is reported.
 constexpr int kPollMilliseconds = 100;
 constexpr auto kDropReportInterval = std::chrono::milliseconds(100);
-constexpr int kMostDrainRounds = 1000;
-constexpr int kDrainWaitMilliseconds = 10;
 
 struct LiveCapture {
     char interfaceName[256];
@@ -49,8 +48,7 @@ struct LiveCapture {
     bool promiscuous;  // how the handle was activated
     int snapshot;      // and with what snapshot length
     ReceiveGlue glue;
-    unsigned kernelDrops;     // ps_drop at the last report
-    unsigned interfaceDrops;  // ps_ifdrop at the last report
+    DropCounters drops;       // at the last report
     std::chrono::steady_clock::time_point nextDropReport;
     char failure[SOURCE_MESSAGE_SIZE];
     // Written by the delivery thread when it ends on an error, taken up by
@@ -166,25 +164,11 @@ void ReplaceHandle(bool promiscuous, int snapshot) {
 void IgnoreFrame(u_char*, const pcap_pkthdr*, const u_char*) {}
 
 // Frames that queued up in the kernel while the receiver was off belong to
-// no trace. The last of them may be in the block the kernel is still
-// filling, which it hands over only when the block's time is up; the timer
-// runs on the kernel's clock ticks, a few milliseconds apart, so the drain
-// waits a little longer than a tick and the block's time together.
-void DrainQueuedFrames() {
-    pollfd socket = {pcap_get_selectable_fd(live.handle), POLLIN, 0};
-    for (int round = 0; round < kMostDrainRounds; ++round) {
-        int drained = pcap_dispatch(live.handle, -1, IgnoreFrame, nullptr);
-        if (drained < 0) return;
-        if (drained == 0 && poll(&socket, 1, kDrainWaitMilliseconds) <= 0) return;
-    }
-}
+// no trace.
+void DrainQueuedFrames() { DrainBlockHandle(live.handle, IgnoreFrame, nullptr); }
 
 void TakeDropBaseline() {
-    pcap_stat stats{};
-    if (pcap_stats(live.handle, &stats) == 0) {
-        live.kernelDrops = stats.ps_drop;
-        live.interfaceDrops = stats.ps_ifdrop;
-    }
+    NewDrops(live.handle, &live.drops);
     live.nextDropReport = std::chrono::steady_clock::now() + kDropReportInterval;
 }
 
@@ -194,12 +178,7 @@ void ReportDrops(bool now) {
     auto time = std::chrono::steady_clock::now();
     if (!now && time < live.nextDropReport) return;
     live.nextDropReport = time + kDropReportInterval;
-    pcap_stat stats{};
-    if (pcap_stats(live.handle, &stats) != 0) return;
-    // The counters are unsigned and may wrap; the differences stay right.
-    uint32_t lost = (stats.ps_drop - live.kernelDrops) + (stats.ps_ifdrop - live.interfaceDrops);
-    live.kernelDrops = stats.ps_drop;
-    live.interfaceDrops = stats.ps_ifdrop;
+    uint32_t lost = NewDrops(live.handle, &live.drops);
     if (lost == 0) return;
     InterruptsDisabled gate;
     if (receiveSide.framesLost != nullptr) receiveSide.framesLost(lost);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "adapter/adapter.h"
+#include "adapter/pcap/block_handle.h"
 #include "adapter/pcap/kept_file.h"
 #include "platform/machine/etherlink_card.h"
 #include "platform/interrupt_gate.h"
@@ -34,11 +35,6 @@ constexpr uint64_t kLongestGapMicroseconds = 1000000;
 constexpr int kBlockTimeoutMilliseconds = 1;
 constexpr int kQuietWaitMilliseconds = 10;
 constexpr auto kDropReportInterval = std::chrono::milliseconds(100);
-constexpr int kMostDrainRounds = 1000;
-// The last frames before a stop may be in the block the kernel is still
-// filling, handed over only when its time is up; the timer runs on the
-// kernel's clock ticks, so the drain waits a tick and the block's time.
-constexpr int kDrainWaitMilliseconds = 10;
 
 // Only the wire's thread calls a feed once the wire runs.
 struct Capture {
@@ -52,8 +48,7 @@ struct Capture {
     char failure[512] = "";  // a name of up to 200 bytes, a count and libpcap's text
     KeptFile kept;  // a file opened early (OpenWireSourceNow)
     // An interface's drop counters as last told, and when to look again.
-    unsigned kernelDrops = 0;
-    unsigned interfaceDrops = 0;
+    DropCounters drops;
     std::chrono::steady_clock::time_point nextDropLook;
     uint64_t dropsHeld = 0;  // found after the receiver stopped: the stop's count takes them
 };
@@ -77,12 +72,7 @@ void CountFrame(u_char* count, const pcap_pkthdr*, const u_char*) { ++*reinterpr
 // Drops what waits on the interface; how many frames it was.
 uint64_t DrainInterface(Capture& capture) {
     uint64_t drained = 0;
-    pollfd socket{pcap_get_selectable_fd(capture.handle), POLLIN, 0};
-    for (int round = 0; round < kMostDrainRounds; ++round) {
-        int got = pcap_dispatch(capture.handle, -1, CountFrame, reinterpret_cast<u_char*>(&drained));
-        if (got < 0) break;
-        if (got == 0 && poll(&socket, 1, kDrainWaitMilliseconds) <= 0) break;
-    }
+    DrainBlockHandle(capture.handle, CountFrame, reinterpret_cast<u_char*>(&drained));
     return drained;
 }
 
@@ -90,13 +80,7 @@ uint64_t DrainInterface(Capture& capture) {
 // interface's buffer: lost before they reached the card's connector.
 uint64_t NewDrops(Capture& capture) {
     capture.nextDropLook = std::chrono::steady_clock::now() + kDropReportInterval;
-    pcap_stat stats{};
-    if (capture.handle == nullptr || pcap_stats(capture.handle, &stats) != 0) return 0;
-    // The counters are unsigned and may wrap; the differences stay right.
-    uint32_t lost = (stats.ps_drop - capture.kernelDrops) + (stats.ps_ifdrop - capture.interfaceDrops);
-    capture.kernelDrops = stats.ps_drop;
-    capture.interfaceDrops = stats.ps_ifdrop;
-    return lost;
+    return NewDrops(capture.handle, &capture.drops);
 }
 
 // They count as frames missed, as the host's live source counts them.

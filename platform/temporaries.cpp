@@ -35,8 +35,7 @@ HeldTemporary* FreeEntry() {
 }
 
 extern "C" void RemoveAndEnd(int signalNumber) {
-    ending.store(true);
-    PlatformRemoveTemporaries();
+    PlatformEndWithSignal();
     _exit(128 + signalNumber);
 }
 }  // namespace
@@ -66,7 +65,10 @@ bool PlatformTemporaryMayStay(const char* path) {
     return false;
 }
 
-void PlatformEndWithSignal() { ending.store(true); }
+void PlatformEndWithSignal() {
+    ending.store(true);
+    PlatformRemoveTemporaries();
+}
 
 void PlatformRemoveTemporaries() {
     for (HeldTemporary* entry = heldTemporaries.load(); entry != nullptr; entry = entry->next) {

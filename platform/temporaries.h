@@ -16,8 +16,8 @@ bool PlatformHoldTemporary(const char* path);
 bool PlatformTemporaryMayStay(const char* path);
 // The temporary is in place or gone: no longer to be removed.
 void PlatformReleaseTemporary(const char* path);
-// A signal's handler is ending the program: temporaries made from now on
-// do not stay. Async-signal-safe.
+// A signal's handler is ending the program: the held temporaries are
+// removed, and those made from now on do not stay. Async-signal-safe.
 void PlatformEndWithSignal();
 // Removes every held temporary. Async-signal-safe.
 void PlatformRemoveTemporaries();

@@ -74,7 +74,6 @@ void WriteAll(int fd, const char* bytes, size_t length) {
 
 extern "C" void RestoreAndExit(int signalNumber) {
     PlatformEndWithSignal();
-    PlatformRemoveTemporaries();
     WriteAll(signalRestore.fd, signalRestore.bytes, signalRestore.length);
     if (signalRestore.haveModes) tcsetattr(signalRestore.fd, TCSANOW, &signalRestore.modes);
     _exit(128 + signalNumber);

@@ -68,6 +68,14 @@ struct AdapterDriver {
     // them, which are not the frame's. Null for a source that holds every
     // byte of its frames.
     uint16_t (*CapturedBytes)();
+    // A source whose frames are all at hand (a file read as fast as it can
+    // be) delivers them on the tracing loop's own thread rather than from a
+    // thread of its own: handing each ringful over between two threads
+    // would cost more than the frames. The loop calls this when it finds
+    // the ring empty; it delivers through the glue, with the gate held,
+    // until the ring is full or it has nothing more at hand. Null for a
+    // source with a delivery thread; a no-op while its thread delivers.
+    void (*PollReceived)();
 };
 
 // The source chosen on the command line (start-up falls back to the

@@ -39,7 +39,7 @@ uint16_t WhoAmI(const uint8_t** address) {
 }
 uint16_t Mode(uint16_t) { return ADAPTER_OK; }
 const char* NoFailure() { return ""; }
-const AdapterDriver benchSource = {"bench", Detect, Initialise, Option, WhoAmI, Mode, Copy, NoFailure, nullptr};
+const AdapterDriver benchSource = {"bench", Detect, Initialise, Option, WhoAmI, Mode, Copy, NoFailure, nullptr, nullptr};
 
 void SetUpPool() {
     static bool done = false;

@@ -179,6 +179,9 @@ void RunTraceLoop() {
             if (++batches % kBatchesPerClockRead != 0) continue;
             auto now = std::chrono::steady_clock::now();
             if (now - lastRedraw >= kBusyRedrawInterval) {
+                // A source that never lets the ring stay empty (a file at
+                // top speed) still lets a key stop the trace.
+                if (!HandleTraceKeys(item, &pollCounter)) return;
                 DrawStatusScreen();
                 lastRedraw = now;
             }

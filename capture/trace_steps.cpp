@@ -31,9 +31,14 @@ TraceStep TakeTheLastFrames(uint32_t limit, uint32_t* moved) {
 }
 }  // namespace
 
+void PollSource() {
+    if (adapterDriver != nullptr && adapterDriver->PollReceived != nullptr) adapterDriver->PollReceived();
+}
+
 TraceStep StepTrace(uint32_t limit, uint32_t* moved) {
     *moved = 0;
     if (endFired.load(std::memory_order_acquire) != 0) return TakeTheLastFrames(limit, moved);
+    if (!RingHoldsFrames()) PollSource();
     if (RingHoldsFrames()) {
         bool goOn = TakeWaitingFramesUpTo(limit, moved);
         NoteFramesTaken();

@@ -21,6 +21,11 @@ enum class TraceStep {
     SourceEnded,  // the source delivers nothing more and everything it delivered was taken
 };
 
+// Lets a source that delivers on the loop's own thread (a file replayed
+// at top speed) fill the ring; nothing for any other source. StepTrace
+// calls it when it finds the ring empty.
+void PollSource();
+
 // One pass of the loop: moves up to `limit` waiting frames (*moved says
 // how many), or says why it moved none.
 TraceStep StepTrace(uint32_t limit, uint32_t* moved);

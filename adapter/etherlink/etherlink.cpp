@@ -8,7 +8,7 @@
 const AdapterDriver etherlinkDriver = {
     "EtherLink/MC",        EtherlinkDetectAdapter, EtherlinkInitParameters, EtherlinkDriverOption,
     EtherlinkWhoAmI,       EtherlinkWrRxFilter,    EtherlinkCopyReceived,   EtherlinkLastFailure,
-    nullptr,
+    nullptr,               nullptr,
 };
 
 const DriverConfig& EtherlinkConfig() { return driver.config; }

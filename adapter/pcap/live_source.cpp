@@ -302,7 +302,7 @@ const char* LiveLastFailure() { return live.failure; }
 
 const AdapterDriver liveCaptureDriver = {
     "live capture", LiveDetect,        LiveInit, LiveOption, LiveWhoAmI, LiveRxFilter,
-    CopyCapturedFrame, LiveLastFailure, CapturedFrameBytes,
+    CopyCapturedFrame, LiveLastFailure, CapturedFrameBytes, nullptr,
 };
 
 bool SelectLiveInterface(const char* name, char* message, size_t size) {

@@ -37,6 +37,13 @@ struct Replay {
     char path[PATH_MAX];  // absolute, so that a change of directory does not lose it
     bool topSpeed;
     pcap_t* file;  // open while a trace replays
+    // At top speed the tracing loop's thread delivers (ReplayPoll): the
+    // frame read last that found the ring full waits here, as libpcap
+    // keeps its bytes until the next read.
+    bool polled;
+    const pcap_pkthdr* pending;
+    const u_char* pendingBytes;
+    uint32_t delivered;  // frames of nonzero length, for the damage notice
     ReceiveGlue glue;
     char failure[SOURCE_MESSAGE_SIZE];
 };
@@ -89,6 +96,8 @@ bool FirstRecordReadable(pcap_t* file, const char* path, char* message, size_t s
 
 void StopReplay() {
     StopSourceThread(replayThread);
+    replay.polled = false;
+    replay.pending = nullptr;
     if (replay.file == nullptr) return;
     pcap_close(replay.file);
     replay.file = nullptr;
@@ -171,25 +180,53 @@ void NoteDamage(uint32_t delivered) {
     SetSourceNotice(text);
 }
 
-// The delivery thread. The end of the file, or a record that can no longer
-// be read, ends the delivery; the trace goes on until it is stopped.
+// The end of the file, or a record that can no longer be read (status
+// from pcap_next_ex), ends the delivery; the trace goes on until it is
+// stopped.
+void EndDelivery(int status) {
+    replayBatch.Close();
+    if (status != PCAP_ERROR_BREAK) NoteDamage(replay.delivered);
+    replayEnded.reached.store(true, std::memory_order_release);
+}
+
+// The delivery thread of a paced replay.
 void ReplayFrames() {
     Pace pace{};
     pcap_pkthdr* header = nullptr;
     const u_char* bytes = nullptr;
-    uint32_t delivered = 0;
     int status = 0;
     while ((status = pcap_next_ex(replay.file, &header, &bytes)) == 1) {
-        if (!replay.topSpeed) {
-            replayBatch.Close();  // a paced frame is a batch of its own
-            if (!WaitUnlessStopped(replayThread, DueTime(pace, *header))) return;
-        }
+        replayBatch.Close();  // a paced frame is a batch of its own
+        if (!WaitUnlessStopped(replayThread, DueTime(pace, *header))) return;
         if (!DeliverWhenRingHasRoom(*header, bytes)) return;
-        if (DeliveredLength(*header) != 0) ++delivered;
+        if (DeliveredLength(*header) != 0) ++replay.delivered;
+    }
+    EndDelivery(status);
+}
+
+// A replay at top speed, on the tracing loop's thread: frames from the
+// file until the ring is full, in one holding of the gate. The frame that
+// finds no room waits for the next call.
+void ReplayPoll() {
+    if (!replay.polled || replay.file == nullptr || replayEnded.reached.load(std::memory_order_relaxed)) return;
+    replayBatch.Open();
+    for (;;) {
+        if (replay.pending == nullptr) {
+            pcap_pkthdr* header = nullptr;
+            const u_char* bytes = nullptr;
+            int status = pcap_next_ex(replay.file, &header, &bytes);
+            if (status != 1) return EndDelivery(status);
+            replay.pending = header;
+            replay.pendingBytes = bytes;
+        }
+        replayBatch.Open();  // a full batch let the gate go
+        if (receiveSide.ringHasRoom != nullptr && !receiveSide.ringHasRoom()) break;
+        DeliverCapturedFrame(replay.glue, *replay.pending, replay.pendingBytes);
+        replayBatch.Delivered();
+        if (DeliveredLength(*replay.pending) != 0) ++replay.delivered;
+        replay.pending = nullptr;
     }
     replayBatch.Close();
-    if (status != PCAP_ERROR_BREAK) NoteDamage(delivered);
-    replayEnded.reached.store(true, std::memory_order_release);
 }
 
 uint16_t ReplayDetect(const InitRequest*) { return replay.path[0] != '\0' ? ADAPTER_OK : ADAPTER_NOT_FOUND; }
@@ -228,12 +265,15 @@ uint16_t ReplayRxFilter(uint16_t mode) {
     replay.file = OpenCapture(replay.path, replay.failure, sizeof replay.failure);
     if (replay.file == nullptr) return ADAPTER_INIT_FAILED;
     replayEnded.reached.store(false, std::memory_order_release);
-    if (!StartSourceThread(replayThread, ReplayFrames)) {
+    replay.delivered = 0;
+    replay.failure[0] = '\0';
+    // At top speed the tracing loop takes the frames itself (ReplayPoll).
+    replay.polled = replay.topSpeed;
+    if (!replay.polled && !StartSourceThread(replayThread, ReplayFrames)) {
         std::snprintf(replay.failure, sizeof replay.failure, "cannot start the replay thread");
         StopReplay();
         return ADAPTER_INIT_FAILED;
     }
-    replay.failure[0] = '\0';
     return ADAPTER_OK;
 }
 
@@ -242,7 +282,7 @@ const char* ReplayLastFailure() { return replay.failure; }
 
 const AdapterDriver replayDriver = {
     "file replay", ReplayDetect,      ReplayInit, ReplayOption, ReplayWhoAmI, ReplayRxFilter,
-    CopyCapturedFrame, ReplayLastFailure, CapturedFrameBytes,
+    CopyCapturedFrame, ReplayLastFailure, CapturedFrameBytes, ReplayPoll,
 };
 
 namespace {

@@ -59,10 +59,26 @@ uint16_t Copy(uint16_t count, uint8_t* destination, uint8_t flags) {
 }
 
 const char* Failure() { return scriptedFailureText; }
+
+// The endless stream: the queue goes round, a ringful each time the
+// tracing loop asks.
+void Poll() {
+    if (!scriptedEndless || !receiving || queued.empty()) return;
+    InterruptsDisabled gate;
+    while (receiveSide.ringHasRoom == nullptr || receiveSide.ringHasRoom()) {
+        delivering = &queued.front();
+        glue(0, static_cast<uint16_t>(delivering->size()), 0);
+        delivering = nullptr;
+        queued.push_back(std::move(queued.front()));
+        queued.pop_front();
+    }
+}
 }  // namespace
 
+bool scriptedEndless = false;
+
 const AdapterDriver scriptedSourceDriver = {"scripted", Detect, Initialise, Option, WhoAmI, ReceiveMode, Copy, Failure,
-                                            nullptr};
+                                            nullptr, Poll};
 
 void ScriptedQueueFrame(const std::vector<uint8_t>& frame) { queued.push_back(frame); }
 
@@ -97,4 +113,5 @@ void ScriptedReset() {
     scriptedInitialiseStatus = ADAPTER_OK;
     scriptedReceiveModeStatus = ADAPTER_OK;
     scriptedFailureText = "";
+    scriptedEndless = false;
 }

@@ -18,6 +18,10 @@ void ScriptedQueueFrame(const std::vector<uint8_t>& frame);
 // how many were delivered.
 size_t ScriptedDeliver(size_t count);
 size_t ScriptedQueued();
+// While set, the tracing loop's own thread delivers the queued frames over
+// and over, filling the ring each time it finds it empty, as a file
+// replayed at top speed does: a source that never lets the ring stay empty.
+extern bool scriptedEndless;
 // Ends the delivery as a source whose interface went away does: the
 // receiver goes off, `reason` becomes the source's last failure, and the
 // failure is reported through the boundary.

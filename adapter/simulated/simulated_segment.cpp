@@ -160,5 +160,5 @@ const char* LastFailure() { return ""; }
 
 const AdapterDriver simulatedSegmentDriver = {
     "simulated segment", DetectAdapter, InitParameters, DriverOption, WhoAmI, WrRxFilter, CopyReceived, LastFailure,
-    nullptr,
+    nullptr, nullptr,
 };

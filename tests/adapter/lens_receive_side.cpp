@@ -6,6 +6,7 @@
 #include "capture/buffer_pool.h"
 #include "capture/receive.h"
 #include "capture/rx_ring.h"
+#include "capture/trace_steps.h"
 #include "filters/filter_table.h"
 #include "filters/frame_accept.h"
 #include "platform/far_heap.h"
@@ -49,6 +50,7 @@ bool RunLensTracingLoop(const std::function<bool()>& done, std::chrono::millisec
     auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         uint32_t moved = 0;
+        if (!RingHoldsFrames()) PollSource();
         TakeWaitingFrames(&moved);
         if (moved != 0) NoteFramesTaken();
         if (done()) return true;

@@ -205,10 +205,16 @@ TEST_F(ReplayTest, CopyOutsideADeliveryIsABadCopy) {
 
 // ---- A full ring, and the stop.
 
-TEST_F(ReplayTest, FullRingHoldsTheNextFrameBackInsteadOfLosingIt) {
+// At top speed the tracing loop's own thread delivers, at the file's pace
+// the replay's thread: either way a full ring holds frames back.
+class FullRingTest : public ReplayTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FullRingTest, HoldsTheNextFrameBackInsteadOfLosingIt) {
     std::vector<FileFrame> frames;
-    ASSERT_TRUE(ReadWithLibpcap(CapturePath("ipx.pcap"), &frames));
-    Choose(CapturePath("ipx.pcap"));
+    for (uint32_t i = 0; i < 40; ++i) frames.push_back(NumberedFrame(i, 60 + i, kEpoch + i * 1000));
+    ASSERT_TRUE(WritePcap(Path("close.pcap"), DLT_EN10MB, frames));
+    Choose(Path("close.pcap"));
+    SetReplayTopSpeed(GetParam());
     ResetReceiver(2);
     ASSERT_TRUE(Start());
     // A slow main loop: one frame taken at a time.
@@ -222,6 +228,11 @@ TEST_F(ReplayTest, FullRingHoldsTheNextFrameBackInsteadOfLosingIt) {
     EXPECT_FALSE(UpcallIntoFullRing());
     EXPECT_EQ(FramesLost(), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Paces, FullRingTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& test) {
+                             return test.param ? "TopSpeed" : "FilesOwnPace";
+                         });
 
 TEST_F(ReplayTest, NothingArrivesAfterTheStopAndTheNextTraceStartsAtTheFirstFrame) {
     std::vector<FileFrame> frames;

@@ -83,9 +83,20 @@ bool UpcallIntoFullRing() {
     return receiver.intoFullRing;
 }
 
+namespace {
+// Standing in for the tracing loop, the receiver lets a source that
+// delivers on the loop's thread deliver when it looks and when it takes.
+void LetTheSourceDeliver() {
+    if (adapterDriver != nullptr && adapterDriver->PollReceived != nullptr) adapterDriver->PollReceived();
+}
+}  // namespace
+
 void TakeFromRing(size_t count) {
-    InterruptsDisabled gate;
-    receiver.taken = std::min(receiver.frames.size(), receiver.taken + count);
+    {
+        InterruptsDisabled gate;
+        receiver.taken = std::min(receiver.frames.size(), receiver.taken + count);
+    }
+    LetTheSourceDeliver();
 }
 
 size_t FramesInRing() {
@@ -96,6 +107,7 @@ size_t FramesInRing() {
 bool WaitFor(const ReceiverTest& done, std::chrono::milliseconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
+        LetTheSourceDeliver();
         {
             InterruptsDisabled gate;
             if (done(receiver.frames, receiver.lost)) return true;

@@ -183,6 +183,23 @@ INSTANTIATE_TEST_SUITE_P(Keys, TraceStopTest,
                                            StoppingKey{"{Right}", "an arrow"}, StoppingKey{"c", "a top letter"},
                                            StoppingKey{"?", "help mode"}));
 
+// A source that keeps the ring full leaves the loop no idle pass: the keys
+// are still read, at the busy redraw.
+TEST_F(TraceTest, AKeyStopsATraceWhoseSourceNeverPauses) {
+    ScriptedQueueFrame(LlcFrame(60, 0x04, 1));
+    scriptedEndless = true;
+    StartOnly("{Enter}");
+    ASSERT_FALSE(Continue(""));
+    bufferPool.wrapEnabled = 1;  // else the full pool would end the trace
+    PauseWhenPolled(true);
+    ASSERT_FALSE(Continue("xt"));
+    ASSERT_EQ(traceState, TRACE_ACTIVE);
+    EXPECT_GT(bufferPool.earlierPasses, 0u) << "the pool wrapped under the stream before the keys were read";
+    PauseWhenPolled(false);
+    ASSERT_FALSE(Continue("{Esc}"));
+    EXPECT_EQ(traceState, TRACE_IDLE);
+}
+
 TEST_F(TraceTest, ATraceWithoutTrafficMarksTheRecordBeforeTheNextIndex) {
     StartTracing();
     PauseWhenPolled(false);

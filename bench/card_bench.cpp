@@ -127,7 +127,7 @@ RunResult Trace(uint64_t frames, bool paced, double speed) {
     for (;;) {
         uint32_t moved = 0;
         TakeWaitingFrames(&moved);
-        if (moved != 0) NoteFramesTaken();
+        if (moved != 0) NoteFramesTaken(moved);
         if (moved != 0 || FramesFlowing()) continue;
         // Quiet for a while: asked only now, since the counts take the
         // gate the wire's thread takes twice a frame. Once everything was

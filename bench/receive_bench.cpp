@@ -68,7 +68,7 @@ void Consume(const std::atomic<bool>& producerDone) {
         bool done = producerDone.load(std::memory_order_acquire);
         uint32_t moved = 0;
         TakeWaitingFrames(&moved);
-        if (moved != 0) NoteFramesTaken();
+        if (moved != 0) NoteFramesTaken(moved);
         if (done && !RingHoldsFrames()) return;
         if (moved == 0 && !LookAgainAtOnce()) WaitForFrame(100000);
     }

@@ -282,9 +282,11 @@ namespace {
 constexpr uint32_t kFreeLooks = 16;
 struct QuietLooks {
     uint32_t emptyLooks;
+    bool over;    // the stream stopped flowing; it flows again with frames
+    bool sparse;  // frames come one at a time, far apart
     std::chrono::steady_clock::time_point since;
 };
-alignas(64) QuietLooks quiet = {0, {}};
+alignas(64) QuietLooks quiet = {0, false, false, {}};
 // Written by the source once a burst, read by the loop when the ring is
 // empty: a line of its own.
 alignas(64) std::atomic<bool> sourceBetweenBursts{false};
@@ -292,14 +294,28 @@ alignas(64) std::atomic<bool> sourceBetweenBursts{false};
 
 void ReceiveSourceWaits(bool waiting) { sourceBetweenBursts.store(waiting, std::memory_order_relaxed); }
 
-void NoteFramesTaken() { quiet.emptyLooks = 0; }
+// A lone frame after a quiet spell is a sparse stream's (a paced segment
+// of a thousand frames a second): looking again for the next one would
+// give the processor up for the whole flowing time after every frame, so
+// the loop sleeps as soon as the ring is empty. Frames that came together
+// while the loop woke say the stream is dense again.
+void NoteFramesTaken(uint32_t moved) {
+    quiet.sparse = (quiet.over || quiet.sparse) && moved == 1;
+    quiet.emptyLooks = 0;
+    quiet.over = false;
+}
 
+// Once the time is up the stream stays quiet until frames are taken: the
+// looks between two readings of the clock must not count it as flowing
+// again, or every idle pass would give the processor up 15 times.
 bool FramesFlowing() {
+    if (quiet.over || quiet.sparse) return false;
     uint32_t look = ++quiet.emptyLooks;
     if (look % kFreeLooks != 0) return true;
     auto now = std::chrono::steady_clock::now();
     if (look == kFreeLooks) quiet.since = now;
-    return now - quiet.since < std::chrono::nanoseconds(kFlowingNanoseconds);
+    quiet.over = now - quiet.since >= std::chrono::nanoseconds(kFlowingNanoseconds);
+    return !quiet.over;
 }
 
 bool LookAgainAtOnce() {

@@ -70,10 +70,11 @@ constexpr long kQuietWaitNanoseconds = 5000000;
 // needs to fill 24 slots. A stream counts as flowing for a few empty looks
 // after its last frame and then for about this long.
 constexpr long kFlowingNanoseconds = 50000;
-// Notes that frames were just taken. FramesFlowing counts an empty look
-// and is true while the stream still counts as flowing (then the caller
-// looks again without waiting).
-void NoteFramesTaken();
+// Notes that `moved` frames were just taken. FramesFlowing counts an empty
+// look and is true while the stream still counts as flowing (then the
+// caller looks again without waiting); a stream whose frames come one at a
+// time after quiet spells never counts as flowing.
+void NoteFramesTaken(uint32_t moved);
 bool FramesFlowing();
 // What the tracing loop asks when it found the ring empty: true when it
 // should look again at once, which is while the stream flows (a bounded

@@ -41,7 +41,7 @@ TraceStep StepTrace(uint32_t limit, uint32_t* moved) {
     if (!RingHoldsFrames()) PollSource();
     if (RingHoldsFrames()) {
         bool goOn = TakeWaitingFramesUpTo(limit, moved);
-        NoteFramesTaken();
+        NoteFramesTaken(*moved);
         return goOn ? TraceStep::Took : TraceStep::PoolFull;
     }
     if (LookAgainAtOnce()) return TraceStep::Again;  // a burst goes on: look again soon

@@ -29,11 +29,13 @@ constexpr uint64_t kLongestGapMicroseconds = 1000000;
 // The interface's handle runs in block mode: the kernel hands over a
 // block of frames when it is full or this long after it was opened, and
 // wakes the wire's thread once for the block rather than once a frame or
-// two. On a quiet interface nothing wakes the thread but its own wait's
-// limit. A frame waits at most this long in the kernel; the wire takes the
-// frames of a block one by one, each as the card is ready for it.
+// two. A frame waits at most this long in the kernel; the wire takes the
+// frames of a block one by one, each as the card is ready for it. On a
+// quiet interface the thread waits for a block or the wire's attention (a
+// stop or restart of the receiver), whichever comes first: the wait's
+// limit only bounds how late the kernel's drops are counted.
 constexpr int kBlockTimeoutMilliseconds = 1;
-constexpr int kQuietWaitMilliseconds = 10;
+constexpr int kQuietWaitMilliseconds = 100;
 constexpr auto kDropReportInterval = std::chrono::milliseconds(100);
 
 // Only the wire's thread calls a feed once the wire runs.
@@ -185,8 +187,9 @@ WireNext Next(Capture& capture, WireFrame* frame, bool mayWait) {
     if (got == 0) {  // nothing waits on the interface yet
         ReportDrops(capture);
         if (!mayWait) return WIRE_QUIET;
-        pollfd ready{pcap_get_selectable_fd(capture.handle), POLLIN, 0};
-        poll(&ready, 1, kQuietWaitMilliseconds);
+        pollfd ready[2] = {{pcap_get_selectable_fd(capture.handle), POLLIN, 0},
+                           {WireAttentionDescriptor(), POLLIN, 0}};
+        poll(ready, 2, kQuietWaitMilliseconds);
         return WIRE_QUIET;
     }
     if (got < 0) {

@@ -1,5 +1,9 @@
 #include "platform/machine/wire.h"
 
+#include <sys/eventfd.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -49,6 +53,8 @@ struct Wire {
     // stop of the receiver, an interrupt to take), so that a wire that
     // runs flat out looks at the lock only when something changed.
     std::atomic<bool> attention{false};
+    // Readable while `attention` is raised, for a feed that waits in poll().
+    int attentionFd = -1;
     WireCounts counts{};         // under the gate
     uint64_t afterStop = 0;      // under the gate: frames that met a receiver already stopped
     bool feedEnded = false;      // under the gate
@@ -57,6 +63,23 @@ struct Wire {
 Wire& wire() {
     static Wire& w = *new Wire;
     return w;
+}
+
+// Raises the flag and makes the descriptor readable: a feed waiting for
+// its interface wakes at once.
+void RaiseAttention(Wire& w) {
+    w.attention.store(true, std::memory_order_release);
+    uint64_t one = 1;
+    ssize_t written = w.attentionFd >= 0 ? write(w.attentionFd, &one, sizeof one) : 0;
+    (void)written;  // a counter this far from its limit takes the write
+}
+
+// The thread has seen the change: the descriptor is quiet again.
+void LowerAttention(Wire& w) {
+    w.attention.store(false, std::memory_order_relaxed);
+    uint64_t count;
+    ssize_t read = w.attentionFd >= 0 ? ::read(w.attentionFd, &count, sizeof count) : 0;
+    (void)read;  // nothing to read is a quiet descriptor already
 }
 
 // Set on the wire's thread, which takes the interrupts it raises itself
@@ -74,7 +97,7 @@ void ReceiverChanged() {
     if (on && !w.receiverOn && !onWireThread) ++w.starts;
     if (!on && w.receiverOn && !onWireThread) ++w.stops;
     w.receiverOn = on;
-    w.attention.store(true, std::memory_order_release);
+    RaiseAttention(w);
     w.wake.notify_all();
 }
 
@@ -83,7 +106,7 @@ void InterruptRequested() {
     Wire& w = wire();
     std::lock_guard<std::mutex> hold(w.lock);
     w.interruptWaiting = true;
-    w.attention.store(true, std::memory_order_release);
+    RaiseAttention(w);
     w.wake.notify_all();
 }
 
@@ -128,7 +151,7 @@ Wait WaitFor(Clock::time_point due, bool untimed, uint64_t start) {
     };
     if (untimed) w.wake.wait(hold, woken);
     else w.wake.wait_until(hold, due, woken);
-    w.attention.store(false, std::memory_order_relaxed);
+    LowerAttention(w);
     if (w.stopRequested) return Wait::Stop;
     bool restart = w.starts != start || !w.receiverOn || w.stops != w.stopsSettled;
     if (w.interruptWaiting) {
@@ -136,7 +159,7 @@ Wait WaitFor(Clock::time_point due, bool untimed, uint64_t start) {
         // A start or stop that came with the interrupt is looked at on the
         // next pass: without the raised flag a wire running flat out would
         // go on with the old run, the stop unseen.
-        if (restart) w.attention.store(true, std::memory_order_relaxed);
+        if (restart) RaiseAttention(w);
         return Wait::Interrupt;
     }
     return restart ? Wait::Restart : Wait::Due;
@@ -203,10 +226,12 @@ Clock::time_point DueTime(const Run& run, uint64_t microseconds) {
 }
 
 // A frame due within this time is waited for on the processor: a sleep
-// would wake tens of microseconds late, and the frames due meanwhile would
-// then reach the card in one burst, faster than the segment's pace. Only
-// while frames flow; an idle wire sleeps.
-constexpr auto kSpinWindow = std::chrono::microseconds(200);
+// wakes late (a few microseconds at the wire thread's finest timer slack,
+// more on a busy machine), and the frames due meanwhile would then reach
+// the card in one burst, faster than the segment's pace. Until the window
+// the wire sleeps, so a paced segment costs the processor little more
+// than the window per frame.
+constexpr auto kSpinWindow = std::chrono::microseconds(30);
 
 // True when `due` came; false at once for a frame due later than the
 // window, or when something needs the wire's attention meanwhile.
@@ -231,6 +256,8 @@ bool SpinUntil(Clock::time_point due) {
 // A wire at top speed has no time of its own: there the processor answers
 // every frame at once.
 constexpr double kAnswerMicroseconds = 100;
+// A slowed wire answers no later than this after the frame, in real time.
+constexpr auto kLongestLatency = std::chrono::microseconds(100);
 
 struct Answer {
     bool pending = false;
@@ -242,7 +269,7 @@ Clock::duration Latency(const Run& run) {
     if (run.speed <= 0) return Clock::duration::zero();
     std::chrono::duration<double, std::micro> latency(kAnswerMicroseconds / run.speed);
     auto real = std::chrono::duration_cast<Clock::duration>(latency);
-    auto most = std::chrono::duration_cast<Clock::duration>(kSpinWindow / 2);
+    auto most = std::chrono::duration_cast<Clock::duration>(kLongestLatency);
     return real < most ? real : most;
 }
 
@@ -327,6 +354,9 @@ void WhileAnswerPending(Run& run, WireFrame& frame, bool& holding, Answer& answe
 
 void WireThread() {
     onWireThread = true;
+    // The thread's sleeps end when asked, not up to the default 50
+    // microseconds later: the wire sleeps until just before each frame.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     Wire& w = wire();
     static WireFrame frame;  // one thread, one frame: too big for its stack
     Run run;
@@ -391,6 +421,7 @@ void SetWireSpeed(double factor) {
 void StartWire() {
     Wire& w = wire();
     if (w.thread != nullptr) return;
+    if (w.attentionFd < 0) w.attentionFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     {
         InterruptsDisabled gate;
         cardReceiverChanged = ReceiverChanged;
@@ -422,7 +453,7 @@ void StopWire() {
         std::lock_guard<std::mutex> hold(w.lock);
         w.stopRequested = true;
         w.stopping.store(true, std::memory_order_release);
-        w.attention.store(true, std::memory_order_release);
+        RaiseAttention(w);
     }
     w.wake.notify_all();
     w.thread->join();
@@ -447,5 +478,7 @@ bool WireFeedEnded() {
     InterruptsDisabled gate;
     return wire().feedEnded;
 }
+
+int WireAttentionDescriptor() { return wire().attentionFd; }
 
 bool WirePutFrame(const uint8_t* bytes, uint32_t length, bool crcError) { return Offer(bytes, length, crcError); }

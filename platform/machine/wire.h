@@ -62,6 +62,13 @@ struct WireFeed {
 // interface that could not be opened). Set while the wire is stopped.
 extern void (*wireFeedReport)(const char* text);
 
+// A descriptor that is readable while the wire has a change to see to (a
+// stop, a start or stop of the receiver, an interrupt to take): a feed
+// that waits for its source in poll() when asked with `mayWait` watches it
+// too, so that its wait may be long and still end at once. -1 until the
+// wire first starts.
+int WireAttentionDescriptor();
+
 // The feed the wire carries; nullptr for a silent wire.
 void SetWireFeed(const WireFeed* feed);
 // How much faster than their times frames arrive; 0 is as fast as the wire

@@ -52,7 +52,7 @@ bool RunLensTracingLoop(const std::function<bool()>& done, std::chrono::millisec
         uint32_t moved = 0;
         if (!RingHoldsFrames()) PollSource();
         TakeWaitingFrames(&moved);
-        if (moved != 0) NoteFramesTaken();
+        if (moved != 0) NoteFramesTaken(moved);
         if (done()) return true;
         if (std::chrono::steady_clock::now() >= deadline) return false;
         if (moved == 0 && !LookAgainAtOnce()) WaitForFrame(100000);

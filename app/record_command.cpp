@@ -466,6 +466,9 @@ int Record() {
     }
     if (status == SUBCOMMAND_DONE && ReplayCutShort(stop)) status = SUBCOMMAND_FAILED;
     SayWhyBeforeTheCount(stop, counts.stored);
+    // Stamped frames date the file by the first one, as convert dates its
+    // files: Get reads the capture date back from it.
+    if (stampedPoolDate.known) DateSavedPool(&outFile, stampedPoolDate.date);
     int written = WriteOutput();
     return written != SUBCOMMAND_DONE ? written : status;
 }

@@ -40,6 +40,7 @@ void Reset(DataFile* file) {
     file->readAt = 0;
     file->memory = nullptr;
     file->capacity = 0;
+    file->dated = false;
 }
 
 // A temporary is synced before it is renamed; the disk starts on each
@@ -555,12 +556,23 @@ bool SyncAndClose(DataFile* file) {
     return done;
 }
 
+// A kept file that is to carry a date of its own gets it once its last
+// byte is out. Only a file's owner may date it: one written in place that
+// another user owns keeps the time of its writing.
+void DateKept(DataFile* file) {
+    if (!file->dated || file->stream) return;
+    time_t at = static_cast<time_t>(file->datedAt);
+    timespec times[2] = {{at, 0}, {at, 0}};
+    futimens(file->fd, times);
+}
+
 // In place, the file ends after the last byte written, kept or not: new
 // bytes ahead of old ones would be neither file. A stream keeps what went
 // out.
 bool CloseWritten(DataFile* file, bool keep) {
     bool whole = keep && Flush(file);
     if (file->inPlace && !EndInPlace(file, keep)) whole = false;
+    if (whole) DateKept(file);
     if (close(file->fd) != 0 && whole) {
         Fail(file, errno);
         whole = false;
@@ -575,6 +587,7 @@ bool DataFileFinish(DataFile* file, bool keep) {
     if (file->inPlace || file->stream) return CloseWritten(file, keep);
     bool whole = keep && Flush(file);
     if (whole) {
+        DateKept(file);
         whole = SyncAndClose(file);
     } else {
         close(file->fd);

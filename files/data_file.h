@@ -37,6 +37,11 @@ struct DataFile {
     // at `position`, never past `capacity`; no descriptor, no buffer.
     uint8_t* memory = nullptr;
     size_t capacity = 0;
+    // A written file that is kept gets the modification time `datedAt`
+    // (seconds since the epoch), the date it holds frames of, when `dated`
+    // is set; otherwise the time of its writing.
+    bool dated = false;
+    int64_t datedAt = 0;
     uint8_t buffer[kDataFileBuffer];
 };
 

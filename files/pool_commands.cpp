@@ -48,6 +48,9 @@ void SavePoolFile() {
     // would with the passes put aside: the index of the next frame.
     ShowFramesReceivedAs(bufferPool.nextIndex);
     shellUpcalls.redrawStatus();
+    // Frames their source stamped carry their own date, which Get reads
+    // back from the file's; the card's are dated when they are put.
+    if (stampedPoolDate.known) DateSavedPool(&poolFile, stampedPoolDate.date);
     PoolSaveStatus status = SavePoolRecords(&poolFile, PutProgress);
     // A stop by key keeps what was written, as a whole file.
     if (status == PoolSaveStatus::WriteError || !DataFileFinish(&poolFile, true)) {

@@ -97,6 +97,16 @@ PoolSaveStatus SavePoolRecords(DataFile* file, ProgressTest progress) {
     return PoolSaveStatus::Stopped;
 }
 
+void DateSavedPool(DataFile* file, const OsDate& captureDate) {
+    if (HeldRecords() == 0) return;
+    const FrameRecord* oldest = FrameTable[FirstHeld()];
+    OsTime time{oldest->hour, oldest->minute, oldest->second, 0};
+    int64_t moment = 0;
+    if (!OsLocalMoment(captureDate, time, &moment)) return;
+    file->dated = true;
+    file->datedAt = moment;
+}
+
 PoolLoadStatus ReadPoolFileLayout(DataFile* file, PoolFileLayout* layout) {
     uint8_t header[sizeof(PoolHeader)] = {};
     size_t got = DataFileRead(file, header, sizeof header);
@@ -117,6 +127,7 @@ PoolLoadStatus ReadPoolFileLayout(DataFile* file, PoolFileLayout* layout) {
 PoolLoadStatus LoadPoolRecords(DataFile* file, const PoolFileLayout& layout, ProgressTest progress) {
     BufferPool& pool = bufferPool;
     pool.nextIndex = 0;
+    stampedPoolDate = {false, {}};  // the file's date is the pool's now
     if (poolClearedHook) poolClearedHook();
     pool.earlierPasses = 0;
     pool.notWrapped = true;

@@ -30,6 +30,11 @@ enum class PoolSaveStatus { Written, Stopped, WriteError };
 PoolSaveStatus SavePoolRecords(DataFile* file, ProgressTest progress);
 // The bytes SavePoolRecords writes of the pool as it stands.
 size_t SavedPoolBytes();
+// Dates the file a pool is saved to: the capture date given (which Get
+// reads back from the file's date) at the oldest held record's time of
+// day. Nothing when nothing is held or the date cannot be one: the file
+// then has the time of its writing.
+void DateSavedPool(DataFile* file, const OsDate& captureDate);
 
 // What a buffer-pool file's first 16 bytes say about its records.
 struct PoolFileLayout {

@@ -248,6 +248,22 @@ void OsLocalDateTime(int64_t moment, OsDate* date, OsTime* time) {
     time->hundredths = 0;
 }
 
+bool OsLocalMoment(const OsDate& date, const OsTime& time, int64_t* moment) {
+    tm local{};
+    local.tm_year = date.year - 1900;
+    local.tm_mon = date.month - 1;
+    local.tm_mday = date.day;
+    local.tm_hour = time.hour;
+    local.tm_min = time.minute;
+    local.tm_sec = time.second;
+    local.tm_isdst = -1;  // the zone's rule for that day
+    local.tm_yday = -1;  // -1 is also a second of 1969: a failed mktime leaves this alone
+    time_t seconds = mktime(&local);
+    if (seconds == static_cast<time_t>(-1) && local.tm_yday == -1) return false;
+    *moment = static_cast<int64_t>(seconds);
+    return true;
+}
+
 void OsStampTime(int64_t seconds, int64_t microseconds, OsDate* date, OsTime* time) {
     FillDateTime(BrokenDown(lastStampSecond, static_cast<time_t>(seconds)), date, time);
     if (time->second > 59) time->second = 59;

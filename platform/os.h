@@ -70,6 +70,9 @@ const char* OsErrorText(int error);
 
 // The local date and time of a moment.
 void OsLocalDateTime(int64_t moment, OsDate* date, OsTime* time);
+// The moment (seconds since the epoch) of a local date and time of day,
+// the hundredths left out; false when the date cannot be one.
+bool OsLocalMoment(const OsDate& date, const OsTime& time, int64_t* moment);
 // The local date and time of day of a source's time stamp (seconds and
 // microseconds since the epoch), to the hundredth: the hundredths are cut,
 // never rounded up, so that a stamp stays in its second (and its day). A

@@ -5,6 +5,7 @@
 // carries, however late its writer sends the frames; the card's wire, which
 // has no clock, gives the time the receive side takes the frame.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -115,7 +116,43 @@ void ExpectPrefixOfConvert(const std::vector<LogRecord>& got, const Expected& ex
     for (size_t i = 0; i < got.size(); ++i) ExpectSameRecord(got[i], expected, i);
 }
 
-class RecordTimesTest : public ::testing::TestWithParam<TimesCase> {};
+// The local date of the capture's first frame.
+std::tm FirstFrameDate(const std::string& path) {
+    PcapFile pcap;
+    std::string error;
+    EXPECT_TRUE(ReadPcap(path, &pcap, &error)) << error;
+    size_t first = 0;
+    while (first < pcap.records.size() && pcap.records[first].len == 0) ++first;
+    std::tm local{};
+    if (first == pcap.records.size()) return local;
+    time_t moment = static_cast<time_t>(pcap.records[first].seconds);
+    localtime_r(&moment, &local);
+    return local;
+}
+
+// The local date of a file's modification time, which Get reads as the
+// capture date.
+std::tm FileDate(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+    std::tm local{};
+    localtime_r(&info.st_mtime, &local);
+    return local;
+}
+
+void ExpectSameDay(const std::tm& got, const std::tm& want) {
+    EXPECT_EQ(got.tm_mday, want.tm_mday);
+    EXPECT_EQ(got.tm_mon, want.tm_mon);
+    EXPECT_EQ(got.tm_year, want.tm_year);
+}
+
+class RecordTimesTest : public ::testing::TestWithParam<TimesCase> {
+protected:
+    void SetUp() override {
+        setenv("TZ", kZone, 1);  // lens runs in this zone too
+        tzset();
+    }
+};
 
 TEST_P(RecordTimesTest, RecordsWhatConvertGives) {
     const TimesCase& c = GetParam();
@@ -132,6 +169,8 @@ TEST_P(RecordTimesTest, RecordsWhatConvertGives) {
     LogFile log;
     ASSERT_TRUE(ParseLog(ReadBytes("rec.log"), &log));
     ExpectPrefixOfConvert(log.records, expected, c.pace);
+    SCOPED_TRACE("the file's date");
+    ExpectSameDay(FileDate("rec.log"), FirstFrameDate(c.capture.path));
 }
 INSTANTIATE_TEST_SUITE_P(Captures, RecordTimesTest, ::testing::ValuesIn(AllCases()), CaseName);
 
@@ -185,14 +224,7 @@ TEST_P(ScreenTimesTest, TracesWhatConvertGivesAndTheFirstFramesDate) {
     for (uint16_t i = 0; i < bufferPool.heldCount; ++i) got.push_back(PoolRecord(i));
     ExpectPrefixOfConvert(got, expected, c.pace);
 
-    PcapFile pcap;
-    std::string error;
-    ASSERT_TRUE(ReadPcap(c.capture.path, &pcap, &error)) << error;
-    size_t first = 0;
-    while (pcap.records[first].len == 0) ++first;
-    time_t moment = static_cast<time_t>(pcap.records[first].seconds);
-    std::tm local{};
-    localtime_r(&moment, &local);
+    std::tm local = FirstFrameDate(c.capture.path);
     EXPECT_EQ(CaptureDate.day, local.tm_mday);
     EXPECT_EQ(CaptureDate.month, local.tm_mon + 1);
     EXPECT_EQ(CaptureDate.year, local.tm_year + 1900);

@@ -3,6 +3,7 @@
 #include "capture/buffer_pool.h"
 #include "display/frame_list.h"
 #include "display/frame_time.h"
+#include "display/decoded_detail.h"
 #include "display/hex_dump.h"
 #include "display/line_text.h"
 #include "filters/filter_entry.h"
@@ -159,6 +160,26 @@ void DrawHexDetail(uint8_t key, uint8_t patternCriteria) {
     }
     GotoRowColumn(row++, kDumpColumn);
     ClearToEndOfLine();
+    DrawLengthRow(row++, record);
+    DrawTimeRow(row++, record);
+    ClearWorkArea(row - kWorkFirstRow);
+}
+
+void DrawDecodedDetail(const DecodedDetail& detail) {
+    const FrameRecord* record = FrameTable[frameList.selectedIndex];
+    detailLastPage = DecodedLastPage(detail);
+    if (detailPage > detailLastPage) detailPage = detailLastPage;
+    uint16_t first = static_cast<uint16_t>(detailPage * kDecodedLinesPerPage);
+    int row = kEmptyRow;
+    for (uint16_t line = first; line < first + kDecodedLinesPerPage; ++line, ++row) {
+        GotoRowColumn(row, kDumpColumn);
+        if (line < detail.count) {
+            DrawAttributedText(detail.lines[line].text, detail.lines[line].attributes);
+        } else {
+            SetColour(COLOUR_TEXT);
+            ClearToEndOfLine();
+        }
+    }
     DrawLengthRow(row++, record);
     DrawTimeRow(row++, record);
     ClearWorkArea(row - kWorkFirstRow);

@@ -34,3 +34,10 @@ void ShowDetail(uint8_t key);
 void DrawHexDetail(uint8_t key, uint8_t patternCriteria);
 void DrawTcpipDetail();
 void DrawSnaDetail();
+
+struct DecodedDetail;
+// The TCP/IP and SNA modes' body: page detailPage of the decoded lines,
+// kDecodedLinesPerPage a page from row 7, then the frame's length and time
+// in their rows as in LLC mode; PgUp, PgDn, Home and End page it as they
+// page the dump.
+void DrawDecodedDetail(const DecodedDetail& detail);

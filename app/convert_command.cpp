@@ -3,6 +3,9 @@
 #include "app/convert_command.h"
 
 #include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <cstdio>
 #include <cstring>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include "app/convert_parts.h"
+#include "app/pool_input.h"
 #include "app/subcommands.h"
 #include "capture/buffer_pool.h"
 #include "capture/pool_header.h"
@@ -101,6 +105,15 @@ int RunConvertCommand(int argc, char** argv) {
     if (helped) return SUBCOMMAND_DONE;
     const char* outPath = paths[static_cast<size_t>(found - 1)];
     paths.resize(static_cast<size_t>(found - 1));
+    if (std::count_if(paths.begin(), paths.end(), IsStandardInput) > 1) {
+        std::fprintf(stderr, "lens convert: standard input (-) can be only one of the inputs\n");
+        return SUBCOMMAND_REFUSED;
+    }
+    // A binary file on a terminal is never what was meant.
+    if (IsStandardOutput(outPath) && isatty(STDOUT_FILENO) == 1) {
+        std::fprintf(stderr, "lens convert: - would write a binary file to the terminal: redirect it\n");
+        return SUBCOMMAND_REFUSED;
+    }
     if (convertSettings.records != 0 && !EndsInLog(outPath)) {
         std::fprintf(stderr, "lens convert: --records needs OUT to be a .log file\n");
         return SUBCOMMAND_REFUSED;

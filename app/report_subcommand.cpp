@@ -44,7 +44,7 @@ void NoteFramesLeftOut(const char* path) {
 }
 
 bool SetOut(const char* value) {
-    options.outPath = value;
+    options.outPath = IsStandardOutput(value) ? nullptr : value;
     return true;
 }
 bool SetFilters(const char* value) {
@@ -121,8 +121,7 @@ int FillPool(InputFile* input) {
     uint16_t records = poolFile ? PoolFileRecords(*input, 1) : kMaxFrames;
     if (!SizeHeadlessPool(kCommand, frameSize, records, options.wrap)) return SUBCOMMAND_FAILED;
     if (poolFile) {
-        OsGetDate(&CaptureDate);
-        ReadFileDate(input->path, &CaptureDate);
+        ReadInputDate(*input, &CaptureDate);
         if (LoadPoolRecords(input->poolFile, input->layout, [](uint16_t) { return true; }) ==
             PoolLoadStatus::ReadError) {
             std::fprintf(stderr, "lens report: cannot read %s: %s\n", input->path,

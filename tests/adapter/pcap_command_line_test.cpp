@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <ostream>
 #include <sstream>
@@ -198,30 +199,52 @@ TEST(SourceOptionHelp, ListsEveryFrameSourceOption) {
             << kind->name << "\n" << result.out;
 }
 
-std::vector<std::string> LibpcapInterfaces() {
+// The system's word on a link: /sys/class/net/NAME/type is its ARPHRD
+// type, Ethernet 1 and the loopback 772, which libpcap gives as Ethernet;
+// the pseudo-devices (any, nflog) are no link and have no entry.
+bool EthernetLink(const std::string& name) {
+    std::ifstream file("/sys/class/net/" + name + "/type");
+    int type = -1;
+    file >> type;
+    return type == 1 || type == 772;
+}
+
+// The interfaces libpcap knows, and of them those of an Ethernet link.
+std::vector<std::string> LibpcapInterfaces(bool ethernetOnly) {
     char error[PCAP_ERRBUF_SIZE];
     pcap_if_t* all = nullptr;
     std::vector<std::string> names;
     EXPECT_EQ(pcap_findalldevs(&all, error), 0) << error;
-    for (pcap_if_t* device = all; device != nullptr; device = device->next) names.push_back(device->name);
+    for (pcap_if_t* device = all; device != nullptr; device = device->next)
+        if (!ethernetOnly || EthernetLink(device->name)) names.push_back(device->name);
     if (all != nullptr) pcap_freealldevs(all);
     std::sort(names.begin(), names.end());
     return names;
 }
 
+// Each line is "N.NAME", with the description after it, N counting from 1.
 // Other tests may add or remove interfaces meanwhile, so the list is held
-// against what libpcap knows both before and after it.
-TEST(SourceOptionList, ListsOneLinePerInterfaceLibpcapKnows) {
-    std::vector<std::string> before = LibpcapInterfaces();
+// against what libpcap knows both before and after it: every Ethernet link
+// there all along, none but Ethernet links, and none of the others.
+TEST(SourceOptionList, NumbersTheEthernetInterfacesLibpcapKnows) {
+    std::vector<std::string> before = LibpcapInterfaces(true);
+    std::vector<std::string> others = LibpcapInterfaces(false);
     ChildResult result = RunChild({LENS_BINARY, "-D"});
-    std::vector<std::string> after = LibpcapInterfaces();
+    std::vector<std::string> after = LibpcapInterfaces(true);
     ASSERT_TRUE(result.started);
     EXPECT_EQ(result.status, 0);
     std::vector<std::string> listed;
     std::istringstream lines(result.out);
     for (std::string line; std::getline(lines, line);) {
         EXPECT_EQ(line.find_last_not_of(' '), line.size() - 1) << "no trailing blanks: '" << line << "'";
-        listed.push_back(line.substr(0, line.find(' ')));
+        std::string number = std::to_string(listed.size() + 1) + ".";
+        EXPECT_TRUE(line.starts_with(number)) << number << " first: '" << line << "'";
+        std::string name = line.substr(0, line.find(' '));
+        listed.push_back(name.substr(std::min(number.size(), name.size())));
+    }
+    for (const std::string& name : others) {
+        if (std::binary_search(before.begin(), before.end(), name) || EthernetLink(name)) continue;
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), name), 0) << name << " is no Ethernet link";
     }
     std::sort(listed.begin(), listed.end());
     std::vector<std::string> always, ever;

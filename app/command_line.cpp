@@ -208,12 +208,12 @@ const CommandOption kOptions[] = {
     {"help", 'h', nullptr, "show this help and exit", ShowUsage, true},
     {"version", 'V', nullptr, "show the version and exit", ShowVersion, true},
     {"far-memory", 0, "BYTES", "limit the memory for the buffer pool to BYTES", SetFarMemory, false},
-    {"interface", 'i', "IFACE", "capture the frames of the interface IFACE", CaptureLive, false},
+    {"interface", 'i', "IFACE", "capture on IFACE, a name or its number in -D's list", CaptureLive, false},
     {"read", 'r', "FILE", "replay a pcap or pcapng FILE (-: standard input)", ReplayFile, false},
     {"topspeed", 0, nullptr, "replay as fast as possible, not at the file's pace", ReplayAtTopSpeed, false},
     {"adapter", 0, "KIND", "emulated card (default without -i, -r) or host", ChooseAdapter, false},
     {"card-fault", 0, "KIND", "make the emulated card fail every trace as KIND:", ChooseCardFault, false},
-    {"list-interfaces", 'D', nullptr, "list the interfaces for -i and exit", ListInterfaces, true},
+    {"list-interfaces", 'D', nullptr, "number the Ethernet interfaces for -i and exit", ListInterfaces, true},
     {"user", 'Z', "USER", "as root, become USER once the source is open", SetDropUser, false},
     {"write", 'w', "FILE", nullptr, PointToRecord, false},
 };
@@ -222,7 +222,8 @@ bool ShowUsage(const char*) {
     std::printf("Usage: lens [OPTION]...\n"
                 "       lens SUBCOMMAND [OPTION]... ARGUMENT...\n"
                 "Full-screen Ethernet LAN protocol analyzer. Without options its frames come\n"
-                "from the built-in simulated segment, through the emulated card and its driver.\n\nOptions:\n");
+                "from the built-in simulated segment, through the emulated card and its driver.\n"
+                "A short option's value may follow its letter: lens -ieth0 is lens -i eth0.\n\nOptions:\n");
     for (const CommandOption& option : kOptions) {
         if (option.description == nullptr) continue;
         char names[64];

@@ -89,9 +89,11 @@ bool NoInputIsWritten(const char* outPath, const std::vector<const char*>& paths
 
 void PrintConvertOptions(std::FILE* out) {
     std::fprintf(out, "    IN by its content: a buffer-pool file (1.0 or 3.01), pcap or pcapng;\n"
-                      "    several INs are read one after the other into OUT.\n"
+                      "    several INs are read one after the other into OUT; one may be -,\n"
+                      "    standard input: tcpdump -c 10000 -w - | lens convert - day.log\n"
                       "    OUT by its name: NAME.log buffer-pool files (NAME-2.log... beyond the\n"
-                      "    records a file), any other name a pcap file.\n");
+                      "    records a file), any other name a pcap file; - writes pcap to standard\n"
+                      "    output: lens convert day.log - | tshark -r -\n");
     PrintSubcommandOptions(out, kOptions, kOptionCount);
 }
 

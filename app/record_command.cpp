@@ -130,7 +130,7 @@ bool SetFrameSize(const char* value) {
 
 const SubcommandOption kOptions[] = {
     {"write", 'w', "OUT.log", "write the buffer-pool file, or - for stdout", SetOut},
-    {"interface", 'i', "IFACE", "capture the frames of the interface IFACE", SetInterface},
+    {"interface", 'i', "IFACE", "capture on IFACE, a name or its number in lens -D", SetInterface},
     {"read", 'r', "FILE", "replay the frames of a pcap or pcapng FILE", SetRead},
     {"topspeed", 0, nullptr, "with -r: replay as fast as possible", SetTopSpeed},
     {"adapter", 0, "KIND", "emulated card (default without -i, -r) or host", SetAdapter},
@@ -469,7 +469,7 @@ int Record() {
 void PrintRecordOptions(std::FILE* out) {
     std::fprintf(out, "    Stops at COUNT, SECONDS, the end trigger, a full pool that does not\n"
                       "    wrap, the end of a replayed file, or SIGINT/SIGTERM (a second one\n"
-                      "    abandons the file).\n");
+                      "    abandons the file). For example: lens record -i1 -s0 -c1000 -w day.log\n");
     PrintSubcommandOptions(out, kOptions, kOptionCount);
 }
 

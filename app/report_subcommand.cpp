@@ -97,7 +97,7 @@ bool SetTime(const char* value) {
 }
 
 const SubcommandOption kOptions[] = {
-    {"output", 'o', "OUT.asc", "write to OUT.asc, not to standard output", SetOut},
+    {"output", 'o', "OUT.asc", "write to OUT.asc, not to standard output (-)", SetOut},
     {"dump", 0, "N", "dump N bytes of each frame (0: summary lines)", SetDump},
     {"ebcdic", 0, nullptr, "dumps with an EBCDIC column (the default)", SetEbcdic},
     {"no-ebcdic", 0, nullptr, "dumps without the EBCDIC column", SetNoEbcdic},
@@ -209,7 +209,8 @@ int WriteReport() {
 }  // namespace
 
 void PrintReportOptions(std::FILE* out) {
-    std::fprintf(out, "    IN: a buffer-pool file (1.0 or 3.01), pcap or pcapng; 10000 frames at most.\n");
+    std::fprintf(out, "    IN: a buffer-pool file (1.0 or 3.01), pcap or pcapng; 10000 frames at most;\n"
+                      "    - reads standard input: tcpdump -w - -c 500 | lens report - | less\n");
     PrintSubcommandOptions(out, kOptions, kOptionCount);
 }
 

@@ -261,6 +261,7 @@ bool OpenStandardInput(const char* command, InputFile* input) {
                      kStandardInputName);
         return false;
     }
+    in.bytes.reserve(kStandardInputChunk);  // never empty storage: a file in memory has an address
     if (!ReadStandardInput(kHeadBytes)) {
         std::fprintf(stderr, "lens %s: cannot read %s: %s\n", command, kStandardInputName, std::strerror(errno));
         return false;

@@ -120,8 +120,10 @@ bool SetDuration(const char* value) {
 // Any whole number, clamped to 20..1514 as the frame-size prompt clamps it;
 // 0 is every byte of the frame, as tcpdump's -s 0 is.
 bool SetFrameSize(const char* value) {
-    if (value[0] != '\0' && std::strspn(value, "0123456789") == std::strlen(value)) {
-        options.frameSize = std::strspn(value, "0") == std::strlen(value) ? kMaxFrameSize : FrameSizeFromAnswer(value);
+    size_t length = std::strlen(value);
+    if (length != 0 && std::strspn(value, "0123456789") == length) {
+        bool zero = std::strspn(value, "0") == length;
+        options.frameSize = zero ? kMaxFrameSize : FrameSizeFromAnswer(value);
         return true;
     }
     std::fprintf(stderr, "lens record: -s (--frame-size) needs a number of bytes, not '%s'\n", value);

@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -85,7 +86,7 @@ bool CaptureLive(const char* name) {
         return false;
     }
     SelectAdapterDriver(&liveCaptureDriver);
-    SetLiveWireInterface(name);
+    SetLiveWireInterface(SelectedLiveInterface());  // by its name, when -i gave its number
     sourceOptions.sourceChosen = true;
     sourceOptions.liveChosen = true;
     return true;
@@ -193,25 +194,38 @@ void DecideFrameSource() {
     SelectAdapterDriver(nullptr);
 }
 
+// The screen writes its captures with Files Put; a capture file straight
+// from the command line is lens record's.
+bool PointToRecord(const char*) {
+    std::fprintf(stderr, "lens: -w is for lens record, which writes the capture without the screen: "
+                         "lens record -w FILE [-i IFACE | -r FILE]\n");
+    return false;
+}
+
+// A row without a description is not listed: it is an option of other
+// capture tools that lens answers only with where to find its work.
 const CommandOption kOptions[] = {
     {"help", 'h', nullptr, "show this help and exit", ShowUsage, true},
     {"version", 'V', nullptr, "show the version and exit", ShowVersion, true},
     {"far-memory", 0, "BYTES", "limit the memory for the buffer pool to BYTES", SetFarMemory, false},
-    {"interface", 'i', "IFACE", "capture the frames of the interface IFACE", CaptureLive, false},
+    {"interface", 'i', "IFACE", "capture on IFACE, a name or its number in -D's list", CaptureLive, false},
     {"read", 'r', "FILE", "replay a pcap or pcapng FILE (-: standard input)", ReplayFile, false},
     {"topspeed", 0, nullptr, "replay as fast as possible, not at the file's pace", ReplayAtTopSpeed, false},
     {"adapter", 0, "KIND", "emulated card (default without -i, -r) or host", ChooseAdapter, false},
     {"card-fault", 0, "KIND", "make the emulated card fail every trace as KIND:", ChooseCardFault, false},
-    {"list-interfaces", 'D', nullptr, "list the interfaces for -i and exit", ListInterfaces, true},
+    {"list-interfaces", 'D', nullptr, "number the Ethernet interfaces for -i and exit", ListInterfaces, true},
     {"user", 'Z', "USER", "as root, become USER once the source is open", SetDropUser, false},
+    {"write", 'w', "FILE", nullptr, PointToRecord, false},
 };
 
 bool ShowUsage(const char*) {
     std::printf("Usage: lens [OPTION]...\n"
                 "       lens SUBCOMMAND [OPTION]... ARGUMENT...\n"
                 "Full-screen Ethernet LAN protocol analyzer. Without options its frames come\n"
-                "from the built-in simulated segment, through the emulated card and its driver.\n\nOptions:\n");
+                "from the built-in simulated segment, through the emulated card and its driver.\n"
+                "A short option's value may follow its letter: lens -ieth0 is lens -i eth0.\n\nOptions:\n");
     for (const CommandOption& option : kOptions) {
+        if (option.description == nullptr) continue;
         char names[64];
         if (option.shortName != 0)
             std::snprintf(names, sizeof names, "-%c, --%s%s%s", option.shortName, option.longName,
@@ -226,12 +240,20 @@ bool ShowUsage(const char*) {
     return true;
 }
 
+// A short option that takes a value takes the rest of its word as
+// tcpdump's do (-ieth0, -rFILE, -Znobody); flags are never grouped, so a
+// flag's letter followed by more is no option at all.
 const CommandOption* FindOption(const char* argument, const char** inlineValue) {
     *inlineValue = nullptr;
     if (argument[0] != '-' || argument[1] == '\0') return nullptr;
     if (argument[1] != '-') {
-        for (const CommandOption& option : kOptions)
-            if (option.shortName == argument[1] && argument[2] == '\0') return &option;
+        for (const CommandOption& option : kOptions) {
+            if (option.shortName != argument[1]) continue;
+            if (argument[2] == '\0') return &option;
+            if (option.valueName == nullptr) return nullptr;
+            *inlineValue = argument + 2;
+            return &option;
+        }
         return nullptr;
     }
     const char* name = argument + 2;
@@ -261,6 +283,9 @@ CommandLineResult ParseCommandLine(int argc, char** argv) {
         if (const Subcommand* command = FindSubcommand(argv[1])) {
             std::snprintf(messageName, sizeof messageName, "lens %s", command->name);
             PlatformEndOnSignals();  // no temporary outlives a signal
+            // A reader that closed its pipe makes a write fail with EPIPE,
+            // which each subcommand tells in one line, status 1.
+            std::signal(SIGPIPE, SIG_IGN);
             subcommandStatus = command->run(argc - 2, argv + 2);
             std::snprintf(messageName, sizeof messageName, "lens");
             return COMMAND_LINE_SUBCOMMAND;
@@ -273,6 +298,10 @@ CommandLineResult ParseCommandLine(int argc, char** argv) {
         if (option == nullptr) {
             std::fprintf(stderr, "lens: %s '%s' (see lens --help)\n",
                          argv[i][0] == '-' ? "unknown option" : "unexpected argument", argv[i]);
+            return COMMAND_LINE_BAD;
+        }
+        if (option->description == nullptr) {
+            option->apply(value);
             return COMMAND_LINE_BAD;
         }
         if (option->valueName != nullptr && value == nullptr) {

@@ -3,6 +3,9 @@
 #include "app/convert_command.h"
 
 #include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <cstdio>
 #include <cstring>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include "app/convert_parts.h"
+#include "app/pool_input.h"
 #include "app/subcommands.h"
 #include "capture/buffer_pool.h"
 #include "capture/pool_header.h"
@@ -85,9 +89,11 @@ bool NoInputIsWritten(const char* outPath, const std::vector<const char*>& paths
 
 void PrintConvertOptions(std::FILE* out) {
     std::fprintf(out, "    IN by its content: a buffer-pool file (1.0 or 3.01), pcap or pcapng;\n"
-                      "    several INs are read one after the other into OUT.\n"
+                      "    several INs are read one after the other into OUT; one may be -,\n"
+                      "    standard input: tcpdump -c 10000 -w - | lens convert - day.log\n"
                       "    OUT by its name: NAME.log buffer-pool files (NAME-2.log... beyond the\n"
-                      "    records a file), any other name a pcap file.\n");
+                      "    records a file), any other name a pcap file; - writes pcap to standard\n"
+                      "    output: lens convert day.log - | tshark -r -\n");
     PrintSubcommandOptions(out, kOptions, kOptionCount);
 }
 
@@ -101,6 +107,15 @@ int RunConvertCommand(int argc, char** argv) {
     if (helped) return SUBCOMMAND_DONE;
     const char* outPath = paths[static_cast<size_t>(found - 1)];
     paths.resize(static_cast<size_t>(found - 1));
+    if (std::count_if(paths.begin(), paths.end(), IsStandardInput) > 1) {
+        std::fprintf(stderr, "lens convert: standard input (-) can be only one of the inputs\n");
+        return SUBCOMMAND_REFUSED;
+    }
+    // A binary file on a terminal is never what was meant.
+    if (IsStandardOutput(outPath) && isatty(STDOUT_FILENO) == 1) {
+        std::fprintf(stderr, "lens convert: - would write a binary file to the terminal: redirect it\n");
+        return SUBCOMMAND_REFUSED;
+    }
     if (convertSettings.records != 0 && !EndsInLog(outPath)) {
         std::fprintf(stderr, "lens convert: --records needs OUT to be a .log file\n");
         return SUBCOMMAND_REFUSED;

@@ -26,7 +26,8 @@ bool CheckConvertInputs(const std::vector<const char*>& paths, uint16_t* largest
         uint16_t frameSize = InputFrameSize(input);
         if (frameSize > *largest) *largest = frameSize;
         int64_t size = input.kind == InputKind::PoolFile ? DataFileSize(input.poolFile) : 0;
-        convertInputs.push_back({path, input.kind, size, -1, false});
+        // Standard input is read once, in its turn, never ahead.
+        convertInputs.push_back({path, input.kind, size, -1, input.standardInput});
         CloseInput(&input);
     }
     return true;
@@ -42,10 +43,9 @@ void ConvertReadFailed(const char* path, const char* reason) {
 
 bool AlwaysGoOn(uint16_t) { return true; }
 
-RecordClock FileClock(const char* path) {
+RecordClock FileClock(const InputFile& input) {
     RecordClock clock{};
-    OsGetDate(&clock.date);
-    ReadFileDate(path, &clock.date);
+    ReadInputDate(input, &clock.date);
     return clock;
 }
 

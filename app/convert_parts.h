@@ -64,7 +64,7 @@ struct RecordClock {
     uint32_t secondOfDay;  // its local time of day
     std::tm local;         // its local date and time
 };
-RecordClock FileClock(const char* path);
+RecordClock FileClock(const InputFile& input);
 timeval MomentOf(RecordClock* clock, const FrameRecord* record);
 
 // The two directions, over convertInputs; each returns the exit status.

@@ -148,7 +148,7 @@ struct FrameFeed {
 
 bool LoadPoolFileFrames(FrameFeed* feed) {
     InputFile* input = &feed->input;
-    RecordClock clock = FileClock(input->path);
+    RecordClock clock = FileClock(*input);
     if (!SizeHeadlessPool(kConvertCommand, input->layout.frameSize, PoolFileRecords(*input, 0), false)) return false;
     if (LoadPoolRecords(input->poolFile, input->layout, AlwaysGoOn) == PoolLoadStatus::ReadError) {
         ConvertReadFailed(input->path, std::strerror(input->poolFile->error));

@@ -25,11 +25,21 @@ struct PcapOut {
     DataFile file;
     pcap_t* dead;
     pcap_dumper_t* dumper;
+    int error;  // of the write that failed first; 0: none yet
 };
 PcapOut pcapOut;
 
+// Standard output, "-", is written as any stream is: as it goes.
 bool OpenPcapOut(const char* path, int snapshot) {
-    if (int error = DataFileOpenOutput(&pcapOut.file, path); error != 0) {
+    pcapOut.error = 0;
+    if (IsStandardOutput(path)) {
+        int fd = dup(STDOUT_FILENO);
+        if (fd < 0) {
+            ConvertWriteFailed(NameOfOutput(path), errno);
+            return false;
+        }
+        DataFileAttach(&pcapOut.file, fd);
+    } else if (int error = DataFileOpenOutput(&pcapOut.file, path); error != 0) {
         ConvertWriteFailed(path, error);
         return false;
     }
@@ -46,19 +56,27 @@ bool OpenPcapOut(const char* path, int snapshot) {
         if (stream != nullptr) std::fclose(stream);
         if (pcapOut.dead != nullptr) pcap_close(pcapOut.dead);
         DataFileFinish(&pcapOut.file, false);
-        ConvertWriteFailed(path, errno);
+        ConvertWriteFailed(NameOfOutput(path), errno);
         return false;
     }
     return true;
+}
+
+// A write that failed (a reader that closed its pipe) ends the convert at
+// once, not after the inputs: a stream on standard input may never end.
+bool PcapOutFailed() {
+    if (pcapOut.error == 0 && std::ferror(pcap_dump_file(pcapOut.dumper)) != 0) pcapOut.error = errno != 0 ? errno : EIO;
+    return pcapOut.error != 0;
 }
 
 // pcap_dump_close tells nothing: the flush and the stream's error flag are
 // what say whether every frame reached the file.
 bool FinishPcapOut(const char* path, bool keep) {
     bool whole = keep;
-    int error = 0;
-    if (keep && (pcap_dump_flush(pcapOut.dumper) != 0 || std::ferror(pcap_dump_file(pcapOut.dumper)) != 0)) {
-        error = errno;
+    int error = pcapOut.error;
+    if (keep && (error != 0 || pcap_dump_flush(pcapOut.dumper) != 0 ||
+                 std::ferror(pcap_dump_file(pcapOut.dumper)) != 0)) {
+        if (error == 0) error = errno;
         whole = false;
     }
     pcap_dump_close(pcapOut.dumper);
@@ -69,7 +87,7 @@ bool FinishPcapOut(const char* path, bool keep) {
     }
     if (keep && !whole) {
         DataFileFinish(&pcapOut.file, false);
-        ConvertWriteFailed(path, error);
+        ConvertWriteFailed(NameOfOutput(path), error);
     }
     return whole;
 }
@@ -92,7 +110,7 @@ void NoteCutShortPoolFile(const InputFile& input, uint64_t frames) {
 // Get's code reads the file a pool's worth at a time, each read going on
 // where the last stopped; a small pool stays in the processor's caches.
 bool PoolFileToPcap(InputFile* input) {
-    RecordClock clock = FileClock(input->path);
+    RecordClock clock = FileClock(*input);
     if (!SizeHeadlessPool(kConvertCommand, input->layout.frameSize, kPoolFileChunk, false)) return false;
     uint64_t frames = 0;
     for (;;) {
@@ -102,7 +120,7 @@ bool PoolFileToPcap(InputFile* input) {
         }
         for (uint16_t i = 0; i < bufferPool.heldCount; ++i) DumpRecord(&clock, i);
         frames += bufferPool.heldCount;
-        if (bufferPool.heldCount < bufferPool.allocatedCount) break;
+        if (bufferPool.heldCount < bufferPool.allocatedCount || PcapOutFailed()) break;
     }
     NoteCutShortPoolFile(*input, frames);
     return true;
@@ -112,7 +130,7 @@ bool PoolFileToPcap(InputFile* input) {
 // time into a pool whose records lie where the file has them, so that
 // nothing is copied.
 void PoolImageToPcap(InputFile* input, uint8_t* image) {
-    RecordClock clock = FileClock(input->path);
+    RecordClock clock = FileClock(*input);
     DataFile* file = input->poolFile;
     FreeHeadlessPool();
     uint64_t frames = 0;
@@ -125,6 +143,7 @@ void PoolImageToPcap(InputFile* input, uint8_t* image) {
         for (uint16_t i = 0; i < bufferPool.heldCount; ++i) DumpRecord(&clock, i);
         frames += bufferPool.heldCount;
         ForgetPoolRecords();
+        if (PcapOutFailed()) break;
     }
     NoteCutShortPoolFile(*input, frames);
 }
@@ -142,6 +161,7 @@ bool CaptureToPcap(InputFile* input) {
         out.len = RecordLength(record);
         out.ts.tv_usec = static_cast<suseconds_t>(record->hundredths) * 10000;
         pcap_dump(reinterpret_cast<u_char*>(pcapOut.dumper), &out, RecordData(record));
+        if (PcapOutFailed()) return true;  // the failure is told as the output ends
     }
     if (got == CaptureRead::Failed) {
         ConvertReadFailed(input->path, pcap_geterr(input->capture));
@@ -154,9 +174,8 @@ bool CaptureToPcap(InputFile* input) {
     return true;
 }
 
-// The largest file read ahead: any buffer-pool file of 10000 records of
-// 1514 bytes, as this program writes them.
-constexpr int64_t kMostReadAhead = 16 + int64_t{kMaxFrames} * kLargestRecord;
+// The largest file read ahead: any buffer-pool file this program writes.
+constexpr int64_t kMostReadAhead = kLargestPoolFile;
 
 DataFile aheadOpen;  // a file being opened for a worker to read
 DataFile aheadFile;  // a file read ahead, read in memory
@@ -215,7 +234,7 @@ int ConvertToPcap(const char* outPath, uint16_t snapshot) {
     unsigned workers = FileImageWorkerCount();
     if (ahead) StartFileImages(workers, workers + 1);
     bool done = true;
-    for (size_t i = 0; i < convertInputs.size() && done; ++i) {
+    for (size_t i = 0; i < convertInputs.size() && done && !PcapOutFailed(); ++i) {
         if (ahead) ReadAhead(i);
         done = InputToPcap(i);
     }

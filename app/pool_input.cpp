@@ -1,11 +1,14 @@
 #include "app/pool_input.h"
 
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "capture/buffer_pool.h"
 #include "capture/pool_header.h"
@@ -108,16 +111,8 @@ bool IsCaptureMagic(const uint8_t* head, size_t got) {
            little == 0x0A0D0D0Au;
 }
 
-bool OpenCapture(const char* command, const char* path, InputFile* input) {
-    std::FILE* stream = std::fopen(path, "rb");
-    if (stream == nullptr) {
-        std::fprintf(stderr, "lens %s: cannot read %s: %s\n", command, path, std::strerror(errno));
-        return false;
-    }
-    // libpcap reads each record in two calls: a large buffer keeps them
-    // from costing a system call every few frames.
-    static char buffer[kCaptureBuffer];
-    setvbuf(stream, buffer, _IOFBF, sizeof buffer);
+// The capture libpcap reads from `stream`, `path` naming it in messages.
+bool OpenCaptureStream(const char* command, const char* path, std::FILE* stream, InputFile* input) {
     char error[PCAP_ERRBUF_SIZE] = "";
     pcap_t* capture = pcap_fopen_offline(stream, error);
     if (capture == nullptr) {
@@ -152,7 +147,137 @@ bool OpenCapture(const char* command, const char* path, InputFile* input) {
     return true;
 }
 
+bool OpenCapture(const char* command, const char* path, InputFile* input) {
+    std::FILE* stream = std::fopen(path, "rb");
+    if (stream == nullptr) {
+        std::fprintf(stderr, "lens %s: cannot read %s: %s\n", command, path, std::strerror(errno));
+        return false;
+    }
+    // libpcap reads each record in two calls: a large buffer keeps them
+    // from costing a system call every few frames.
+    static char buffer[kCaptureBuffer];
+    setvbuf(stream, buffer, _IOFBF, sizeof buffer);
+    return OpenCaptureStream(command, path, stream, input);
+}
+
+// --- Standard input -----------------------------------------------------------
+
+constexpr const char* kStandardInputName = "standard input";
+// Enough of the first bytes to tell a capture or a compressed file.
+constexpr size_t kHeadBytes = 6;
+constexpr size_t kStandardInputChunk = 1 << 16;
+
+// Standard input is read once: convert checks its inputs before it reads
+// them in turn, and both openings are one. Never destroyed, like the
+// stream libpcap may still hold at the end.
+struct StandardInput {
+    bool opened;
+    InputFile capture;  // as it was opened; a capture as the last CloseInput left it
+    std::vector<uint8_t> bytes;  // the head, then a buffer-pool file whole
+    size_t headGiven;  // of the head, the bytes already handed to libpcap
+    DataFile file;     // a buffer-pool file, over `bytes`
+};
+StandardInput& standardInput = *new StandardInput{};
+
+// Reads standard input until `bytes` holds `want` or it ends; false when a
+// read fails.
+bool ReadStandardInput(size_t want) {
+    std::vector<uint8_t>& bytes = standardInput.bytes;
+    while (bytes.size() < want) {
+        size_t had = bytes.size();
+        size_t chunk = want - had < kStandardInputChunk ? want - had : kStandardInputChunk;
+        bytes.resize(had + chunk);
+        ssize_t got = read(STDIN_FILENO, bytes.data() + had, chunk);
+        bytes.resize(had + (got > 0 ? static_cast<size_t>(got) : 0));
+        if (got == 0) return true;
+        if (got < 0 && errno != EINTR) return false;
+    }
+    return true;
+}
+
+// libpcap's stdio read: the head read already, then standard input itself.
+ssize_t ReadCaptureStream(void*, char* buffer, size_t size) {
+    size_t head = standardInput.bytes.size() - standardInput.headGiven;
+    if (head > 0) {
+        size_t given = head < size ? head : size;
+        std::memcpy(buffer, standardInput.bytes.data() + standardInput.headGiven, given);
+        standardInput.headGiven += given;
+        return static_cast<ssize_t>(given);
+    }
+    for (;;) {
+        ssize_t got = read(STDIN_FILENO, buffer, size);
+        if (got >= 0 || errno != EINTR) return got;
+    }
+}
+
+bool OpenStandardCapture(const char* command, InputFile* input) {
+    cookie_io_functions_t functions = {ReadCaptureStream, nullptr, nullptr, nullptr};
+    std::FILE* stream = fopencookie(nullptr, "rb", functions);
+    if (stream == nullptr) {
+        std::fprintf(stderr, "lens %s: cannot read %s: %s\n", command, kStandardInputName, std::strerror(errno));
+        return false;
+    }
+    // Its own buffer: a file convert opens meanwhile uses the other.
+    static char buffer[kCaptureBuffer];
+    setvbuf(stream, buffer, _IOFBF, sizeof buffer);
+    return OpenCaptureStream(command, kStandardInputName, stream, input);
+}
+
+// A buffer-pool file, read whole: it is then told and read as a file in
+// memory is.
+bool OpenStandardPoolFile(const char* command, InputFile* input) {
+    if (const char* compression = CompressionOf(standardInput.bytes.data(), standardInput.bytes.size())) {
+        std::fprintf(stderr, "lens %s: cannot read %s: compressed with %s: uncompress it first\n", command,
+                     kStandardInputName, compression);
+        return false;
+    }
+    if (!ReadStandardInput(static_cast<size_t>(kLargestPoolFile) + 1)) {
+        std::fprintf(stderr, "lens %s: cannot read %s: %s\n", command, kStandardInputName, std::strerror(errno));
+        return false;
+    }
+    if (standardInput.bytes.size() > static_cast<size_t>(kLargestPoolFile)) {
+        std::fprintf(stderr, "lens %s: cannot read %s: neither a capture (pcap, pcapng) nor a buffer-pool file, "
+                             "which holds at most %lld bytes\n",
+                     command, kStandardInputName, static_cast<long long>(kLargestPoolFile));
+        return false;
+    }
+    DataFileAttachMemory(&standardInput.file, standardInput.bytes.data(), standardInput.bytes.size());
+    return OpenPoolFileAt(command, kStandardInputName, &standardInput.file, input);
+}
+
+bool OpenStandardInput(const char* command, InputFile* input) {
+    StandardInput& in = standardInput;
+    if (in.opened && in.capture.kind == InputKind::Capture) {
+        *input = in.capture;
+        return true;
+    }
+    if (in.opened) {
+        DataFileAttachMemory(&in.file, in.bytes.data(), in.bytes.size());
+        return OpenPoolFileAt(command, kStandardInputName, &in.file, input);
+    }
+    // A terminal there is a mistake: nothing would come but what is typed.
+    if (isatty(STDIN_FILENO) == 1) {
+        std::fprintf(stderr, "lens %s: cannot read %s: it is a terminal (pipe a capture into it)\n", command,
+                     kStandardInputName);
+        return false;
+    }
+    in.bytes.reserve(kStandardInputChunk);  // never empty storage: a file in memory has an address
+    if (!ReadStandardInput(kHeadBytes)) {
+        std::fprintf(stderr, "lens %s: cannot read %s: %s\n", command, kStandardInputName, std::strerror(errno));
+        return false;
+    }
+    bool capture = IsCaptureMagic(in.bytes.data(), in.bytes.size());
+    input->classicPcap = capture && in.bytes[0] != 0x0A;
+    if (!(capture ? OpenStandardCapture(command, input) : OpenStandardPoolFile(command, input))) return false;
+    in.opened = true;
+    in.capture = *input;
+    in.capture.standardInput = true;
+    in.capture.path = kStandardInputName;
+    return true;
+}
 }  // namespace
+
+bool IsStandardInput(const char* path) { return std::strcmp(path, "-") == 0; }
 
 bool OpenPoolFileAt(const char* command, const char* path, DataFile* file, InputFile* input) {
     *input = {};
@@ -188,6 +313,12 @@ bool OpenPoolFileAt(const char* command, const char* path, DataFile* file, Input
 bool OpenInput(const char* command, const char* path, InputFile* input) {
     *input = {};
     input->path = path;
+    if (IsStandardInput(path)) {
+        bool opened = OpenStandardInput(command, input);
+        input->path = kStandardInputName;
+        input->standardInput = true;
+        return opened;
+    }
     if (int error = DataFileOpenRead(&inputPoolFile, path); error != 0) {
         std::fprintf(stderr, "lens %s: cannot read %s: %s\n", command, path, std::strerror(error));
         return false;
@@ -210,10 +341,28 @@ bool OpenInput(const char* command, const char* path, InputFile* input) {
 }
 
 void CloseInput(InputFile* input) {
+    if (input->standardInput) {
+        if (input->kind == InputKind::Capture) standardInput.capture = *input;
+        input->capture = nullptr;
+        input->poolFile = nullptr;
+        return;
+    }
     if (input->kind == InputKind::PoolFile && input->poolFile != nullptr) DataFileClose(input->poolFile);
     if (input->capture != nullptr) pcap_close(input->capture);
     input->capture = nullptr;
     input->poolFile = nullptr;
+}
+
+void ReadInputDate(const InputFile& input, OsDate* date) {
+    OsGetDate(date);
+    if (!input.standardInput) {
+        ReadFileDate(input.path, date);
+        return;
+    }
+    struct stat status {};
+    if (fstat(STDIN_FILENO, &status) != 0 || !S_ISREG(status.st_mode)) return;
+    OsTime time{};
+    OsLocalDateTime(status.st_mtime, date, &time);
 }
 
 CaptureRead NextCaptureFrame(InputFile* input, pcap_pkthdr** header, const u_char** bytes) {

@@ -10,15 +10,28 @@
 #include <cstdint>
 #include <ctime>
 
+#include "capture/buffer_pool.h"
 #include "capture/frame_record.h"
 #include "files/data_file.h"
 #include "files/pool_file.h"
+#include "platform/os.h"
 
 enum class InputKind { PoolFile, Capture };
 
+// The largest buffer-pool file this program writes: 10000 records of 1514
+// bytes.
+constexpr int64_t kLargestPoolFile = 16 + int64_t{kMaxFrames} * kLargestRecord;
+
+// "-" among the inputs names standard input. It is read once, from where
+// it stands, whatever it is (a pipe, a FIFO, a redirected file): a capture
+// as it comes, a buffer-pool file whole into memory first (as large as
+// kLargestPoolFile at most). A second opening gets what the first left.
+bool IsStandardInput(const char* path);
+
 struct InputFile {
     InputKind kind;
-    const char* path;
+    const char* path;  // for the messages: "standard input" for -
+    bool standardInput;
     // A buffer-pool file: open at its first record.
     DataFile* poolFile;
     PoolFileLayout layout;
@@ -35,9 +48,15 @@ struct InputFile {
 
 // Opens IN and tells what it is. false after one line on standard error
 // naming `command`: missing, unreadable, damaged from its first record,
-// compressed, not Ethernet, or no capture nor buffer-pool file at all.
+// compressed, not Ethernet, or no capture nor buffer-pool file at all (a
+// terminal on standard input too).
 bool OpenInput(const char* command, const char* path, InputFile* input);
+// Closes IN; standard input is kept as it was left, for its next opening.
 void CloseInput(InputFile* input);
+// The date a buffer-pool file's records are on: the local date of its
+// modification time, or of standard input's when a file is redirected
+// there; else the day it is read.
+void ReadInputDate(const InputFile& input, OsDate* date);
 // IN as a buffer-pool file already open in `file`, on disk or in memory,
 // at its start; false as OpenInput is. CloseInput closes `file`.
 bool OpenPoolFileAt(const char* command, const char* path, DataFile* file, InputFile* input);

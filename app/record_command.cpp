@@ -44,7 +44,6 @@ struct RecordOptions {
     const char* outPath;
     const char* filtersPath;
     const char* readPath;       // -r, opened once the whole line is read
-    const char* interfaceName;  // -i
     unsigned long count;  // 0: no limit
     double duration;      // seconds; 0: no limit
     uint16_t frameSize;
@@ -69,10 +68,7 @@ void PassDuration(int) { durationPassed.store(true); }
 bool StoppedWhileOpening() { return stopRequests.load() != 0 || durationPassed.load(); }
 
 bool SourceOption(const char* name, const char* value) { return ApplySourceOption(name, value); }
-bool SetInterface(const char* value) {
-    options.interfaceName = value;
-    return SourceOption("interface", value);
-}
+bool SetInterface(const char* value) { return SourceOption("interface", value); }
 // A FIFO or a stream is opened when the duration and the stops are known,
 // so that they end a wait for its writer or its header; a second -r is
 // refused as the main line refuses it.
@@ -121,25 +117,27 @@ bool SetDuration(const char* value) {
     return false;
 }
 
-// Any whole number, clamped to 20..1514 as the frame-size prompt clamps it.
+// Any whole number, clamped to 20..1514 as the frame-size prompt clamps it;
+// 0 is every byte of the frame, as tcpdump's -s 0 is.
 bool SetFrameSize(const char* value) {
-    unsigned long number = 0;
-    if (ReadNumber32(value, &number)) {
-        options.frameSize = FrameSizeFromAnswer(value);
+    size_t length = std::strlen(value);
+    if (length != 0 && std::strspn(value, "0123456789") == length) {
+        bool zero = std::strspn(value, "0") == length;
+        options.frameSize = zero ? kMaxFrameSize : FrameSizeFromAnswer(value);
         return true;
     }
-    std::fprintf(stderr, "lens record: --frame-size needs a number of bytes, not '%s'\n", value);
+    std::fprintf(stderr, "lens record: -s (--frame-size) needs a number of bytes, not '%s'\n", value);
     return false;
 }
 
 const SubcommandOption kOptions[] = {
     {"write", 'w', "OUT.log", "write the buffer-pool file, or - for stdout", SetOut},
-    {"interface", 'i', "IFACE", "capture the frames of the interface IFACE", SetInterface},
+    {"interface", 'i', "IFACE", "capture on IFACE, a name or its number in lens -D", SetInterface},
     {"read", 'r', "FILE", "replay the frames of a pcap or pcapng FILE", SetRead},
     {"topspeed", 0, nullptr, "with -r: replay as fast as possible", SetTopSpeed},
     {"adapter", 0, "KIND", "emulated card (default without -i, -r) or host", SetAdapter},
     {"card-fault", 0, "KIND", "make the emulated card fail as KIND (the kinds: man lens)", SetCardFault},
-    {"frame-size", 0, "N", "bytes kept of each frame, 20 to 1514 (1514)", SetFrameSize},
+    {"frame-size", 's', "N", "bytes kept of each frame, 20 to 1514 (0 or none: 1514)", SetFrameSize},
     {"far-memory", 0, "BYTES", "limit the memory for the buffer pool to BYTES", SetFarMemory},
     {"filters", 0, "SET.fil", "the trace filters and triggers of a filter set", SetFilters},
     {"wrap", 0, nullptr, "keep the newest frames: a full pool wraps", SetWrap},
@@ -162,7 +160,7 @@ bool OpenLiveInterfaceNow(char* message, size_t size) {
     if (std::strstr(message, std::strerror(EPERM)) != nullptr || std::strstr(message, "permission") != nullptr)
         std::snprintf(message, size,
                       "cannot capture on %.200s: %s (run as root, or give the binary the capabilities: see README)",
-                      options.interfaceName, std::strerror(EPERM));
+                      SelectedLiveInterface(), std::strerror(EPERM));
     return false;
 }
 
@@ -174,10 +172,9 @@ void CatchStops() {
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
     // A write beyond the file-size limit fails with EFBIG instead of
-    // ending the program with the temporary left behind; a write to a
-    // pipe whose reader has gone fails with EPIPE: both are write errors.
+    // ending the program with the temporary left behind (and, as for every
+    // subcommand, one to a pipe whose reader has gone with EPIPE).
     std::signal(SIGXFSZ, SIG_IGN);
-    std::signal(SIGPIPE, SIG_IGN);
 }
 
 // Before the source opens: SIGINT, SIGTERM and the end of --duration
@@ -477,7 +474,7 @@ int Record() {
 void PrintRecordOptions(std::FILE* out) {
     std::fprintf(out, "    Stops at COUNT, SECONDS, the end trigger, a full pool that does not\n"
                       "    wrap, the end of a replayed file, or SIGINT/SIGTERM (a second one\n"
-                      "    abandons the file).\n");
+                      "    abandons the file). For example: lens record -i1 -s0 -c1000 -w day.log\n");
     PrintSubcommandOptions(out, kOptions, kOptionCount);
 }
 

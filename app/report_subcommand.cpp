@@ -44,7 +44,7 @@ void NoteFramesLeftOut(const char* path) {
 }
 
 bool SetOut(const char* value) {
-    options.outPath = value;
+    options.outPath = IsStandardOutput(value) ? nullptr : value;
     return true;
 }
 bool SetFilters(const char* value) {
@@ -97,7 +97,7 @@ bool SetTime(const char* value) {
 }
 
 const SubcommandOption kOptions[] = {
-    {"output", 'o', "OUT.asc", "write to OUT.asc, not to standard output", SetOut},
+    {"output", 'o', "OUT.asc", "write to OUT.asc, not to standard output (-)", SetOut},
     {"dump", 0, "N", "dump N bytes of each frame (0: summary lines)", SetDump},
     {"ebcdic", 0, nullptr, "dumps with an EBCDIC column (the default)", SetEbcdic},
     {"no-ebcdic", 0, nullptr, "dumps without the EBCDIC column", SetNoEbcdic},
@@ -121,8 +121,7 @@ int FillPool(InputFile* input) {
     uint16_t records = poolFile ? PoolFileRecords(*input, 1) : kMaxFrames;
     if (!SizeHeadlessPool(kCommand, frameSize, records, options.wrap)) return SUBCOMMAND_FAILED;
     if (poolFile) {
-        OsGetDate(&CaptureDate);
-        ReadFileDate(input->path, &CaptureDate);
+        ReadInputDate(*input, &CaptureDate);
         if (LoadPoolRecords(input->poolFile, input->layout, [](uint16_t) { return true; }) ==
             PoolLoadStatus::ReadError) {
             std::fprintf(stderr, "lens report: cannot read %s: %s\n", input->path,
@@ -210,7 +209,8 @@ int WriteReport() {
 }  // namespace
 
 void PrintReportOptions(std::FILE* out) {
-    std::fprintf(out, "    IN: a buffer-pool file (1.0 or 3.01), pcap or pcapng; 10000 frames at most.\n");
+    std::fprintf(out, "    IN: a buffer-pool file (1.0 or 3.01), pcap or pcapng; 10000 frames at most;\n"
+                      "    - reads standard input: tcpdump -w - -c 500 | lens report - | less\n");
     PrintSubcommandOptions(out, kOptions, kOptionCount);
 }
 

@@ -1,6 +1,7 @@
 #include "app/subcommands.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -24,12 +25,19 @@ const Subcommand kSubcommands[] = {
      PrintConvertOptions},
 };
 
+// As on the main command line: -c5 and -w- take the rest of the word; a
+// flag's letter followed by more is no option.
 const SubcommandOption* FindOption(const SubcommandOption* options, int count, const char* argument,
                                    const char** inlineValue) {
     *inlineValue = nullptr;
     if (argument[1] != '-') {
-        for (int i = 0; i < count; ++i)
-            if (options[i].shortName == argument[1] && argument[2] == '\0') return &options[i];
+        for (int i = 0; i < count; ++i) {
+            if (options[i].shortName != argument[1]) continue;
+            if (argument[2] == '\0') return &options[i];
+            if (options[i].valueName == nullptr) return nullptr;
+            *inlineValue = argument + 2;
+            return &options[i];
+        }
         return nullptr;
     }
     const char* name = argument + 2;
@@ -152,13 +160,29 @@ bool OutputDirectoryExists(const char* command, const char* path) {
     return false;
 }
 
+bool IsStandardOutput(const char* path) { return std::strcmp(path, "-") == 0; }
+
+const char* NameOfOutput(const char* path) { return IsStandardOutput(path) ? "the standard output" : path; }
+
+namespace {
+// The file a name stands for; "-" is the standard stream `standard`.
+int StatNamed(const char* path, int standard, struct stat* status) {
+    return std::strcmp(path, "-") == 0 ? fstat(standard, status) : stat(path, status);
+}
+}  // namespace
+
 bool OutputIsNoInput(const char* command, const char* output, const char* const* inputs, size_t count) {
     struct stat written {};
-    if (stat(output, &written) != 0) return true;  // nothing there yet, or the write tells why
+    // Nothing there yet, or the write tells why; only a file can be
+    // overwritten under its reader (a pipe or /dev/null is no input's).
+    if (StatNamed(output, STDOUT_FILENO, &written) != 0 || !S_ISREG(written.st_mode)) return true;
     for (size_t i = 0; i < count; ++i) {
         struct stat read {};
-        if (stat(inputs[i], &read) != 0 || read.st_dev != written.st_dev || read.st_ino != written.st_ino) continue;
-        std::fprintf(stderr, "lens %s: cannot write %s over its input %s\n", command, output, inputs[i]);
+        if (StatNamed(inputs[i], STDIN_FILENO, &read) != 0 || read.st_dev != written.st_dev ||
+            read.st_ino != written.st_ino)
+            continue;
+        std::fprintf(stderr, "lens %s: cannot write %s over its input %s\n", command, NameOfOutput(output),
+                     std::strcmp(inputs[i], "-") == 0 ? "standard input" : inputs[i]);
         return false;
     }
     return true;

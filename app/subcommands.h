@@ -43,13 +43,20 @@ bool ParseSubcommandLine(const Subcommand& command, const SubcommandOption* opti
 // The options' rows, for a usage text.
 void PrintSubcommandOptions(std::FILE* out, const SubcommandOption* options, int optionCount);
 
+// "-" as an output names standard output, written as a stream.
+bool IsStandardOutput(const char* path);
+// How the messages name an output: "the standard output" for "-".
+const char* NameOfOutput(const char* path);
+
 // The directory an output goes into exists (nothing is written there
 // yet); false after "lens COMMAND: cannot write PATH: REASON".
 bool OutputDirectoryExists(const char* command, const char* path);
 // The file `output` names, if it is there, is none of the `count` inputs
 // (the same file by any name): an output written in place would be read
-// as it is overwritten, and one put in an input's place loses it. false
-// after "lens COMMAND: cannot write OUTPUT over its input IN".
+// as it is overwritten, and one put in an input's place loses it. "-" is
+// standard output as an output and standard input as an input, whatever
+// file is redirected there. false after "lens COMMAND: cannot write
+// OUTPUT over its input IN".
 bool OutputIsNoInput(const char* command, const char* output, const char* const* inputs, size_t count);
 
 // A whole decimal number of at most 32 bits; false when it is not one.

@@ -118,9 +118,14 @@ bool FindUserTarget(const char* user, PrivilegeTarget* target, char* message, si
     errno = 0;
     const passwd* entry = getpwnam(user);
     unsigned long id = 0;
-    if (entry == nullptr && ParseId(user, &id)) entry = getpwuid(static_cast<uid_t>(id));
+    bool number = entry == nullptr && ParseId(user, &id);
+    if (number) entry = getpwuid(static_cast<uid_t>(id));
+    // A number is taken only for a user the database has: without an entry
+    // there would be no group to become but a guessed one.
     if (entry == nullptr) {
-        std::snprintf(message, size, "-Z: no user '%s'", user);
+        std::snprintf(message, size, number ? "-Z: no user '%s' (a number must be the uid of a user the system has)"
+                                            : "-Z: no user '%s'",
+                      user);
         return false;
     }
     FillFromEntry(*entry, target);

@@ -22,7 +22,9 @@ struct PrivilegeTarget {
     char name[256];  // empty when the user has no entry in the user database
 };
 
-// The user of -Z; false with a message when there is no such user.
+// The user of -Z, by name or else by number (a uid the user database
+// has): that user's primary group and groups. false with a message when
+// there is no such user.
 bool FindUserTarget(const char* user, PrivilegeTarget* target, char* message, size_t size);
 // The user of SUDO_UID/SUDO_GID when both are set; drop false without them.
 // False with a message when they are set but are not numbers, or when

@@ -1,5 +1,7 @@
-// The interfaces libpcap can capture on: the check of a name given with -i
-// and the list that -D prints.
+// The interfaces libpcap can capture on: the check of what -i names and
+// the list that -D prints. lens takes Ethernet frames only, so both know
+// only the interfaces of an Ethernet link, numbered from 1 in the order
+// the system lists them.
 #pragma once
 
 #include <cstddef>
@@ -11,14 +13,20 @@ constexpr size_t SOURCE_MESSAGE_SIZE = 1024;
 
 struct CaptureInterface {
     bool found;
+    bool ethernet;  // of an Ethernet link: one -i accepts
+    bool byNumber;  // no interface had the name, and it was taken as a number
     bool hasAddress;
     uint8_t address[6];  // the station address, when the system gave one
+    char name[256];      // the interface found, by its name
 };
 
-// Looks `name` up among the interfaces; false with a message when the
-// system could not list them. `found` says whether it is one of them.
-bool FindCaptureInterface(const char* name, CaptureInterface* result, char* message, size_t size);
+// Looks up what -i names: an interface of that name (its name wins, digits
+// only or not), or else a number N, the N-th interface that -D lists.
+// false with a message when the system could not list them; `found` says
+// whether one was found.
+bool FindCaptureInterface(const char* asked, CaptureInterface* result, char* message, size_t size);
 
-// Writes one line per interface, its name and its description; false with
-// a message when the system could not list them.
+// Writes one line per interface of an Ethernet link: its number, a dot,
+// its name, and its description when it has one. false with a message
+// when the system could not list them.
 bool ListCaptureInterfaces(std::FILE* out, char* message, size_t size);

@@ -307,21 +307,29 @@ const AdapterDriver liveCaptureDriver = {
     CopyCapturedFrame, LiveLastFailure, CapturedFrameBytes, nullptr,
 };
 
-bool SelectLiveInterface(const char* name, char* message, size_t size) {
+bool SelectLiveInterface(const char* asked, char* message, size_t size) {
     CaptureInterface found;
-    if (!FindCaptureInterface(name, &found, message, size)) return false;
-    if (!found.found || std::strlen(name) >= sizeof live.interfaceName) {
-        std::snprintf(message, size, "no interface '%s' to capture on (lens -D lists them)", name);
+    if (!FindCaptureInterface(asked, &found, message, size)) return false;
+    if (!found.found || std::strlen(found.name) >= sizeof live.interfaceName - 1) {
+        std::snprintf(message, size, "no interface %s'%.300s' to capture on (lens -D lists them)",
+                      found.byNumber ? "numbered " : "", asked);
+        return false;
+    }
+    if (!found.ethernet) {
+        std::snprintf(message, size, "%.300s is not an Ethernet interface (lens -D lists those to capture on)",
+                      found.name);
         return false;
     }
     StopDelivery();
     CloseHandle();
-    std::snprintf(live.interfaceName, sizeof live.interfaceName, "%s", name);
+    std::snprintf(live.interfaceName, sizeof live.interfaceName, "%s", found.name);
     std::memset(live.address, 0, sizeof live.address);
     if (found.hasAddress) std::memcpy(live.address, found.address, sizeof live.address);
     live.failure[0] = '\0';
     return true;
 }
+
+const char* SelectedLiveInterface() { return live.interfaceName; }
 
 bool ActivateLiveInterfaceNow(char* message, size_t size) {
     StopDelivery();

@@ -10,10 +10,13 @@
 
 extern const AdapterDriver liveCaptureDriver;
 
-// Chooses the interface the live source captures on; false with a message
-// when the system has no interface of that name. Nothing is opened yet,
-// so this needs no permission to capture.
-bool SelectLiveInterface(const char* name, char* message, size_t size);
+// Chooses the interface the live source captures on, by its name or its
+// number in the list of -D; false with a message when the system has no
+// such interface, or it is not of an Ethernet link. Nothing is opened
+// yet, so this needs no permission to capture.
+bool SelectLiveInterface(const char* asked, char* message, size_t size);
+// The name of the interface chosen; empty before one is.
+const char* SelectedLiveInterface();
 
 // Opens the chosen interface now, for the whole run, as the traces use it
 // (promiscuous, keeping the largest frame size), while the program still

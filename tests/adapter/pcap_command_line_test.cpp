@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <ostream>
 #include <sstream>
@@ -44,9 +45,12 @@ public:
 };
 const ::testing::Environment* const kSourceFiles = ::testing::AddGlobalTestEnvironment(new SourceFiles);
 
+// A placeholder starts the argument, or follows a short option's letter.
 std::string Expand(const std::string& argument) {
-    if (argument.rfind(kCaptures, 0) == 0) return CapturePath(argument.substr(kCaptures.size()));
-    if (argument.rfind(kMade, 0) == 0) return madeDirectory + "/" + argument.substr(kMade.size());
+    size_t at = argument.rfind("-", 0) == 0 && argument.size() > 2 && argument[2] == '@' ? 2 : 0;
+    std::string head = argument.substr(0, at), rest = argument.substr(at);
+    if (rest.rfind(kCaptures, 0) == 0) return head + CapturePath(rest.substr(kCaptures.size()));
+    if (rest.rfind(kMade, 0) == 0) return head + madeDirectory + "/" + rest.substr(kMade.size());
     return argument;
 }
 
@@ -112,7 +116,18 @@ INSTANTIATE_TEST_SUITE_P(
         SourceCase{"LaterRecordCutAccepted", {"-r", "@made/truncated.pcap", "--version"}, 0, "", "3."},
         SourceCase{"PcapngAccepted", {"-r", "@made/good.pcapng", "--topspeed", "--version"}, 0, "", "3."},
         SourceCase{"InterfaceAccepted", {"-i", "lo", "--version"}, 0, "", "3."},
+        // The value attached to the option's letter, as tcpdump takes it.
+        SourceCase{"FileAttached", {"-r@captures/llc.pcap", "--version"}, 0, "", "3."},
+        SourceCase{"MissingFileAttached", {"-r@made/no-such.pcap"}, 2, "no-such.pcap", ""},
+        SourceCase{"InterfaceAttached", {"-ilo", "--version"}, 0, "", "3."},
+        SourceCase{"UnknownInterfaceAttached", {"-inosuchif0"}, 2, "'nosuchif0'", ""},
+        // Only an Ethernet link, by its name or by its number in -D's list.
+        SourceCase{"InterfaceNotEthernet", {"-i", "any"}, 2, "any is not an Ethernet interface", ""},
+        SourceCase{"InterfaceByNumber", {"-i", "1", "--version"}, 0, "", "3."},
+        SourceCase{"InterfaceNumberBeyondTheList", {"-i", "999999"}, 2, "no interface numbered '999999'", ""},
+        SourceCase{"InterfaceNumberZero", {"-i", "0"}, 2, "no interface '0'", ""},
         SourceCase{"ListInterfaces", {"-D"}, 0, "", "lo"},
+        SourceCase{"ListInterfacesGrouped", {"-Dn"}, 2, "unknown option '-Dn'", ""},
         SourceCase{"ListInterfacesLong", {"--list-interfaces"}, 0, "", "lo"},
         // Nothing is answered while any part of the line is wrong.
         SourceCase{"ListInterfacesThenArgument", {"-D", "extra"}, 2, "'extra'", ""},
@@ -198,31 +213,54 @@ TEST(SourceOptionHelp, ListsEveryFrameSourceOption) {
             << kind->name << "\n" << result.out;
 }
 
-std::vector<std::string> LibpcapInterfaces() {
+// The system's word on a link: /sys/class/net/NAME/type is its ARPHRD
+// type, Ethernet 1 and the loopback 772, which libpcap gives as Ethernet.
+bool EthernetLink(const std::string& name) {
+    std::ifstream file("/sys/class/net/" + name + "/type");
+    int type = -1;
+    file >> type;
+    return type == 1 || type == 772;
+}
+
+// The interfaces libpcap knows: those of an Ethernet link, or the
+// pseudo-devices that are no link of the system at all (any, nflog).
+std::vector<std::string> LibpcapInterfaces(bool ethernet) {
     char error[PCAP_ERRBUF_SIZE];
     pcap_if_t* all = nullptr;
     std::vector<std::string> names;
     EXPECT_EQ(pcap_findalldevs(&all, error), 0) << error;
-    for (pcap_if_t* device = all; device != nullptr; device = device->next) names.push_back(device->name);
+    for (pcap_if_t* device = all; device != nullptr; device = device->next) {
+        bool link = std::filesystem::exists("/sys/class/net/" + std::string(device->name));
+        if (ethernet ? EthernetLink(device->name) : !link) names.push_back(device->name);
+    }
     if (all != nullptr) pcap_freealldevs(all);
     std::sort(names.begin(), names.end());
     return names;
 }
 
+// Each line is "N.NAME", with the description after it, N counting from 1.
 // Other tests may add or remove interfaces meanwhile, so the list is held
-// against what libpcap knows both before and after it.
-TEST(SourceOptionList, ListsOneLinePerInterfaceLibpcapKnows) {
-    std::vector<std::string> before = LibpcapInterfaces();
+// against what libpcap knows both before and after it: every Ethernet link
+// there all along, none but Ethernet links, and no pseudo-device.
+TEST(SourceOptionList, NumbersTheEthernetInterfacesLibpcapKnows) {
+    std::vector<std::string> pseudo = LibpcapInterfaces(false);
+    std::vector<std::string> before = LibpcapInterfaces(true);
     ChildResult result = RunChild({LENS_BINARY, "-D"});
-    std::vector<std::string> after = LibpcapInterfaces();
+    std::vector<std::string> after = LibpcapInterfaces(true);
     ASSERT_TRUE(result.started);
     EXPECT_EQ(result.status, 0);
     std::vector<std::string> listed;
     std::istringstream lines(result.out);
     for (std::string line; std::getline(lines, line);) {
         EXPECT_EQ(line.find_last_not_of(' '), line.size() - 1) << "no trailing blanks: '" << line << "'";
-        listed.push_back(line.substr(0, line.find(' ')));
+        std::string number = std::to_string(listed.size() + 1) + ".";
+        EXPECT_TRUE(line.starts_with(number)) << number << " first: '" << line << "'";
+        std::string name = line.substr(0, line.find(' '));
+        listed.push_back(name.substr(std::min(number.size(), name.size())));
     }
+    EXPECT_FALSE(pseudo.empty()) << "libpcap lists its pseudo-devices (any)";
+    for (const std::string& name : pseudo)
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), name), 0) << name << " is no Ethernet link";
     std::sort(listed.begin(), listed.end());
     std::vector<std::string> always, ever;
     std::set_intersection(before.begin(), before.end(), after.begin(), after.end(), std::back_inserter(always));

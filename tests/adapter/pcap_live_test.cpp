@@ -30,6 +30,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -841,4 +844,128 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BacklogCase{"SmallFramesFitTheKernelBuffer", 15000, 60, false},
                       BacklogCase{"FullFramesOverflowIt", 40000, 1514, true}),
     [](const ::testing::TestParamInfo<BacklogCase>& test) { return std::string(test.param.name); });
+
+// Inside the pair's namespace the only links are its loopback and the far
+// end, and the pseudo-devices (any, nflog) that are none: -D numbers the
+// two, and -i takes either number, for the screen, for lens record straight
+// from the interface and on the emulated card's wire. A name of digits
+// only is an interface's name before it is a number.
+class InterfaceNumberTest : public LiveCaptureTest {
+protected:
+    std::vector<std::string> InNamespace(std::vector<std::string> command) const {
+        command.insert(command.begin(), {"ip", "netns", "exec", namespace_});
+        return command;
+    }
+
+    // -D run in the namespace: each name by its number.
+    std::map<std::string, std::string> Listed() const {
+        ChildResult result = RunChild(InNamespace({LENS_BINARY, "-D"}));
+        EXPECT_EQ(result.status, 0) << result.err;
+        std::map<std::string, std::string> numbers;
+        std::istringstream lines(result.out);
+        for (std::string line; std::getline(lines, line);) {
+            size_t dot = line.find('.');
+            EXPECT_NE(dot, std::string::npos) << line;
+            if (dot == std::string::npos) continue;
+            numbers[line.substr(dot + 1, line.find(' ') - dot - 1)] = line.substr(0, dot);
+        }
+        return numbers;
+    }
+
+    // A packet socket on the near end, from which frames reach the far one.
+    void OpenNearSender() {
+        nearSender_ = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, 0);
+        ASSERT_GE(nearSender_, 0) << std::strerror(errno);
+        sockaddr_ll address{};
+        address.sll_family = AF_PACKET;
+        address.sll_ifindex = static_cast<int>(if_nametoindex(near_.c_str()));
+        ASSERT_EQ(bind(nearSender_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+    }
+
+    // lens record in the namespace with these options, frames sent to the
+    // far end a few milliseconds apart until it has stored `count` and
+    // ended: its exit status, and the numbers of the test frames in its
+    // file in their order.
+    int RecordInNamespace(const std::vector<std::string>& options, int count, std::vector<uint32_t>* numbers) {
+        std::filesystem::path directory =
+            std::filesystem::temp_directory_path() / ("lens-numbered-" + std::to_string(getpid()));
+        std::filesystem::create_directories(directory);
+        std::filesystem::path out = directory / "out.log", err = directory / "err.txt";
+        std::vector<std::string> command = {LENS_BINARY, "record"};
+        command.insert(command.end(), options.begin(), options.end());
+        command.insert(command.end(), {"-c", std::to_string(count), "--duration", "10", "-w", out.string()});
+        pid_t pid = StartChild(InNamespace(command), err.string());
+        EXPECT_GT(pid, 0);
+        int status = -1;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (uint32_t sent = 0; pid > 0 && status < 0 && std::chrono::steady_clock::now() < deadline; ++sent) {
+            int waited = 0;
+            if (waitpid(pid, &waited, WNOHANG) == pid) status = WIFEXITED(waited) ? WEXITSTATUS(waited) : 128;
+            std::vector<uint8_t> frame = TestFrame(sent, 60);
+            send(nearSender_, frame.data(), frame.size(), 0);
+            std::this_thread::sleep_for(milliseconds(3));
+        }
+        if (pid > 0 && status < 0) status = WaitChild(pid, 0);
+        std::string file = ReadWhole(out);
+        constexpr size_t kHeader = 16, kRecord = 1522;
+        for (size_t at = kHeader; at + kRecord <= file.size(); at += kRecord) {
+            ReceivedFrame frame{};
+            frame.bytes.assign(file.begin() + static_cast<long>(at + 8), file.begin() + static_cast<long>(at + 8 + 60));
+            numbers->push_back(TestFrames({frame}).empty() ? ~0u : Number(frame));
+        }
+        EXPECT_EQ(status, 0) << ReadWhole(err);
+        std::filesystem::remove_all(directory);
+        return status;
+    }
+
+    void TearDown() override {
+        if (nearSender_ >= 0) close(nearSender_);
+        LiveCaptureTest::TearDown();
+    }
+
+    int nearSender_ = -1;
+};
+
+// Each record holds a frame sent to the far end, one after the other.
+void ExpectSentInOrder(const std::vector<uint32_t>& numbers, size_t count) {
+    ASSERT_EQ(numbers.size(), count);
+    for (size_t i = 1; i < numbers.size(); ++i) EXPECT_EQ(numbers[i], numbers[i - 1] + 1) << "record " << i;
+}
+
+TEST_F(InterfaceNumberTest, MinusDNumbersTheTwoLinksAndMinusITakesTheNumbers) {
+    std::map<std::string, std::string> listed = Listed();
+    ASSERT_EQ(listed.size(), 2u) << "the loopback and the far end only";
+    ASSERT_EQ(listed.count("lo"), 1u);
+    ASSERT_EQ(listed.count(far_), 1u);
+    EXPECT_EQ(std::set<std::string>({listed["lo"], listed[far_]}), std::set<std::string>({"1", "2"}));
+    ASSERT_NO_FATAL_FAILURE(OpenNearSender());
+
+    EXPECT_EQ(RunChild(InNamespace({LENS_BINARY, "-i", listed[far_], "--version"})).status, 0);
+    ChildResult beyond = RunChild(InNamespace({LENS_BINARY, "-i", "3", "--version"}));
+    EXPECT_EQ(beyond.status, 2);
+    EXPECT_TRUE(IsOneLineMentioning(beyond.err, "no interface numbered '3'"));
+
+    for (std::vector<std::string> options : {std::vector<std::string>{"-i", listed[far_]},
+                                             {"-i" + listed[far_], "--adapter", "emulated"}}) {
+        SCOPED_TRACE(options.back());
+        std::vector<uint32_t> numbers;
+        ASSERT_EQ(RecordInNamespace(options, 5, &numbers), 0);
+        ExpectSentInOrder(numbers, 5);
+    }
+}
+
+TEST_F(InterfaceNumberTest, AnInterfaceNamedWithDigitsIsTakenByItsName) {
+    // The far end takes the loopback's number as its name: by number,
+    // -i would capture on the loopback, where nothing is sent.
+    std::string number = Listed()["lo"];
+    ASSERT_FALSE(number.empty());
+    ASSERT_TRUE(Succeeds({"ip", "-n", namespace_, "link", "set", far_, "down"}));
+    ASSERT_TRUE(Succeeds({"ip", "-n", namespace_, "link", "set", far_, "name", number}));
+    ASSERT_TRUE(Succeeds({"ip", "-n", namespace_, "link", "set", number, "up"}));
+    ASSERT_EQ(Listed()["lo"], number) << "the number is still the loopback's";
+    ASSERT_NO_FATAL_FAILURE(OpenNearSender());
+    std::vector<uint32_t> numbers;
+    ASSERT_EQ(RecordInNamespace({"-i", number}, 5, &numbers), 0);
+    ExpectSentInOrder(numbers, 5);
+}
 }  // namespace

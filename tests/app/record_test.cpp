@@ -154,6 +154,17 @@ const RecordCase kMainPaths[] = {
     {"CountStopsIt", {"-r", "frames.pcap", "--topspeed", "-c", "10"}, 10, 1514, 0, -1, 0},
     {"FrameSizeClampedHigh", {"-r", "frames.pcap", "--topspeed", "--frame-size", "5000"}, kFrames, 1514, 0, -1, 0},
     {"FrameSizeClampedLow", {"-r", "frames.pcap", "--topspeed", "--frame-size", "3"}, kFrames, 20, 0, -1, 0},
+    // -s, tcpdump's spelling of the frame size: 0 keeps the whole frame,
+    // and the rest is clamped as the prompt clamps.
+    {"SnapshotLengthZeroKeepsTheWhole", {"-r", "frames.pcap", "--topspeed", "-s", "0"}, kFrames, 1514, 0, -1, 0},
+    {"SnapshotLengthAttached", {"-r", "frames.pcap", "--topspeed", "-s64"}, kFrames, 64, 0, -1, 0},
+    {"SnapshotLengthBelow20", {"-r", "frames.pcap", "--topspeed", "-s19"}, kFrames, 20, 0, -1, 0},
+    {"SnapshotLengthOf20", {"-r", "frames.pcap", "--topspeed", "-s", "20"}, kFrames, 20, 0, -1, 0},
+    {"SnapshotLengthOf1514", {"-r", "frames.pcap", "--topspeed", "-s", "1514"}, kFrames, 1514, 0, -1, 0},
+    {"SnapshotLengthAbove1514", {"-r", "frames.pcap", "--topspeed", "-s", "1515"}, kFrames, 1514, 0, -1, 0},
+    {"SnapshotLengthBeyond32Bits", {"-r", "frames.pcap", "--topspeed", "-s", "99999999999"}, kFrames, 1514, 0, -1, 0},
+    // Values attached to the options' letters, as tcpdump takes them.
+    {"AttachedValues", {"-rframes.pcap", "--topspeed", "-c10"}, 10, 1514, 0, -1, 0},
     // 100000 bytes hold a pool of 20 records of 1522 bytes beside the ring.
     {"FullPoolStopsIt", {"-r", "frames.pcap", "--topspeed", "--far-memory", "100000"}, 20, 1514, 0, -1, 0},
     {"WrapKeepsTheNewest", {"-r", "frames.pcap", "--topspeed", "--far-memory", "100000", "--wrap"}, kFrames, 1514,
@@ -273,12 +284,15 @@ TEST(RecordToStandardOutputTest, WritesTheBytesAFileGets) {
     Counts counts;
     EXPECT_TRUE(ReadCounts(ReadText("err.txt"), &counts)) << "the counts stay on standard error";
 
-    std::vector<std::string> arguments = {"record"};
-    arguments.insert(arguments.end(), kReplayToStandardOutput.begin(), kReplayToStandardOutput.end());
-    ChildResult piped = RunLens(arguments);
-    EXPECT_EQ(piped.status, 0) << piped.err;
-    EXPECT_EQ(WithoutTimes(Bytes(piped.out.begin(), piped.out.end())), expected);
-    EXPECT_TRUE(ReadCounts(piped.err, &counts)) << piped.err;
+    // -w- is -w - as tcpdump takes it.
+    for (const std::vector<std::string>& output : {std::vector<std::string>{"-w", "-"}, {"-w-"}}) {
+        std::vector<std::string> arguments = {"record", "-r", "frames.pcap", "--topspeed"};
+        arguments.insert(arguments.end(), output.begin(), output.end());
+        ChildResult piped = RunLens(arguments);
+        EXPECT_EQ(piped.status, 0) << piped.err;
+        EXPECT_EQ(WithoutTimes(Bytes(piped.out.begin(), piped.out.end())), expected) << arguments.back();
+        EXPECT_TRUE(ReadCounts(piped.err, &counts)) << piped.err;
+    }
     EXPECT_EQ(DirectoryNames(scratch.path()), (std::vector<std::string>{"err.txt", "frames.pcap", "out.log", "redirected.log"}))
         << "no temporary";
 }

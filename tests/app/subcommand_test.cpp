@@ -164,6 +164,23 @@ const RefusalCase kRefusals[] = {
     {"RecordDurationZero", {"record", "--duration", "0", "-w", "out.log"}, 2, "'0'"},
     {"RecordDurationBeyondTheClock", {"record", "--duration", "1e300", "-w", "out.log"}, 2, "'1e300'"},
     {"RecordFrameSizeNotANumber", {"record", "--frame-size", "big", "-w", "out.log"}, 2, "'big'"},
+    {"RecordSnapshotLengthNotANumber", {"record", "-sbig", "-w", "out.log"}, 2, "-s (--frame-size) needs a number"},
+    {"RecordSnapshotLengthNegative", {"record", "-s", "-5", "-w", "out.log"}, 2, "'-5'"},
+    {"RecordSnapshotLengthEmpty", {"record", "--frame-size=", "-w", "out.log"}, 2, "''"},
+    // Values attached to a short option's letter; flags are not grouped.
+    {"RecordCountAttachedNotANumber", {"record", "-clots", "-w", "out.log"}, 2, "'lots'"},
+    {"RecordFlagWithLetters", {"record", "-hx", "-w", "out.log"}, 2, "unknown option '-hx'"},
+    {"RecordUnknownUserAttached", {"record", "-Zno-such-user-here", "-wout.log"}, 2, "'no-such-user-here'"},
+    {"RecordUserNumberOfNoUser", {"record", "-Z", "4321", "-w", "out.log"}, 2, "'4321' (a number must be the uid"},
+    {"RecordUnknownInterfaceAttached", {"record", "-inosuch0", "-w", "out.log"}, 2, "'nosuch0'"},
+    {"RecordInterfaceNotEthernet", {"record", "-i", "any", "-w", "out.log"}, 2, "any is not an Ethernet interface"},
+    {"RecordInterfaceNumberBeyondTheList", {"record", "-i", "999999", "-w", "out.log"}, 2, "numbered '999999'"},
+    {"ReportIntoMissingDirectoryAttached", {"report", "good.log", "-onowhere/out.asc"}, 2, "nowhere/out.asc"},
+    // Standard input: once among the inputs, and a capture or a
+    // buffer-pool file (standard input here is /dev/null).
+    {"ConvertStandardInputTwice", {"convert", "-", "good.log", "-", "out.pcap"}, 2, "only one of the inputs"},
+    {"ReportEmptyStandardInput", {"report", "-"}, 2, "cannot read standard input: damaged header"},
+    {"ConvertEmptyStandardInput", {"convert", "-", "out.log"}, 2, "cannot read standard input: damaged header"},
     {"RecordFarMemoryZero", {"record", "--far-memory", "0", "-w", "out.log"}, 2, "'0'"},
     {"RecordBadAdapter", {"record", "--adapter", "card", "-w", "out.log"}, 2, "'card'"},
     {"RecordBadCardFault", {"record", "--card-fault", "bogus", "-w", "out.log"}, 2, "'bogus'"},

@@ -77,6 +77,21 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandLineCase{"UnknownUser", {"-Z", "no-such-user-here"}, 2, {}, 0, "'no-such-user-here'"},
                       CommandLineCase{"UnknownUserId", {"--user=4000000000"}, 2, {}, 0, "'4000000000'"},
                       CommandLineCase{"UserMissing", {"-Z"}, 2, {}, 0, "USER"},
+                      // A number is a uid, taken only when it names a user.
+                      CommandLineCase{"UserNumberOfNoUser", {"-Z", "4321"}, 2, {}, 0, "'4321' (a number must be the uid"},
+                      CommandLineCase{"UserNumberAccepted", {"-Z", "0", "--version"}, 0, {"3.01"}, 1, ""},
+                      // A short option takes the rest of its word as its value;
+                      // flags are not grouped.
+                      CommandLineCase{"UserAttached", {"-Zno-such-user-here"}, 2, {}, 0, "'no-such-user-here'"},
+                      CommandLineCase{"UserAttachedAccepted", {"-Z0", "--version"}, 0, {"3.01"}, 1, ""},
+                      CommandLineCase{"FlagsGrouped", {"-hV"}, 2, {}, 0, "unknown option '-hV'"},
+                      // The screen writes no capture file from its command line.
+                      CommandLineCase{"WriteIsRecords", {"-w", "day.log"}, 2, {}, 0, "lens record -w FILE"},
+                      CommandLineCase{"WriteAttached", {"-wday.log"}, 2, {}, 0, "lens record -w FILE"},
+                      CommandLineCase{"WriteLong", {"--write=day.log"}, 2, {}, 0, "lens record -w FILE"},
+                      CommandLineCase{"WriteWithoutFile", {"-w"}, 2, {}, 0, "lens record -w FILE"},
+                      CommandLineCase{"WriteAfterAnAnswer", {"--version", "-w", "day.log"}, 2, {}, 0,
+                                      "lens record -w FILE"},
                       CommandLineCase{"HelpListsUser", {"--help"}, 0, {"-Z, --user USER"}, -1, ""},
                       // A run needs a terminal; standard input here is /dev/null.
                       CommandLineCase{"NoTerminal", {}, 2, {}, 0, "standard input is not a terminal"},

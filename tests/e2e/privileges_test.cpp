@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <atomic>
 #include <fstream>
@@ -176,6 +177,9 @@ protected:
     TmuxSession tmux_;
 };
 
+// In a case's options: the number of the user nobody.
+constexpr char kNobodysUid[] = "{nobody's uid}";
+
 struct DropCase {
     const char* name;
     std::vector<std::string> assignments;
@@ -195,7 +199,12 @@ TEST_P(DropTest, BecomesTheNamedUserAndStillTraces) {
     const DropCase& c = GetParam();
     const passwd* nobody = getpwnam("nobody");
     if (c.toNobody && nobody == nullptr) GTEST_SKIP() << "the system has no user nobody";
-    std::vector<std::string> arguments = c.options;
+    std::vector<std::string> arguments;
+    for (std::string option : c.options) {
+        if (size_t at = option.find(kNobodysUid); at != std::string::npos)
+            option.replace(at, std::strlen(kNobodysUid), std::to_string(nobody->pw_uid));
+        arguments.push_back(option);
+    }
     arguments.insert(arguments.end(), {"-i", "lo"});
     ASSERT_NO_FATAL_FAILURE(RunLens(c.assignments, arguments));
     WaitForFrameSizeQuestion();
@@ -232,6 +241,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DropCase{"Sudo", {"SUDO_UID=4321", "SUDO_GID=4322"}, {}, false, false},
                       DropCase{"SudoOfAKnownUser", {"SUDO_UID=65534", "SUDO_GID=65534"}, {}, true, false},
                       DropCase{"UserOption", {}, {"-Z", "nobody"}, true, false},
+                      DropCase{"UserOptionAttached", {}, {"-Znobody"}, true, false},
+                      // A number names the user of that uid: its group and groups.
+                      DropCase{"UserNumber", {}, {"-Z", kNobodysUid}, true, false},
                       DropCase{"UserOptionBeforeSudo", {"SUDO_UID=4321", "SUDO_GID=4322"}, {"--user=nobody"}, true,
                                false},
                       DropCase{"OnTheCardsWire", {"SUDO_UID=4321", "SUDO_GID=4322"}, {"--adapter", "emulated"},
@@ -407,9 +419,17 @@ INSTANTIATE_TEST_SUITE_P(Sources, GoneInterfaceTest, ::testing::Values("host", "
 
 namespace {
 // lens record, headless: the source opens as root, and the file it writes
-// belongs to the user it became.
-TEST_F(PrivilegeTest, RecordWritesItsFileAsTheUserItBecame) {
-    ASSERT_EQ(chown(directory_.c_str(), kNoEntryUid, kNoEntryGid), 0);
+// belongs to the user it became: sudo's, or the one whose uid -Z gives
+// (with that user's own group).
+class RecordDropTest : public PrivilegeTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RecordDropTest, WritesItsFileAsTheUserItBecame) {
+    bool byNumber = GetParam();
+    const passwd* nobody = getpwnam("nobody");
+    if (byNumber && nobody == nullptr) GTEST_SKIP() << "the system has no user nobody";
+    uid_t uid = byNumber ? nobody->pw_uid : kNoEntryUid;
+    gid_t gid = byNumber ? nobody->pw_gid : kNoEntryGid;
+    ASSERT_EQ(chown(directory_.c_str(), uid, gid), 0);
     std::string out = directory_ + "/lo.log";
     std::atomic<bool> recording{true};
     std::thread sender([&] {
@@ -418,18 +438,24 @@ TEST_F(PrivilegeTest, RecordWritesItsFileAsTheUserItBecame) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     });
-    ChildResult result = RunChild({"env", "SUDO_UID=" + std::to_string(kNoEntryUid),
-                                   "SUDO_GID=" + std::to_string(kNoEntryGid), kLensBinary, "record", "-i", "lo", "-c",
-                                   "3", "--duration", "5", "-w", out});
+    std::vector<std::string> command = {"env", "SUDO_UID=" + std::to_string(kNoEntryUid),
+                                        "SUDO_GID=" + std::to_string(kNoEntryGid), kLensBinary, "record"};
+    if (byNumber) command.insert(command.end(), {"-Z", std::to_string(uid)});
+    command.insert(command.end(), {"-i", "lo", "-c", "3", "--duration", "5", "-w", out});
+    ChildResult result = RunChild(command);
     recording.store(false);
     sender.join();
     ASSERT_TRUE(result.started);
     EXPECT_EQ(result.status, 0) << result.err;
     struct stat status{};
     ASSERT_EQ(stat(out.c_str(), &status), 0) << result.err;
-    EXPECT_EQ(status.st_uid, kNoEntryUid);
-    EXPECT_EQ(status.st_gid, kNoEntryGid);
+    EXPECT_EQ(status.st_uid, uid);
+    EXPECT_EQ(status.st_gid, gid);
 }
+INSTANTIATE_TEST_SUITE_P(Users, RecordDropTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& test) {
+                             return std::string(test.param ? "UserNumber" : "Sudo");
+                         });
 
 TEST(RecordUserTest, RefusesAnUnknownUserWithOneLine) {
     ChildResult result = RunChild({kLensBinary, "record", "-Z", "no-such-user-here", "-w", "/tmp/never-written.log"});

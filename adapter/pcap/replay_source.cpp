@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "adapter/expression/capture_expression.h"
 #include "adapter/pcap/capture_reader.h"
 #include "adapter/pcap/captured_frame.h"
 #include "adapter/pcap/delivery_batch.h"
@@ -32,6 +33,10 @@ constexpr int64_t kLatestSecond = int64_t{1} << 40;
 // counts from its anchor (a day, far inside the clock's range).
 constexpr std::chrono::microseconds kLongestWait = std::chrono::seconds(1);
 constexpr std::chrono::microseconds kLongestOffset = std::chrono::hours(24);
+// At top speed one call reads on past frames the expression rejects until
+// a frame passes; after this many in a row it lets the tracing loop look
+// at its keys and stops, and the next call goes on from there.
+constexpr uint32_t kMostRejectedAPoll = 1 << 16;
 
 struct Replay {
     char path[PATH_MAX];  // absolute, so that a change of directory does not lose it
@@ -43,7 +48,7 @@ struct Replay {
     bool polled;
     const pcap_pkthdr* pending;
     const u_char* pendingBytes;
-    uint32_t delivered;  // frames of nonzero length, for the damage notice
+    uint32_t delivered;  // frames of nonzero length read, passed or not, for the damage notice
     ReceiveGlue glue;
     char failure[SOURCE_MESSAGE_SIZE];
 };
@@ -197,7 +202,15 @@ void ReplayFrames() {
     int status = 0;
     while ((status = pcap_next_ex(replay.file, &header, &bytes)) == 1) {
         replayBatch.Close();  // a paced frame is a batch of its own
-        if (!WaitUnlessStopped(replayThread, DueTime(pace, *header))) return;
+        // A frame the expression rejects keeps its place in the file's
+        // pace, so that the frames after it come at their times.
+        Clock::time_point due = DueTime(pace, *header);
+        if (!FramePassesExpression(*header, bytes)) {
+            if (DeliveredLength(*header) != 0) ++replay.delivered;
+            if (StopRequested(replayThread)) return;
+            continue;
+        }
+        if (!WaitUnlessStopped(replayThread, due)) return;
         if (!DeliverWhenRingHasRoom(*header, bytes)) return;
         if (DeliveredLength(*header) != 0) ++replay.delivered;
     }
@@ -205,17 +218,23 @@ void ReplayFrames() {
 }
 
 // A replay at top speed, on the tracing loop's thread: frames from the
-// file until the ring is full, in one holding of the gate. The frame that
-// finds no room waits for the next call.
+// file until the ring is full, in one holding of the gate, past those the
+// expression rejects. The frame that finds no room waits for the next call.
 void ReplayPoll() {
     if (!replay.polled || replay.file == nullptr || replayEnded.reached.load(std::memory_order_relaxed)) return;
     replayBatch.Open();
+    uint32_t rejected = 0;
     for (;;) {
         if (replay.pending == nullptr) {
             pcap_pkthdr* header = nullptr;
             const u_char* bytes = nullptr;
             int status = pcap_next_ex(replay.file, &header, &bytes);
             if (status != 1) return EndDelivery(status);
+            if (!FramePassesExpression(*header, bytes)) {
+                if (DeliveredLength(*header) != 0) ++replay.delivered;
+                if (++rejected == kMostRejectedAPoll) break;
+                continue;
+            }
             replay.pending = header;
             replay.pendingBytes = bytes;
         }

@@ -72,8 +72,13 @@ std::FILE* OpenChosenFile(const char* path) {
     return std::fopen(path, "rb");
 }
 
+// The stdio buffers of the file a trace replays and of the check of a
+// file being chosen, which may come while another is open.
+char traceBuffer[kCaptureReadBufferBytes];
+char checkBuffer[kCaptureReadBufferBytes];
+
 // Opens `path` and checks that its frames are Ethernet frames.
-pcap_t* OpenCapture(const char* path, char* message, size_t size) {
+pcap_t* OpenCapture(const char* path, char* buffer, char* message, size_t size) {
     std::FILE* stream = OpenChosenFile(path);
     if (stream == nullptr) {
         // A path too long for the message is cut there, as the screen's row
@@ -82,7 +87,7 @@ pcap_t* OpenCapture(const char* path, char* message, size_t size) {
         if (written < 0 && size != 0) message[0] = '\0';
         return nullptr;
     }
-    return OpenEthernetCapture(stream, path, message, size);
+    return OpenEthernetCapture(stream, buffer, path, message, size);
 }
 
 // Only the first record is read before the screen is taken, so that a file
@@ -281,7 +286,7 @@ uint16_t ReplayRxFilter(uint16_t mode) {
     StopReplay();
     if (mode == RX_OFF) return ADAPTER_OK;
     ClearSourceNotice();  // this trace finds the damage again, if the file has one
-    replay.file = OpenCapture(replay.path, replay.failure, sizeof replay.failure);
+    replay.file = OpenCapture(replay.path, traceBuffer, replay.failure, sizeof replay.failure);
     if (replay.file == nullptr) return ADAPTER_INIT_FAILED;
     replayEnded.reached.store(false, std::memory_order_release);
     replay.delivered = 0;
@@ -318,7 +323,7 @@ bool SelectReplayStream(const char* path, char* message, size_t size) {
 
 bool SelectReplayFile(const char* path, char* message, size_t size) {
     if (IsCaptureStream(path)) return SelectReplayStream(path, message, size);
-    pcap_t* file = OpenCapture(path, message, size);
+    pcap_t* file = OpenCapture(path, checkBuffer, message, size);
     if (file == nullptr) return false;
     bool readable = FirstRecordReadable(file, path, message, size);
     pcap_close(file);

@@ -97,7 +97,8 @@ pcap_t* OpenStreamCapture(char* message, size_t size) {
         std::snprintf(message, size, "cannot replay %s: %s", stream.name, std::strerror(errno));
         return nullptr;
     }
-    return OpenEthernetCapture(file, stream.name, message, size);
+    static char buffer[kCaptureReadBufferBytes];  // one stream, open for the run
+    return OpenEthernetCapture(file, buffer, stream.name, message, size);
 }
 
 // --- Reading ----------------------------------------------------------------

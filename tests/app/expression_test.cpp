@@ -13,6 +13,7 @@
 #include <cctype>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/app/subcommand_files.h"
@@ -213,6 +214,30 @@ TEST(ExpressionOnTheWireTest, TheCardReceivesOnlyWhatPasses) {
     ASSERT_FALSE(want.records.empty());
     ASSERT_LT(want.records.size(), Log("all.log").records.size()) << "the expression rejects some";
     ExpectSameRecords(Log("card.log"), want, false);
+}
+
+// A stream on standard input, read once from its header to its end, keeps
+// only the frames that pass, with the times they carry.
+TEST(ExpressionOnAStreamTest, RecordsWhatTcpdumpSelects) {
+    if (!TcpdumpInstalled()) GTEST_SKIP() << "tcpdump is not installed";
+    ScratchDirectory scratch;
+    ASSERT_NO_FATAL_FAILURE(MakeSimulatedFile(300));
+    const std::pair<std::string, std::string> kStreams[] = {
+        {LENS_CAPTURES_DIR "/various_gre.pcap", "vlan and ip"},
+        {"sim.pcap", "tcp port 23"},
+    };
+    setenv("TZ", kZone, 1);
+    for (const auto& [path, expression] : kStreams) {
+        SCOPED_TRACE(path);
+        ChildResult recorded = RunChild({"sh", "-c", "cat '" + path + "' | '" + kLensBinary +
+                                                         "' record -r - --frame-size 1514 -w stream.log " + expression});
+        ASSERT_EQ(recorded.status, 0) << recorded.err;
+        ASSERT_NO_FATAL_FAILURE(Tcpdump(path, expression, "want.pcap"));
+        ASSERT_NO_FATAL_FAILURE(Lens({"convert", "--frame-size", "1514", "want.pcap", "want.log"}));
+        LogFile want = Log("want.log");
+        ASSERT_FALSE(want.records.empty());
+        ExpectSameRecords(Log("stream.log"), want, true);
+    }
 }
 
 // The simulated segment, on the card's wire (the default) and straight

@@ -48,7 +48,7 @@ struct Replay {
     bool polled;
     const pcap_pkthdr* pending;
     const u_char* pendingBytes;
-    uint32_t delivered;  // frames of nonzero length read, passed or not, for the damage notice
+    uint32_t framesRead;  // of nonzero length, passed or not, for the damage notice
     ReceiveGlue glue;
     char failure[SOURCE_MESSAGE_SIZE];
 };
@@ -179,14 +179,14 @@ bool DeliverWhenRingHasRoom(const pcap_pkthdr& header, const uint8_t* bytes) {
 // libpcap's reason runs on after a semicolon with byte counts ("truncated
 // dump file; tried to read ..."); the status screen's one row keeps the
 // clause before it, which says what the damage is.
-void NoteDamage(uint32_t delivered) {
+void NoteDamage(uint32_t framesRead) {
     const char* slash = std::strrchr(replay.path, '/');
     const char* reason = pcap_geterr(replay.file);
     const char* semicolon = std::strchr(reason, ';');
     int reasonLength = semicolon != nullptr ? static_cast<int>(semicolon - reason) : static_cast<int>(std::strlen(reason));
     char text[SOURCE_MESSAGE_SIZE];
-    std::snprintf(text, sizeof text, "%u frame%s read before the damage in %.200s: %.*s", delivered,
-                  delivered == 1 ? "" : "s", slash != nullptr ? slash + 1 : replay.path, reasonLength, reason);
+    std::snprintf(text, sizeof text, "%u frame%s read before the damage in %.200s: %.*s", framesRead,
+                  framesRead == 1 ? "" : "s", slash != nullptr ? slash + 1 : replay.path, reasonLength, reason);
     SetSourceNotice(text);
 }
 
@@ -195,7 +195,7 @@ void NoteDamage(uint32_t delivered) {
 // stopped.
 void EndDelivery(int status) {
     replayBatch.Close();
-    if (status != PCAP_ERROR_BREAK) NoteDamage(replay.delivered);
+    if (status != PCAP_ERROR_BREAK) NoteDamage(replay.framesRead);
     replayEnded.reached.store(true, std::memory_order_release);
 }
 
@@ -211,13 +211,13 @@ void ReplayFrames() {
         // pace, so that the frames after it come at their times.
         Clock::time_point due = DueTime(pace, *header);
         if (!FramePassesExpression(*header, bytes)) {
-            if (DeliveredLength(*header) != 0) ++replay.delivered;
+            if (DeliveredLength(*header) != 0) ++replay.framesRead;
             if (StopRequested(replayThread)) return;
             continue;
         }
         if (!WaitUnlessStopped(replayThread, due)) return;
         if (!DeliverWhenRingHasRoom(*header, bytes)) return;
-        if (DeliveredLength(*header) != 0) ++replay.delivered;
+        if (DeliveredLength(*header) != 0) ++replay.framesRead;
     }
     EndDelivery(status);
 }
@@ -236,7 +236,7 @@ void ReplayPoll() {
             int status = pcap_next_ex(replay.file, &header, &bytes);
             if (status != 1) return EndDelivery(status);
             if (!FramePassesExpression(*header, bytes)) {
-                if (DeliveredLength(*header) != 0) ++replay.delivered;
+                if (DeliveredLength(*header) != 0) ++replay.framesRead;
                 if (++rejected == kMostRejectedAPoll) break;
                 continue;
             }
@@ -247,7 +247,7 @@ void ReplayPoll() {
         if (receiveSide.ringHasRoom != nullptr && !receiveSide.ringHasRoom()) break;
         DeliverCapturedFrame(replay.glue, *replay.pending, replay.pendingBytes);
         replayBatch.Delivered();
-        if (DeliveredLength(*replay.pending) != 0) ++replay.delivered;
+        if (DeliveredLength(*replay.pending) != 0) ++replay.framesRead;
         replay.pending = nullptr;
     }
     replayBatch.Close();
@@ -289,7 +289,7 @@ uint16_t ReplayRxFilter(uint16_t mode) {
     replay.file = OpenCapture(replay.path, traceBuffer, replay.failure, sizeof replay.failure);
     if (replay.file == nullptr) return ADAPTER_INIT_FAILED;
     replayEnded.reached.store(false, std::memory_order_release);
-    replay.delivered = 0;
+    replay.framesRead = 0;
     replay.failure[0] = '\0';
     // At top speed the tracing loop takes the frames itself (ReplayPoll).
     replay.polled = replay.topSpeed;

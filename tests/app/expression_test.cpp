@@ -240,6 +240,40 @@ TEST(ExpressionOnAStreamTest, RecordsWhatTcpdumpSelects) {
     }
 }
 
+// A buffer-pool file of more frames that pass than the report's pool holds:
+// with --wrap the report keeps the last 10000 that pass, and a record the
+// expression refuses after the pool has wrapped takes no place, not even
+// that of the oldest frame kept (the file ends with such a record).
+TEST(ExpressionOnABufferPoolFileTest, TheWrappedReportKeepsTheLastThatPass) {
+    ScratchDirectory scratch;
+    constexpr uint32_t kRecords = 20011;  // the odd ones pass: 10005 of them
+    LogFile log;
+    log.frameSize = 20;
+    for (uint32_t i = 0; i < kRecords; ++i) {
+        Bytes data(20, 0);
+        data[0] = static_cast<uint8_t>(i % 2 == 1 ? 0x02 : 0x03);  // the destination's first byte
+        for (int b = 0; b < 4; ++b) data[8 + b] = static_cast<uint8_t>(i >> (24 - 8 * b));  // in the source
+        data[12] = 0x08;  // typed: IPv4
+        log.records.push_back({1, 2, 3, 4, 60, 0, 0, data});
+    }
+    log.heldCount = 0xFFFF;
+    WriteBytes("many.log", LogBytes(log));
+    ChildResult report = RunLens({"report", "--wrap", "-f", "ether[0] = 2", "many.log"});
+    ASSERT_EQ(report.status, 0) << report.err;
+    std::istringstream lines(report.out);
+    std::vector<std::string> frames;
+    for (std::string line; std::getline(lines, line);)
+        if (line.size() > 20 && line[4] == ' ' && std::isdigit(static_cast<unsigned char>(line[3]))) frames.push_back(line);
+    ASSERT_EQ(frames.size(), 10000u);
+    for (size_t n = 0; n < frames.size(); ++n) {
+        uint32_t number = 2 * static_cast<uint32_t>(n + 5) + 1;  // the first five that pass are left out
+        char source[16];
+        std::snprintf(source, sizeof source, "0000%08X", number);
+        ASSERT_EQ(frames[n].substr(5, 2), "02") << frames[n];
+        ASSERT_EQ(frames[n].substr(21, 12), source) << "frame " << n << ": " << frames[n];
+    }
+}
+
 // The simulated segment, on the card's wire (the default) and straight
 // from the host: every frame stored passes the expression, and the
 // segment carries others.

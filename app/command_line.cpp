@@ -14,6 +14,7 @@
 #include "adapter/pcap/wire_feeds.h"
 #include "adapter/simulated/simulated_segment.h"
 #include "adapter/simulated/wire_feed.h"
+#include "app/expression_options.h"
 #include "app/privileged_start.h"
 #include "app/subcommands.h"
 #include "capture/pool_header.h"
@@ -216,14 +217,18 @@ const CommandOption kOptions[] = {
     {"list-interfaces", 'D', nullptr, "number the Ethernet interfaces for -i and exit", ListInterfaces, true},
     {"user", 'Z', "USER", "as root, become USER once the source is open", SetDropUser, false},
     {"write", 'w', "FILE", nullptr, PointToRecord, false},
+    {"expression", 'f', "EXPR", "only the frames the capture filter EXPR passes", TakeExpressionOption, false},
+    {"expression-file", 'F', "FILE", "the capture filter expression read from FILE", TakeExpressionFile, false},
 };
 
 bool ShowUsage(const char*) {
-    std::printf("Usage: lens [OPTION]...\n"
+    std::printf("Usage: lens [OPTION]... [EXPRESSION]\n"
                 "       lens SUBCOMMAND [OPTION]... ARGUMENT...\n"
                 "Full-screen Ethernet LAN protocol analyzer. Without options its frames come\n"
                 "from the built-in simulated segment, through the emulated card and its driver.\n"
-                "A short option's value may follow its letter: lens -ieth0 is lens -i eth0.\n\nOptions:\n");
+                "A short option's value may follow its letter: lens -ieth0 is lens -i eth0.\n"
+                "EXPRESSION, the words after the options, is a capture filter in libpcap's\n"
+                "language (man pcap-filter), as tcpdump takes it: lens -i eth0 not port 22\n\nOptions:\n");
     for (const CommandOption& option : kOptions) {
         if (option.description == nullptr) continue;
         char names[64];
@@ -291,13 +296,24 @@ CommandLineResult ParseCommandLine(int argc, char** argv) {
             return COMMAND_LINE_SUBCOMMAND;
         }
     }
+    ForgetExpressionOptions();
     const CommandOption* answer = nullptr;
+    bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
+        // The words that are no option are the expression's, as tcpdump
+        // takes them; after "--" every argument is one.
+        if (optionsEnded || argv[i][0] != '-' || argv[i][1] == '\0') {
+            AddExpressionWord(argv[i]);
+            continue;
+        }
+        if (std::strcmp(argv[i], "--") == 0) {
+            optionsEnded = true;
+            continue;
+        }
         const char* value = nullptr;
         const CommandOption* option = FindOption(argv[i], &value);
         if (option == nullptr) {
-            std::fprintf(stderr, "lens: %s '%s' (see lens --help)\n",
-                         argv[i][0] == '-' ? "unknown option" : "unexpected argument", argv[i]);
+            std::fprintf(stderr, "lens: unknown option '%s' (see lens --help)\n", argv[i]);
             return COMMAND_LINE_BAD;
         }
         if (option->description == nullptr) {
@@ -321,7 +337,7 @@ CommandLineResult ParseCommandLine(int argc, char** argv) {
         }
         if (!option->apply(value)) return COMMAND_LINE_BAD;
     }
-    if (!SourceOptionsAgree()) return COMMAND_LINE_BAD;
+    if (!SourceOptionsAgree() || !CompileExpressionOptions()) return COMMAND_LINE_BAD;
     if (answer == nullptr) {
         DecideFrameSource();
         return COMMAND_LINE_RUN;

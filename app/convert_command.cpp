@@ -14,6 +14,7 @@
 
 #include "app/convert_parts.h"
 #include "app/pool_input.h"
+#include "app/expression_options.h"
 #include "app/subcommands.h"
 #include "capture/buffer_pool.h"
 #include "capture/pool_header.h"
@@ -45,6 +46,7 @@ const SubcommandOption kOptions[] = {
      SetFrameSize},
     {"records", 0, "N", "records a .log file (1..10000, default 10000)",
      SetRecords},
+    {"expression", 'f', "EXPR", "only the frames the capture filter EXPR passes", TakeExpressionOption},
 };
 constexpr int kOptionCount = sizeof kOptions / sizeof kOptions[0];
 
@@ -99,12 +101,14 @@ void PrintConvertOptions(std::FILE* out) {
 
 int RunConvertCommand(int argc, char** argv) {
     convertSettings = {};
+    ForgetExpressionOptions();
     std::vector<const char*> paths(static_cast<size_t>(argc > 2 ? argc : 2));
     int found = 0;
     bool helped = false;
     if (!ParseSubcommandLine(Self(), kOptions, kOptionCount, argc, argv, paths.data(), 2, argc, &found, &helped))
         return SUBCOMMAND_REFUSED;
     if (helped) return SUBCOMMAND_DONE;
+    if (!CompileExpressionOptions()) return SUBCOMMAND_REFUSED;
     const char* outPath = paths[static_cast<size_t>(found - 1)];
     paths.resize(static_cast<size_t>(found - 1));
     if (std::count_if(paths.begin(), paths.end(), IsStandardInput) > 1) {

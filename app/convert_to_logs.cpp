@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "adapter/expression/capture_expression.h"
 #include "app/convert_parts.h"
 #include "app/file_images.h"
 #include "app/subcommands.h"
@@ -225,6 +226,13 @@ int NextFrame(FrameFeed* feed, pcap_pkthdr** header, const u_char** bytes) {
     }
 }
 
+// The next frame the expression passes, as NextFrame.
+int NextPassingFrame(FrameFeed* feed, pcap_pkthdr** header, const u_char** bytes) {
+    int got = 0;
+    while ((got = NextFrame(feed, header, bytes)) == 1 && !FramePassesExpression(**header, *bytes)) {}
+    return got;
+}
+
 int WritePoolFiles(const char* outPath, uint16_t frameSize) {
     FrameFeed feed{0, {}, false, {}, {}, 0, 0, {}};
     uint16_t records = convertSettings.records != 0 ? convertSettings.records : kMaxFrames;
@@ -237,7 +245,7 @@ int WritePoolFiles(const char* outPath, uint16_t frameSize) {
     int got = 0;
     bool saved = true;
     for (;;) {
-        got = NextFrame(&feed, &header, &bytes);
+        got = NextPassingFrame(&feed, &header, &bytes);
         bool full = bufferPool.nextIndex == bufferPool.allocatedCount;
         if ((got == 0 || full) && bufferPool.nextIndex != 0) {
             NthName(outPath, ++fileNumber, name, sizeof name);

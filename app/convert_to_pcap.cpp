@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "adapter/expression/capture_expression.h"
 #include "app/convert_parts.h"
 #include "app/file_images.h"
 #include "app/subcommands.h"
@@ -92,13 +93,16 @@ bool FinishPcapOut(const char* path, bool keep) {
     return whole;
 }
 
+// Every record moves the clock on, whether the expression passes its
+// frame or not: the moments of those after it do not depend on it.
 void DumpRecord(RecordClock* clock, uint16_t index) {
     const FrameRecord* record = FrameTable[index];
     pcap_pkthdr header{};
     header.ts = MomentOf(clock, record);
     header.caplen = PoolHeldBytes(index);
     header.len = RecordLength(record);
-    pcap_dump(reinterpret_cast<u_char*>(pcapOut.dumper), &header, RecordBytes(record) + REC_DATA);
+    const uint8_t* bytes = RecordBytes(record) + REC_DATA;
+    if (FramePassesExpression(header, bytes)) pcap_dump(reinterpret_cast<u_char*>(pcapOut.dumper), &header, bytes);
 }
 
 void NoteCutShortPoolFile(const InputFile& input, uint64_t frames) {
@@ -156,6 +160,7 @@ bool CaptureToPcap(InputFile* input) {
     FrameRecord* record = FrameTable[0];
     CaptureRead got = CaptureRead::End;
     while ((got = NextCaptureFrame(input, &header, &bytes)) == CaptureRead::Frame) {
+        if (!FramePassesExpression(*header, bytes)) continue;
         pcap_pkthdr out = *header;
         out.caplen = FillRecord(record, bufferPool.frameSize, *header, bytes);
         out.len = RecordLength(record);

@@ -11,14 +11,17 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "adapter/adapter.h"
+#include "adapter/expression/capture_expression.h"
 #include "adapter/pcap/live_source.h"
 #include "adapter/pcap/replay_source.h"
 #include "adapter/pcap/replay_stream.h"
 #include "adapter/pcap/wire_feeds.h"
 #include "adapter/source_notice.h"
 #include "app/command_line.h"
+#include "app/expression_options.h"
 #include "app/privileged_start.h"
 #include "app/startup.h"
 #include "app/subcommands.h"
@@ -144,6 +147,8 @@ const SubcommandOption kOptions[] = {
     {"count", 'c', "COUNT", "stop after COUNT stored frames", SetCount},
     {"duration", 0, "SECONDS", "stop after SECONDS", SetDuration},
     {"user", 'Z', "USER", "as root, become USER once the source is open", SetUser},
+    {"expression", 'f', "EXPR", "only the frames the capture filter EXPR passes", TakeExpressionOption},
+    {"expression-file", 'F', "FILE", "the capture filter expression read from FILE", TakeExpressionFile},
 };
 constexpr int kOptionCount = sizeof kOptions / sizeof kOptions[0];
 
@@ -439,6 +444,8 @@ int WriteOutput() {
 // (the status is then 1).
 int Record() {
     bufferPool.wrapEnabled = options.wrap ? 1 : 0;
+    // The counts that follow are of the frames that pass it.
+    if (captureExpression.inForce) std::fprintf(stderr, "lens record: expression: %s\n", CaptureExpressionText());
     StartSourceWithoutScreen();
     AdapterFailure failure{};
     if (!OpenTrace(&failure)) {
@@ -483,10 +490,16 @@ int RunRecordCommand(int argc, char** argv) {
     options.frameSize = kMaxFrameSize;
     ForgetSourceOptions();
     KeepStreamForFirstTrace(true);  // -r - is recorded from its first frame
+    ForgetExpressionOptions();
+    // The arguments that are no option are the expression's words.
+    std::vector<const char*> words(static_cast<size_t>(argc) + 1);
     int found = 0;
     bool helped = false;
-    if (!ParseSubcommandLine(Self(), kOptions, kOptionCount, argc, argv, nullptr, 0, 0, &found, &helped)) return SUBCOMMAND_REFUSED;
+    if (!ParseSubcommandLine(Self(), kOptions, kOptionCount, argc, argv, words.data(), 0, argc, &found, &helped))
+        return SUBCOMMAND_REFUSED;
     if (helped) return SUBCOMMAND_DONE;
+    for (int i = 0; i < found; ++i) AddExpressionWord(words[static_cast<size_t>(i)]);
+    if (!CompileExpressionOptions()) return SUBCOMMAND_REFUSED;
     if (options.outPath == nullptr) {
         std::fprintf(stderr, "lens record: needs -w OUT.log (see lens --help)\n");
         return SUBCOMMAND_REFUSED;

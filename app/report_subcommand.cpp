@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "adapter/expression/capture_expression.h"
+#include "app/expression_options.h"
 #include "app/pool_input.h"
 #include "app/subcommands.h"
 #include "capture/buffer_pool.h"
@@ -106,10 +108,17 @@ const SubcommandOption kOptions[] = {
     {"time", 0, "MODE", "absolute (the default) or relative times", SetTime},
     {"filters", 0, "SET.fil", "only the frames its appear filters pass", SetFilters},
     {"wrap", 0, nullptr, "the last 10000 frames, not the first", SetWrap},
+    {"expression", 'f', "EXPR", "only the frames the capture filter EXPR passes", TakeExpressionOption},
 };
 constexpr int kOptionCount = sizeof kOptions / sizeof kOptions[0];
 
 const Subcommand& Self() { return *FindSubcommand(kCommand); }
+
+// A buffer-pool file's record is a frame as a capture's is: its held
+// bytes of its length.
+bool RecordPassesExpression(const FrameRecord* record, uint16_t held) {
+    return FrameBytesPassExpression(RecordBytes(record) + REC_DATA, held, RecordLength(record), 0);
+}
 
 // The pool as Get leaves it, or as a trace of the capture would: its
 // frame size, up to 10000 records, the first ones or with --wrap the last.
@@ -122,7 +131,8 @@ int FillPool(InputFile* input) {
     if (!SizeHeadlessPool(kCommand, frameSize, records, options.wrap)) return SUBCOMMAND_FAILED;
     if (poolFile) {
         ReadInputDate(*input, &CaptureDate);
-        if (LoadPoolRecords(input->poolFile, input->layout, [](uint16_t) { return true; }) ==
+        RecordTest keep = captureExpression.inForce ? RecordPassesExpression : nullptr;
+        if (LoadPoolRecords(input->poolFile, input->layout, [](uint16_t) { return true; }, keep) ==
             PoolLoadStatus::ReadError) {
             std::fprintf(stderr, "lens report: cannot read %s: %s\n", input->path,
                          std::strerror(input->poolFile->error));
@@ -143,7 +153,10 @@ int FillPool(InputFile* input) {
     const u_char* bytes = nullptr;
     CaptureRead got = CaptureRead::End;
     bool leftOut = false;
+    uint64_t passed = 0;
     while ((got = NextCaptureFrame(input, &header, &bytes)) == CaptureRead::Frame) {
+        if (!FramePassesExpression(*header, bytes)) continue;
+        ++passed;
         uint16_t index = bufferPool.nextIndex;
         if (!StoreCapturedFrame(*header, bytes)) {
             leftOut = true;
@@ -155,7 +168,7 @@ int FillPool(InputFile* input) {
         std::fprintf(stderr, "lens report: cannot read %s: %s\n", input->path, pcap_geterr(input->capture));
         return SUBCOMMAND_FAILED;
     }
-    if (leftOut || input->framesRead > kMaxFrames) NoteFramesLeftOut(input->path);
+    if (leftOut || passed > kMaxFrames) NoteFramesLeftOut(input->path);
     if (got == CaptureRead::CutShort) {
         WarnCutShort(kCommand, *input, input->framesRead, pcap_geterr(input->capture));
         inputCutShort = true;
@@ -217,11 +230,13 @@ void PrintReportOptions(std::FILE* out) {
 int RunReportCommand(int argc, char** argv) {
     options = {};
     options.ebcdic = true;
+    ForgetExpressionOptions();
     const char* paths[1] = {};
     int found = 0;
     bool helped = false;
     if (!ParseSubcommandLine(Self(), kOptions, kOptionCount, argc, argv, paths, 1, 1, &found, &helped)) return SUBCOMMAND_REFUSED;
     if (helped) return SUBCOMMAND_DONE;
+    if (!CompileExpressionOptions()) return SUBCOMMAND_REFUSED;
     if (options.outPath != nullptr &&
         (!OutputDirectoryExists(kCommand, options.outPath) || !OutputIsNoInput(kCommand, options.outPath, paths, 1)))
         return SUBCOMMAND_REFUSED;

@@ -8,10 +8,12 @@
 
 #include "adapter/adapter.h"
 #include "adapter/etherlink/etherlink.h"
+#include "adapter/expression/capture_expression.h"
 #include "adapter/simulated/simulated_segment.h"
 #include "adapter/simulated/wire_feed.h"
 #include "adapter/source_notice.h"
 #include "capture/buffer_pool.h"
+#include "capture/expression_shown.h"
 #include "capture/receive.h"
 #include "capture/pool_header.h"
 #include "capture/pool_setup.h"
@@ -93,6 +95,7 @@ void FillTables() {
     HandlerTable[TOP_RESET] = ResetMenuHandler;
     HandlerTable[TOP_FILES] = FilesMenuHandler;
     HandlerTable[TOP_HELP] = HelpMenuHandler;
+    SetExpressionShown(CaptureExpressionText());
     ChooseFrameSource(true);
 }
 

@@ -17,7 +17,7 @@
 
 namespace {
 const Subcommand kSubcommands[] = {
-    {"record", "-w OUT.log", "capture frames without the screen into a buffer-pool file", RunRecordCommand,
+    {"record", "-w OUT.log [EXPRESSION]", "capture frames without the screen into a buffer-pool file", RunRecordCommand,
      PrintRecordOptions},
     {"report", "IN", "the ASCII report of a buffer-pool, pcap or pcapng file", RunReportCommand,
      PrintReportOptions},

@@ -16,6 +16,11 @@
 #   small4-cpu0 four senders at top speed, the receiver (both of lens's
 #               threads, or tcpdump) held to CPU 0 with taskset and the
 #               senders kept off it
+#   small4-expr four senders of 64-byte frames at top speed, both receivers
+#               given the capture filter expression 'ether[14:4] % 10 = 0',
+#               which passes one frame in ten (the frame's number): the
+#               kernel drops the rest before they are queued, and missed
+#               counts the passing frames that were not captured
 # Paced senders offer both receivers the same load; at top speed the
 # senders' rate may differ between runs, so each line says what was sent
 # and at what rate. Each line ends with the receiver's CPU time (user and
@@ -38,7 +43,7 @@ runs=${2:-5}
 small=${3:-1000000}
 shift $(( $# < 3 ? $# : 3 ))
 cases=("$@")
-[ ${#cases[@]} -gt 0 ] || cases=(full4 small4 small4-paced small1 small1-paced small4-cpu0)
+[ ${#cases[@]} -gt 0 ] || cases=(full4 small4 small4-paced small1 small1-paced small4-cpu0 small4-expr)
 full=${FULL_FRAMES:-50000}
 pace4=${PACE4:-150000}
 pace1=${PACE1:-200000}
@@ -99,10 +104,13 @@ send() {
 # cpu FILE: the user and system seconds /usr/bin/time wrote, added up.
 cpu() { awk 'NR == 1 {printf "%.2f", $1 + $2}' "$1"; }
 
-# report NAME RUN WHO SENT OFFERED STORED COUNTED CPU
+# report NAME RUN WHO SENT OFFERED STORED COUNTED CPU: of the frames sent,
+# one in $share passes the case's expression (1 without one).
 report() {
-    printf '%-13s run %d %-14s sent %8d at %8d/s captured %8d missed %8d (%5.1f %%) counted lost %-6s cpu %5s s\n' \
-        "$1" "$2" "$3" "$4" "$5" "$6" $(($4 - $6)) "$(awk "BEGIN {print 100 * ($4 - $6) / ($4 ? $4 : 1)}")" "$7" "$8"
+    local passing=$(($4 / share))
+    printf '%-13s run %d %-14s sent %8d at %8d/s passing %8d captured %8d missed %8d (%5.1f %%) counted lost %-6s cpu %5s s\n' \
+        "$1" "$2" "$3" "$4" "$5" "$passing" "$6" $((passing - $6)) \
+        "$(awk "BEGIN {print 100 * ($passing - $6) / ($passing ? $passing : 1)}")" "$7" "$8"
 }
 
 # run_lens NAME RUN BUILD LABEL FILE SENDERS PPS FRAME_SIZE SENDER_CPUS
@@ -110,10 +118,10 @@ run_lens() {
     local sent offered stored counted pid
     if [ "${LENS_RECORD:-0}" = 1 ]; then
         ip netns exec "$receiver" "${pin[@]}" /usr/bin/time -f '%U %S' -o "$work/lens.time" \
-            "$3/lens" record -i veth-r$$ --frame-size "$8" --wrap -w "$work/record.log" 2> "$work/lens.out" &
+            "$3/lens" record -i veth-r$$ --frame-size "$8" --wrap -w "$work/record.log" "${filter[@]}" 2> "$work/lens.out" &
     else
         ip netns exec "$receiver" "${pin[@]}" /usr/bin/time -f '%U %S' -o "$work/lens.time" \
-            "$3/bench/lens-headless-capture" -i veth-r$$ --frame-size "$8" --seconds 600 > "$work/lens.out" &
+            "$3/bench/lens-headless-capture" -i veth-r$$ --frame-size "$8" --seconds 600 "${filter[@]}" > "$work/lens.out" &
     fi
     pid=$!
     sleep 0.5
@@ -135,7 +143,7 @@ run_lens() {
 run_tcpdump() {
     local sent offered stored counted pid
     ip netns exec "$receiver" "${pin[@]}" /usr/bin/time -f '%U %S' -o "$work/dump.time" \
-        tcpdump -q -i veth-r$$ -B 8192 -s "$7" -w "$3" 2> "$work/dump.err" &
+        tcpdump -q -i veth-r$$ -B 8192 -s "$7" -w "$3" "${words[@]}" 2> "$work/dump.err" &
     pid=$!
     sleep 0.5
     read -r sent offered < <(send "$4" "$5" "$6" "$8")
@@ -148,9 +156,12 @@ run_tcpdump() {
     rm -f "$work/dump.pcap"
 }
 
-# run_case NAME FILE SENDERS PPS FRAME_SIZE RECEIVER_CPUS SENDER_CPUS
+# run_case NAME FILE SENDERS PPS FRAME_SIZE RECEIVER_CPUS SENDER_CPUS [EXPRESSION SHARE]
 run_case() {
     local name=$1 file=$2 senders=$3 pps=$4 size=$5 rcpus=$6 scpus=$7 n
+    share=${9:-1}
+    filter=() words=()
+    [ -z "${8:-}" ] || { filter=(-f "$8"); words=("$8"); }
     pin=()
     [ -z "$rcpus" ] || pin=(taskset -c "$rcpus")
     for run in $(seq 1 "$runs"); do
@@ -174,6 +185,7 @@ for c in "${cases[@]}"; do
     small1) run_case small1 "$work/s64.pcap" 1 0 64 "" "" ;;
     small1-paced) run_case small1-paced "$work/s64.pcap" 1 "$pace1" 64 "" "" ;;
     small4-cpu0) run_case small4-cpu0 "$work/s64.pcap" 4 0 64 0 "$others" ;;
+    small4-expr) run_case small4-expr "$work/s64.pcap" 4 0 64 "" "" 'ether[14:4] % 10 = 0' 10 ;;
     *) echo "no case $c" >&2; exit 2 ;;
     esac
 done

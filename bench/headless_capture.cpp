@@ -3,7 +3,7 @@
 // itself loses and what memory it holds.
 //
 //   lens-headless-capture (-i IFACE | -r FILE [--topspeed] | --simulated)
-//                         [--seconds S] [--frame-size N]
+//                         [--seconds S] [--frame-size N] [-f EXPRESSION]
 //
 // Runs the screen's trace steps for S seconds or, replaying, until the
 // file's last frame is stored (whichever is first), then prints one line:
@@ -20,6 +20,7 @@
 #include <string>
 
 #include "adapter/adapter.h"
+#include "adapter/expression/capture_expression.h"
 #include "adapter/pcap/live_source.h"
 #include "adapter/pcap/replay_source.h"
 #include "adapter/simulated/simulated_segment.h"
@@ -51,7 +52,7 @@ bool AllocatePool(uint16_t frameSize) {
 
 int Usage() {
     std::fprintf(stderr, "usage: lens-headless-capture (-i IFACE | -r FILE [--topspeed] | --simulated) "
-                         "[--seconds S] [--frame-size N]\n");
+                         "[--seconds S] [--frame-size N] [-f EXPRESSION]\n");
     return 2;
 }
 }  // namespace
@@ -78,6 +79,10 @@ int main(int argc, char** argv) {
             source = &simulatedSegmentDriver;
         } else if (option == "--seconds" && value) {
             seconds = std::atof(value);
+            ++i;
+        } else if (option == "-f" && value) {
+            // Before any source opens: the live one takes it into the kernel.
+            if (!CompileCaptureExpression(value, message, sizeof message)) return std::fprintf(stderr, "%s\n", message), 2;
             ++i;
         } else if (option == "--frame-size" && value) {
             frameSize = static_cast<uint16_t>(std::atoi(value));

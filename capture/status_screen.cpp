@@ -5,6 +5,7 @@
 
 #include "adapter/source_notice.h"
 #include "capture/buffer_pool.h"
+#include "capture/expression_shown.h"
 #include "capture/frames_received.h"
 #include "filters/filter_table.h"
 #include "shell/screen.h"
@@ -104,6 +105,25 @@ void DrawSourceNotice() {
     SetColour(PANEL);
 }
 
+// Row 20, the last inside the frame: the capture filter expression in
+// force, cut to the row with "..." where it is cut.
+constexpr int kExpressionRow = 20;
+void DrawExpression() {
+    constexpr size_t kWidth = 62;  // from column 3, a blank either side, inside the frame
+    constexpr size_t kCut = kWidth - 3;
+    const char* text = ExpressionShown();
+    size_t length = std::strlen(text);
+    GotoRowColumn(kExpressionRow, 3);
+    SetColour(LABEL);
+    WriteText(" Expression ");
+    SetColour(VALUE);
+    WriteText(" ");
+    WriteChars(text, length > kWidth ? kCut : length);
+    WriteText(length > kWidth ? "... " : " ");
+    SetColour(PANEL);
+    ClearToEndOfLine();
+}
+
 Painted Number(const char* format, long value) {
     char text[kMaxText];
     std::snprintf(text, sizeof text, format, value);
@@ -150,7 +170,11 @@ void DrawStatusScreen() {
         DrawLine(19, stripe, " Frames    Missed   ", Number("%9ld  ", static_cast<long>(pool.framesMissed)), nullptr);
         shadowRow = 20;
     }
-    DrawShadow(shadowRow);
+    // The expression keeps its row when the Frames Missed line pushes the
+    // shadow down onto it.
+    bool expression = ExpressionShown()[0] != '\0';
+    if (!expression || shadowRow < kExpressionRow) DrawShadow(shadowRow);
     SetColour(PANEL);
     for (int row = shadowRow + 1; row <= 20; ++row) ClearLine(row);
+    if (expression) DrawExpression();
 }

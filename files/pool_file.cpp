@@ -124,7 +124,7 @@ PoolLoadStatus ReadPoolFileLayout(DataFile* file, PoolFileLayout* layout) {
     return PoolLoadStatus::Loaded;
 }
 
-PoolLoadStatus LoadPoolRecords(DataFile* file, const PoolFileLayout& layout, ProgressTest progress) {
+PoolLoadStatus LoadPoolRecords(DataFile* file, const PoolFileLayout& layout, ProgressTest progress, RecordTest keep) {
     BufferPool& pool = bufferPool;
     pool.nextIndex = 0;
     stampedPoolDate = {false, {}};  // the file's date is the pool's now
@@ -143,7 +143,12 @@ PoolLoadStatus LoadPoolRecords(DataFile* file, const PoolFileLayout& layout, Pro
         // Once wrapped, the record read into is the oldest held frame: a
         // partial last record must not spoil it.
         if (!pool.notWrapped && size >= 0 && size - file->position < n) break;
-        uint8_t* record = RecordBytes(FrameTable[pool.nextIndex]);
+        // Once wrapped, a record that may be refused is read aside: the
+        // place it would take holds the oldest frame kept.
+        static uint8_t aside[kLargestRecord];
+        uint8_t* place = RecordBytes(FrameTable[pool.nextIndex]);
+        bool readAside = keep != nullptr && !pool.notWrapped;
+        uint8_t* record = readAside ? aside : place;
         if (DataFileRead(file, record, n) < n) {
             if (file->failed) status = PoolLoadStatus::ReadError;
             break;
@@ -152,11 +157,18 @@ PoolLoadStatus LoadPoolRecords(DataFile* file, const PoolFileLayout& layout, Pro
         if (pad > 0) std::memset(record + n, kPadByte, pad);
         // The file holds its frame size's bytes of each frame: the pad
         // after them is no byte of the frame.
-        FrameCaptured[pool.nextIndex] = pad > 0 ? layout.frameSize : kAllCaptured;
+        uint16_t captured = pad > 0 ? layout.frameSize : kAllCaptured;
         if (skip > 0 && !DataFileSkip(file, skip)) {
             status = PoolLoadStatus::ReadError;
             break;
         }
+        if (keep != nullptr) {
+            const FrameRecord* read = reinterpret_cast<const FrameRecord*>(record);
+            uint16_t held = HeldBytes(read, pool.frameSize);
+            if (!keep(read, captured < held ? captured : held)) continue;
+            if (readAside) std::memcpy(place, aside, pool.recordSize);
+        }
+        FrameCaptured[pool.nextIndex] = captured;
         if ((pool.nextIndex & mask) == 0) {
             // A frame list entered through the key poll shows the frames
             // loaded so far, not the count from before the load.

@@ -56,10 +56,18 @@ enum class PoolLoadStatus {
 // file at its first record. Changes nothing of the pool.
 PoolLoadStatus ReadPoolFileLayout(DataFile* file, PoolFileLayout* layout);
 
+struct FrameRecord;
+// Whether a record just read is kept: its first `held` frame bytes are
+// the frame's.
+using RecordTest = bool (*)(const FrameRecord* record, uint16_t held);
+
 // Replaces the pool's contents with the file's records, fitted to the
 // pool's record size; the pool wraps or stops when full as a trace does.
-// Ends with UpdateHeldFrames. Loaded, Stopped or ReadError.
-PoolLoadStatus LoadPoolRecords(DataFile* file, const PoolFileLayout& layout, ProgressTest progress);
+// A record that `keep` (when given) refuses takes no place: the next one
+// is read over it. Ends with UpdateHeldFrames. Loaded, Stopped or
+// ReadError.
+PoolLoadStatus LoadPoolRecords(DataFile* file, const PoolFileLayout& layout, ProgressTest progress,
+                               RecordTest keep = nullptr);
 
 // The day, month and year of the file's modification date, in local time;
 // the weekday is left alone. 0, or -1 when the file cannot be opened

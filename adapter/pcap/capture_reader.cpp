@@ -2,13 +2,9 @@
 
 #include <stdio_ext.h>
 
-namespace {
-constexpr size_t kReadBufferBytes = 256 << 10;
-}  // namespace
-
-pcap_t* OpenEthernetCapture(std::FILE* stream, const char* name, char* message, size_t size) {
+pcap_t* OpenEthernetCapture(std::FILE* stream, char* buffer, const char* name, char* message, size_t size) {
     __fsetlocking(stream, FSETLOCKING_BYCALLER);
-    std::setvbuf(stream, nullptr, _IOFBF, kReadBufferBytes);
+    std::setvbuf(stream, buffer, _IOFBF, kCaptureReadBufferBytes);
     char error[PCAP_ERRBUF_SIZE] = "";
     pcap_t* capture = pcap_fopen_offline(stream, error);
     if (capture == nullptr) {

@@ -7,10 +7,16 @@
 #include <cstddef>
 #include <cstdio>
 
+// The stdio buffer a capture is read through. glibc takes a size only
+// with the buffer itself, so each reader keeps one of its own for as long
+// as its capture is open.
+constexpr size_t kCaptureReadBufferBytes = 256 << 10;
+
 // Reads the capture's header from `stream` (named `name` in messages) and
 // checks that its frames are Ethernet frames. Only one thread at a time may
 // read the stream afterwards (the opener, then one delivery thread), so its
-// lock is left out, and a large buffer saves system calls (libpcap reads
-// each record with two small freads). Null with a message when the header
-// cannot be read or names another link type; the stream is closed then.
-pcap_t* OpenEthernetCapture(std::FILE* stream, const char* name, char* message, size_t size);
+// lock is left out, and `buffer` (kCaptureReadBufferBytes) saves system
+// calls (libpcap reads each record with two small freads). Null with a
+// message when the header cannot be read or names another link type; the
+// stream is closed then.
+pcap_t* OpenEthernetCapture(std::FILE* stream, char* buffer, const char* name, char* message, size_t size);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "adapter/expression/capture_expression.h"
 #include "adapter/pcap/captured_frame.h"
 #include "adapter/pcap/delivery_batch.h"
 #include "adapter/pcap/interface_list.h"
@@ -122,6 +123,10 @@ bool Activate(bool promiscuous, int snapshot) {
         NoteActivationFailure(handle, status);
     } else if (pcap_datalink(handle) != DLT_EN10MB && pcap_set_datalink(handle, DLT_EN10MB) != 0) {
         Note(live.failure, "%s is not an Ethernet interface", live.interfaceName);
+        status = PCAP_ERROR;
+    } else if (!SetExpressionOnHandle(handle, error, sizeof error)) {
+        // In the kernel: a frame it rejects is neither queued nor dropped.
+        Note(live.failure, "%s", error);
         status = PCAP_ERROR;
     } else if (pcap_setnonblock(handle, 1, error) != 0) {
         Note(live.failure, "%s", error);

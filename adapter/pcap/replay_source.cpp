@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "adapter/expression/capture_expression.h"
 #include "adapter/pcap/capture_reader.h"
 #include "adapter/pcap/captured_frame.h"
 #include "adapter/pcap/delivery_batch.h"
@@ -32,6 +33,10 @@ constexpr int64_t kLatestSecond = int64_t{1} << 40;
 // counts from its anchor (a day, far inside the clock's range).
 constexpr std::chrono::microseconds kLongestWait = std::chrono::seconds(1);
 constexpr std::chrono::microseconds kLongestOffset = std::chrono::hours(24);
+// At top speed one call reads on past frames the expression rejects until
+// a frame passes; after this many in a row it lets the tracing loop look
+// at its keys and stops, and the next call goes on from there.
+constexpr uint32_t kMostRejectedAPoll = 1 << 16;
 
 struct Replay {
     char path[PATH_MAX];  // absolute, so that a change of directory does not lose it
@@ -43,7 +48,7 @@ struct Replay {
     bool polled;
     const pcap_pkthdr* pending;
     const u_char* pendingBytes;
-    uint32_t delivered;  // frames of nonzero length, for the damage notice
+    uint32_t framesRead;  // of nonzero length, passed or not, for the damage notice
     ReceiveGlue glue;
     char failure[SOURCE_MESSAGE_SIZE];
 };
@@ -67,8 +72,13 @@ std::FILE* OpenChosenFile(const char* path) {
     return std::fopen(path, "rb");
 }
 
+// The stdio buffers of the file a trace replays and of the check of a
+// file being chosen, which may come while another is open.
+char traceBuffer[kCaptureReadBufferBytes];
+char checkBuffer[kCaptureReadBufferBytes];
+
 // Opens `path` and checks that its frames are Ethernet frames.
-pcap_t* OpenCapture(const char* path, char* message, size_t size) {
+pcap_t* OpenCapture(const char* path, char* buffer, char* message, size_t size) {
     std::FILE* stream = OpenChosenFile(path);
     if (stream == nullptr) {
         // A path too long for the message is cut there, as the screen's row
@@ -77,7 +87,7 @@ pcap_t* OpenCapture(const char* path, char* message, size_t size) {
         if (written < 0 && size != 0) message[0] = '\0';
         return nullptr;
     }
-    return OpenEthernetCapture(stream, path, message, size);
+    return OpenEthernetCapture(stream, buffer, path, message, size);
 }
 
 // Only the first record is read before the screen is taken, so that a file
@@ -169,14 +179,14 @@ bool DeliverWhenRingHasRoom(const pcap_pkthdr& header, const uint8_t* bytes) {
 // libpcap's reason runs on after a semicolon with byte counts ("truncated
 // dump file; tried to read ..."); the status screen's one row keeps the
 // clause before it, which says what the damage is.
-void NoteDamage(uint32_t delivered) {
+void NoteDamage(uint32_t framesRead) {
     const char* slash = std::strrchr(replay.path, '/');
     const char* reason = pcap_geterr(replay.file);
     const char* semicolon = std::strchr(reason, ';');
     int reasonLength = semicolon != nullptr ? static_cast<int>(semicolon - reason) : static_cast<int>(std::strlen(reason));
     char text[SOURCE_MESSAGE_SIZE];
-    std::snprintf(text, sizeof text, "%u frame%s read before the damage in %.200s: %.*s", delivered,
-                  delivered == 1 ? "" : "s", slash != nullptr ? slash + 1 : replay.path, reasonLength, reason);
+    std::snprintf(text, sizeof text, "%u frame%s read before the damage in %.200s: %.*s", framesRead,
+                  framesRead == 1 ? "" : "s", slash != nullptr ? slash + 1 : replay.path, reasonLength, reason);
     SetSourceNotice(text);
 }
 
@@ -185,7 +195,7 @@ void NoteDamage(uint32_t delivered) {
 // stopped.
 void EndDelivery(int status) {
     replayBatch.Close();
-    if (status != PCAP_ERROR_BREAK) NoteDamage(replay.delivered);
+    if (status != PCAP_ERROR_BREAK) NoteDamage(replay.framesRead);
     replayEnded.reached.store(true, std::memory_order_release);
 }
 
@@ -197,25 +207,39 @@ void ReplayFrames() {
     int status = 0;
     while ((status = pcap_next_ex(replay.file, &header, &bytes)) == 1) {
         replayBatch.Close();  // a paced frame is a batch of its own
-        if (!WaitUnlessStopped(replayThread, DueTime(pace, *header))) return;
+        // A frame the expression rejects keeps its place in the file's
+        // pace, so that the frames after it come at their times.
+        Clock::time_point due = DueTime(pace, *header);
+        if (!FramePassesExpression(*header, bytes)) {
+            if (DeliveredLength(*header) != 0) ++replay.framesRead;
+            if (StopRequested(replayThread)) return;
+            continue;
+        }
+        if (!WaitUnlessStopped(replayThread, due)) return;
         if (!DeliverWhenRingHasRoom(*header, bytes)) return;
-        if (DeliveredLength(*header) != 0) ++replay.delivered;
+        if (DeliveredLength(*header) != 0) ++replay.framesRead;
     }
     EndDelivery(status);
 }
 
 // A replay at top speed, on the tracing loop's thread: frames from the
-// file until the ring is full, in one holding of the gate. The frame that
-// finds no room waits for the next call.
+// file until the ring is full, in one holding of the gate, past those the
+// expression rejects. The frame that finds no room waits for the next call.
 void ReplayPoll() {
     if (!replay.polled || replay.file == nullptr || replayEnded.reached.load(std::memory_order_relaxed)) return;
     replayBatch.Open();
+    uint32_t rejected = 0;
     for (;;) {
         if (replay.pending == nullptr) {
             pcap_pkthdr* header = nullptr;
             const u_char* bytes = nullptr;
             int status = pcap_next_ex(replay.file, &header, &bytes);
             if (status != 1) return EndDelivery(status);
+            if (!FramePassesExpression(*header, bytes)) {
+                if (DeliveredLength(*header) != 0) ++replay.framesRead;
+                if (++rejected == kMostRejectedAPoll) break;
+                continue;
+            }
             replay.pending = header;
             replay.pendingBytes = bytes;
         }
@@ -223,7 +247,7 @@ void ReplayPoll() {
         if (receiveSide.ringHasRoom != nullptr && !receiveSide.ringHasRoom()) break;
         DeliverCapturedFrame(replay.glue, *replay.pending, replay.pendingBytes);
         replayBatch.Delivered();
-        if (DeliveredLength(*replay.pending) != 0) ++replay.delivered;
+        if (DeliveredLength(*replay.pending) != 0) ++replay.framesRead;
         replay.pending = nullptr;
     }
     replayBatch.Close();
@@ -262,10 +286,10 @@ uint16_t ReplayRxFilter(uint16_t mode) {
     StopReplay();
     if (mode == RX_OFF) return ADAPTER_OK;
     ClearSourceNotice();  // this trace finds the damage again, if the file has one
-    replay.file = OpenCapture(replay.path, replay.failure, sizeof replay.failure);
+    replay.file = OpenCapture(replay.path, traceBuffer, replay.failure, sizeof replay.failure);
     if (replay.file == nullptr) return ADAPTER_INIT_FAILED;
     replayEnded.reached.store(false, std::memory_order_release);
-    replay.delivered = 0;
+    replay.framesRead = 0;
     replay.failure[0] = '\0';
     // At top speed the tracing loop takes the frames itself (ReplayPoll).
     replay.polled = replay.topSpeed;
@@ -299,7 +323,7 @@ bool SelectReplayStream(const char* path, char* message, size_t size) {
 
 bool SelectReplayFile(const char* path, char* message, size_t size) {
     if (IsCaptureStream(path)) return SelectReplayStream(path, message, size);
-    pcap_t* file = OpenCapture(path, message, size);
+    pcap_t* file = OpenCapture(path, checkBuffer, message, size);
     if (file == nullptr) return false;
     bool readable = FirstRecordReadable(file, path, message, size);
     pcap_close(file);

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "adapter/expression/capture_expression.h"
 #include "adapter/pcap/capture_reader.h"
 #include "adapter/pcap/captured_frame.h"
 #include "adapter/pcap/delivery_batch.h"
@@ -96,7 +97,8 @@ pcap_t* OpenStreamCapture(char* message, size_t size) {
         std::snprintf(message, size, "cannot replay %s: %s", stream.name, std::strerror(errno));
         return nullptr;
     }
-    return OpenEthernetCapture(file, stream.name, message, size);
+    static char buffer[kCaptureReadBufferBytes];  // one stream, open for the run
+    return OpenEthernetCapture(file, buffer, stream.name, message, size);
 }
 
 // --- Reading ----------------------------------------------------------------
@@ -105,8 +107,12 @@ pcap_t* OpenStreamCapture(char* message, size_t size) {
 // full as the file replay does; drops it if none runs (or the trace stops
 // while it waits). `tracing` is decided under the gate: once the main
 // program has set it false and passed through the gate, nothing more is
-// delivered. False on a stop of the reading thread.
+// delivered. A frame the expression rejects is dropped as one that no
+// trace wants; the expression is looked at only once `tracing` says a
+// trace runs, since the stream may be read before the command line that
+// gives it is. False on a stop of the reading thread.
 bool DeliverIfTracing(const pcap_pkthdr& header, const uint8_t* bytes) {
+    bool passes = false;
     for (;;) {
         if (StopRequested(streamThread)) {
             streamBatch.Close();
@@ -119,6 +125,7 @@ bool DeliverIfTracing(const pcap_pkthdr& header, const uint8_t* bytes) {
             continue;
         }
         keepForFirstTrace.store(false, std::memory_order_release);
+        if (!passes && !(passes = FramePassesExpression(header, bytes))) return true;
         streamBatch.Open();
         if (!tracing.load(std::memory_order_acquire)) {
             streamBatch.Close();

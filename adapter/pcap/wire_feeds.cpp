@@ -11,6 +11,7 @@
 #include <string>
 
 #include "adapter/adapter.h"
+#include "adapter/expression/capture_expression.h"
 #include "adapter/pcap/block_handle.h"
 #include "adapter/pcap/kept_file.h"
 #include "platform/machine/etherlink_card.h"
@@ -164,8 +165,11 @@ bool Open(Capture& capture) {
             pcap_set_timeout(capture.handle, kBlockTimeoutMilliseconds);
             // Non-blocking, so that the wire waits for the interface in
             // poll with a limit and sees a stop within it.
-            if (pcap_activate(capture.handle) < 0 || pcap_setnonblock(capture.handle, 1, error) < 0) {
-                std::snprintf(error, sizeof error, "%s", pcap_geterr(capture.handle));
+            // The expression runs in the kernel: only what passes reaches
+            // the segment, and only that fills the kernel's buffer.
+            if (pcap_activate(capture.handle) < 0 || !SetExpressionOnHandle(capture.handle, error, sizeof error) ||
+                pcap_setnonblock(capture.handle, 1, error) < 0) {
+                if (error[0] == '\0') std::snprintf(error, sizeof error, "%s", pcap_geterr(capture.handle));
                 Close(capture);
             }
         }
@@ -179,11 +183,24 @@ bool Open(Capture& capture) {
     return capture.handle != nullptr;
 }
 
+// The next frame of a file that the expression passes: one it rejects
+// never reaches the segment, though it keeps its place in the file's pace.
+// An interface's handle runs the expression in the kernel.
+int NextPassing(Capture& capture, pcap_pkthdr** header, const u_char** bytes) {
+    for (;;) {
+        int got = pcap_next_ex(capture.handle, header, bytes);
+        if (got != 1 || capture.live || FramePassesExpression(**header, *bytes)) return got;
+        WireTime(capture, static_cast<uint64_t>((*header)->ts.tv_sec) * 1000000 +
+                              static_cast<uint64_t>((*header)->ts.tv_usec));
+        ++capture.read;
+    }
+}
+
 WireNext Next(Capture& capture, WireFrame* frame, bool mayWait) {
     if (capture.handle == nullptr) return WIRE_END;
     pcap_pkthdr* header = nullptr;
     const u_char* bytes = nullptr;
-    int got = pcap_next_ex(capture.handle, &header, &bytes);
+    int got = NextPassing(capture, &header, &bytes);
     if (got == 0) {  // nothing waits on the interface yet
         ReportDrops(capture);
         if (!mayWait) return WIRE_QUIET;

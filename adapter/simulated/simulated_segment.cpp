@@ -16,6 +16,7 @@
 #include <mutex>
 #include <thread>
 
+#include "adapter/expression/capture_expression.h"
 #include "adapter/simulated/traffic.h"
 #include "platform/interrupt_gate.h"
 
@@ -79,7 +80,10 @@ void DeliveryThread(ReceiveGlue glue, double speed) {
     for (;;) {
         NextSimulatedFrame(&traffic, &frame);
         if (!WaitUntil(DueTime(start, frame.microseconds, speed))) return;
-        DeliverFrame(glue, frame);
+        // A frame the expression rejects was on the segment all the same:
+        // the wait kept its time, and the frames after it keep theirs.
+        if (FrameBytesPassExpression(frame.bytes, frame.length, frame.length, frame.microseconds))
+            DeliverFrame(glue, frame);
     }
 }
 

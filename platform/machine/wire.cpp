@@ -418,6 +418,12 @@ void SetWireSpeed(double factor) {
     w.speed = factor;
 }
 
+double WireSpeed() {
+    Wire& w = wire();
+    std::lock_guard<std::mutex> hold(w.lock);
+    return w.speed;
+}
+
 void StartWire() {
     Wire& w = wire();
     if (w.thread != nullptr) return;

@@ -74,6 +74,9 @@ void SetWireFeed(const WireFeed* feed);
 // How much faster than their times frames arrive; 0 is as fast as the wire
 // can go. Read when the receiver starts.
 void SetWireSpeed(double factor);
+// The factor as last set: a feed that passes over frames of its own keeps
+// the pace the wire would have kept them at.
+double WireSpeed();
 
 // Starts the wire's thread (once); program end stops and joins it.
 void StartWire();

@@ -40,6 +40,10 @@ public:
         ASSERT_TRUE(WriteBytes(madeDirectory + "/truncated.pcap", bytes.substr(0, bytes.size() - 30)));
         ASSERT_TRUE(WriteBytes(madeDirectory + "/first-record-cut.pcap", bytes.substr(0, 24 + 8)));
         std::filesystem::create_directory(madeDirectory + "/a-directory.pcap");
+        // A comment runs to the end of its line: what it holds is no part
+        // of the expression.
+        ASSERT_TRUE(WriteBytes(madeDirectory + "/web.filter", "# the web (\ntcp port 80 # and\n  or tcp port 443\n"));
+        ASSERT_TRUE(WriteBytes(madeDirectory + "/bad.filter", "tcp port 80 and\n# or tcp port 443\n"));
     }
     void TearDown() override { RemoveDirectory(madeDirectory); }
 };
@@ -130,7 +134,23 @@ INSTANTIATE_TEST_SUITE_P(
         SourceCase{"ListInterfacesGrouped", {"-Dn"}, 2, "unknown option '-Dn'", ""},
         SourceCase{"ListInterfacesLong", {"--list-interfaces"}, 0, "", "lo"},
         // Nothing is answered while any part of the line is wrong.
-        SourceCase{"ListInterfacesThenArgument", {"-D", "extra"}, 2, "'extra'", ""},
+        SourceCase{"ListInterfacesThenABadExpression", {"-D", "extra"}, 2, "can't parse filter expression", ""},
+        // The capture filter expression: the words after the options, -f or
+        // -F, compiled by libpcap before anything answers.
+        SourceCase{"ExpressionWordsAccepted", {"-r", "@captures/llc.pcap", "not", "port", "22", "--version"}, 0, "", "3."},
+        SourceCase{"ExpressionWordsAroundOptions", {"not", "-r", "@captures/llc.pcap", "llc", "--version"}, 0, "", "3."},
+        SourceCase{"ExpressionAfterTheOptionsEnd", {"--version", "--", "len", ">", "-1"}, 0, "", "3."},
+        SourceCase{"ExpressionOptionAccepted", {"-f", "ip and not tcp", "--version"}, 0, "", "3."},
+        SourceCase{"ExpressionFileWithCommentsAccepted", {"-F", "@made/web.filter", "--version"}, 0, "", "3."},
+        SourceCase{"BadExpressionWords", {"-r", "@captures/llc.pcap", "port", "99999"}, 2, "illegal port number 99999",
+                   ""},
+        SourceCase{"BadExpressionOption", {"--expression=ip broadcast", "--version"}, 2, "netmask not known", ""},
+        SourceCase{"BadExpressionFile", {"-F", "@made/bad.filter", "--version"}, 2, "can't parse filter expression", ""},
+        SourceCase{"MissingExpressionFile", {"-F", "@made/no-such.filter"}, 2, "no-such.filter", ""},
+        SourceCase{"WordsAndExpressionFile", {"-F", "@made/web.filter", "ip"}, 2, "give the expression once", ""},
+        SourceCase{"ExpressionFileAndOption", {"-F", "@made/web.filter", "-f", "ip"}, 2, "give the expression once", ""},
+        SourceCase{"WordsAndExpressionOption", {"ip", "-f", "tcp"}, 2, "give the expression once", ""},
+        SourceCase{"TwoExpressionOptions", {"-f", "ip", "-f", "tcp", "--version"}, 2, "give the expression once", ""},
         SourceCase{"ListInterfacesThenMissingFile", {"-D", "-r", "@made/no-such.pcap"}, 2, "no-such.pcap", ""},
         SourceCase{"VersionThenTopSpeedAlone", {"--version", "--topspeed"}, 2, "--topspeed", ""},
         // Where the frames arrive: on the emulated card's wire or straight from the host.

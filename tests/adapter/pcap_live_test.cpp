@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "adapter/adapter.h"
+#include "adapter/expression/capture_expression.h"
 #include "adapter/pcap/interface_list.h"
 #include "adapter/etherlink/etherlink.h"
 #include "adapter/pcap/live_source.h"
@@ -351,6 +352,48 @@ TEST_F(LiveCaptureTest, FramesTheKernelDroppedAreToldAsLost) {
     EXPECT_GT(FramesLost(), 0u);
     EXPECT_EQ(ours.size() + FramesLost(), kSent);
     for (size_t i = 1; i < ours.size(); ++i) ASSERT_LT(Number(*ours[i - 1]), Number(*ours[i])) << "frame " << i;
+}
+
+// The expression runs in the kernel: the frames it rejects take no room in
+// the kernel's buffer and are neither delivered nor counted as lost. While
+// nothing is delivered, twice as many rejected frames are sent as the
+// buffer would hold (as FramesTheKernelDroppedAreToldAsLost shows), with a
+// few that pass among them; then more that pass. Every one that passes
+// arrives, in order, and none is lost.
+TEST_F(LiveCaptureTest, FramesTheExpressionRejectsAreNeitherReceivedNorMissed) {
+    constexpr uint32_t kBurst = 42000;
+    constexpr uint32_t kPassingEvery = 4000;  // in the burst
+    constexpr uint32_t kAfter = 100;
+    char message[256] = "";
+    ASSERT_TRUE(CompileCaptureExpression("ether[14:4] & 3 = 0", message, sizeof message)) << message;
+    bool started = Start();
+    ForgetCaptureExpression();  // the handle keeps the program it was given
+    ASSERT_TRUE(started) << failure_.reason;
+    std::vector<uint32_t> passing;
+    {
+        InterruptsDisabled gate;
+        for (uint32_t i = 0; i < kBurst; ++i) {
+            bool passes = i % kPassingEvery == 0;
+            if (passes) passing.push_back(4 * i);
+            ASSERT_NO_FATAL_FAILURE(Send(passes ? 4 * i : 4 * i + 1, 1514));
+        }
+    }
+    for (uint32_t i = kBurst; i < kBurst + kAfter; ++i) {
+        passing.push_back(4 * i);
+        ASSERT_NO_FATAL_FAILURE(Send(4 * i, 60));
+    }
+    size_t expected = passing.size();
+    EXPECT_TRUE(WaitFor(
+        [expected](const std::vector<ReceivedFrame>& frames, uint32_t lost) {
+            return TestFrames(frames).size() + lost >= expected;
+        },
+        kPatience));
+    Stop();
+    std::vector<ReceivedFrame> frames = ReceivedFrames();
+    std::vector<uint32_t> numbers;
+    for (const ReceivedFrame* frame : TestFrames(frames)) numbers.push_back(Number(*frame));
+    EXPECT_EQ(FramesLost(), 0u);
+    EXPECT_EQ(numbers, passing);
 }
 
 // The capture socket reports an error once the interface goes down: the

@@ -155,7 +155,17 @@ const RefusalCase kRefusals[] = {
     {"ReportText", {"report", "text.txt", "-o", "out.asc"}, 2, "neither a capture"},
     {"ReportGzip", {"report", "frames.pcap.gz"}, 2, "gzip"},
     {"RecordNoOutput", {"record", "-c", "5"}, 2, "-w OUT.log"},
-    {"RecordPositional", {"record", "-w", "out.log", "extra"}, 2, "'extra'"},
+    // The words after the options are an expression, compiled before
+    // anything opens: libpcap's message.
+    {"RecordBadExpressionWords", {"record", "-w", "out.log", "extra"}, 2, "can't parse filter expression"},
+    {"RecordExpressionNeedsNetmask", {"record", "-r", "good.pcap", "-w", "out.log", "ip", "broadcast"}, 2,
+     "netmask not known"},
+    {"RecordTwoExpressions", {"record", "-f", "ip", "-w", "out.log", "tcp"}, 2, "give the expression once"},
+    {"RecordExpressionFileAndOption", {"record", "-F", "good.log", "-f", "ip", "-w", "out.log"}, 2,
+     "give the expression once"},
+    {"RecordExpressionFileMissing", {"record", "-F", "gone.filter", "-w", "out.log"}, 2, "gone.filter"},
+    {"ReportBadExpression", {"report", "-f", "port 99999", "good.log", "-o", "out.asc"}, 2, "illegal port number"},
+    {"ConvertBadExpression", {"convert", "--expression", "tcp[", "good.pcap", "out.pcap"}, 2, "filter expression"},
     {"RecordUnknownOption", {"record", "--bogus", "-w", "out.log"}, 2, "'--bogus'"},
     {"RecordCountZero", {"record", "-c", "0", "-w", "out.log"}, 2, "'0'"},
     {"RecordCountNotANumber", {"record", "-c", "lots", "-w", "out.log"}, 2, "'lots'"},

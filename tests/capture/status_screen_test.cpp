@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "adapter/expression/capture_expression.h"
 #include "capture/buffer_pool.h"
 #include "capture/status_screen.h"
 #include "filters/filter_table.h"
@@ -172,6 +173,65 @@ TEST_F(StatusScreenTest, FilterTablesInUseShowActive) {
     ExpectDisabled(14);
     ExpectActive(15);
 }
+
+// The capture filter expression in force: on row 20, the last inside the
+// frame, as one line cut to fit with "..." at the cut; it keeps the row
+// when frames missed push the shadow down onto it.
+struct ExpressionRowCase {
+    const char* name;
+    std::string expression;
+    uint16_t missed;
+    std::string shown;  // between the blanks after the label
+};
+void PrintTo(const ExpressionRowCase& c, std::ostream* out) { *out << c.name; }
+
+class ExpressionRowTest : public StatusScreenTest, public ::testing::WithParamInterface<ExpressionRowCase> {
+protected:
+    void TearDown() override {
+        ForgetCaptureExpression();
+        StatusScreenTest::TearDown();
+    }
+};
+
+TEST_P(ExpressionRowTest, ShowsTheExpressionOnTheLastRowInsideTheFrame) {
+    const ExpressionRowCase& c = GetParam();
+    char message[256] = "";
+    ASSERT_TRUE(CompileCaptureExpression(c.expression.c_str(), message, sizeof message)) << message;
+    static uint16_t missed;
+    missed = c.missed;
+    afterStartUp = [] { bufferPool.framesMissed = missed; };
+    EXPECT_FALSE(Run(""));
+    if (c.missed == 0) {
+        ExpectShadow(19, VALUE);
+    } else {
+        ExpectLine(19, VALUE, " Frames    Missed   ", "        3  ");
+    }
+    std::string value = " " + c.shown + " ";
+    int end = 15 + static_cast<int>(value.size());  // the first column after the value
+    EXPECT_EQ(Row(20, 2, 2), " ");
+    EXPECT_EQ(Row(20, 3, 14), " Expression ");
+    EXPECT_TRUE(RowAttr(20, 3, 14, LABEL));
+    EXPECT_EQ(Row(20, 15, end - 1), value);
+    EXPECT_TRUE(RowAttr(20, 15, end - 1, VALUE));
+    EXPECT_EQ(Row(20, end, 79), std::string(80 - end, ' '));
+    EXPECT_TRUE(RowAttr(20, end, 79, PANEL));
+    EXPECT_TRUE(RowAttr(20, 2, 2, PANEL));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Expressions, ExpressionRowTest,
+    ::testing::Values(ExpressionRowCase{"Short", "not port 22", 0, "not port 22"},
+                      ExpressionRowCase{"LinesAndBlanksAsOneLine", "tcp\n\tport   80 ", 0, "tcp port 80"},
+                      // 62 characters fill the row; one more is cut.
+                      ExpressionRowCase{"AsLongAsTheRow", "ether[" + std::string(50, '0') + "1] = 0", 0,
+                                        "ether[" + std::string(50, '0') + "1] = 0"},
+                      ExpressionRowCase{"OneLongerThanTheRow", "ether[" + std::string(51, '0') + "1] = 0", 0,
+                                        "ether[" + std::string(51, '0') + "1]..."},
+                      ExpressionRowCase{"CutWhereItIsTooLong",
+                                        "host 10.1.1.1 and port 80 and not (udp or icmp) and greater 100 and less 1000",
+                                        0, "host 10.1.1.1 and port 80 and not (udp or icmp) and greater..."},
+                      ExpressionRowCase{"KeepsItsRowUnderFramesMissed", "arp", 3, "arp"}),
+    [](const ::testing::TestParamInfo<ExpressionRowCase>& test) { return std::string(test.param.name); });
 
 struct ResetCase {
     const char* key;

@@ -57,7 +57,11 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandLineCase{"Help", {"--help"}, 0, {"--help", "--version"}, -1, ""},
                       CommandLineCase{"UnknownOption", {"--bogus"}, 2, {}, 0, "--bogus"},
                       CommandLineCase{"UnknownShortOption", {"-q"}, 2, {}, 0, "-q"},
-                      CommandLineCase{"StrayArgument", {"capture.pcap"}, 2, {}, 0, "capture.pcap"},
+                      // A word that is no option is the capture filter expression's.
+                      CommandLineCase{"StrayArgumentIsABadExpression", {"capture.pcap"}, 2, {}, 0,
+                                      "can't parse filter expression"},
+                      CommandLineCase{"HelpListsTheExpression", {"--help"}, 0,
+                                      {"[EXPRESSION]", "-f, --expression EXPR", "-F, --expression-file FILE"}, -1, ""},
                       CommandLineCase{"ValueForAFlag", {"--version=3"}, 2, {}, 0, "version"},
                       CommandLineCase{"HelpListsFarMemory", {"--help"}, 0, {"--far-memory BYTES"}, -1, ""},
                       CommandLineCase{"FarMemoryNotANumber", {"--far-memory", "lots"}, 2, {}, 0, "'lots'"},
@@ -69,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandLineCase{"FarMemoryMissing", {"--far-memory"}, 2, {}, 0, "BYTES"},
                       // The whole line is checked before an option answers.
                       CommandLineCase{"VersionThenUnknownOption", {"--version", "--bogus"}, 2, {}, 0, "--bogus"},
-                      CommandLineCase{"HelpThenStrayArgument", {"--help", "extra"}, 2, {}, 0, "'extra'"},
+                      CommandLineCase{"HelpThenABadExpression", {"--help", "extra"}, 2, {}, 0,
+                                      "can't parse filter expression"},
                       CommandLineCase{"VersionThenBadFarMemory", {"-V", "--far-memory", "lots"}, 2, {}, 0, "'lots'"},
                       CommandLineCase{"VersionAfterFarMemory", {"--far-memory", "100000", "--version"}, 0, {"3.01"}, 1,
                                       ""},

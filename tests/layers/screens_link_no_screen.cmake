@@ -1,6 +1,6 @@
-# cmake -DLINKS=library_links.txt -DSCREENS=a;b;... -P screens_link_no_screen.cmake
+# cmake -DLINKS=library_links.txt -DSCREENS=a;b;... [-DFORBIDDEN=x;y;...] -P screens_link_no_screen.cmake
 # Fails, naming the way, when a screen library reaches another screen
-# library through its links.
+# library through its links, or one of FORBIDDEN when that is given.
 cmake_minimum_required(VERSION 3.25)
 file(STRINGS ${LINKS} lines)
 foreach(line IN LISTS lines)
@@ -10,6 +10,15 @@ foreach(line IN LISTS lines)
 endforeach()
 
 set(failures "")
+if(DEFINED FORBIDDEN)
+  set(targets ${FORBIDDEN})
+  set(what "a screen library reaches a library it must not")
+  set(none "reaching ${FORBIDDEN}")
+else()
+  set(targets ${SCREENS})
+  set(what "a screen library links another")
+  set(none "linking another")
+endif()
 foreach(screen IN LISTS SCREENS)
   # A walk over the links from the screen; way_X is how X was reached.
   set(pending ${screen})
@@ -23,7 +32,7 @@ foreach(screen IN LISTS SCREENS)
       endif()
       list(APPEND seen ${next})
       set(way_${next} "${way_${library}} -> ${next}")
-      if(next IN_LIST SCREENS)
+      if(next IN_LIST targets)
         string(APPEND failures "  ${way_${next}}\n")
       endif()
       list(APPEND pending ${next})
@@ -32,7 +41,7 @@ foreach(screen IN LISTS SCREENS)
 endforeach()
 
 if(failures)
-  message(FATAL_ERROR "a screen library links another:\n${failures}")
+  message(FATAL_ERROR "${what}:\n${failures}")
 endif()
 list(LENGTH SCREENS count)
-message(STATUS "${count} screen libraries, none linking another")
+message(STATUS "${count} screen libraries, none ${none}")

@@ -412,8 +412,6 @@ void ExpectNeed(const Example& example, const std::string& need, const fs::path&
 }
 }  // namespace
 
-// The examples are read here, not when the tests are listed, so that one
-// added to a file later runs as well.
 class ExamplesTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -441,6 +439,8 @@ protected:
     std::string path;  // PATH=..., this build's lens first
 };
 
+// The examples are read here, not when the tests are listed, so that one
+// added to a file later runs as well.
 TEST_F(ExamplesTest, EveryExampleOfTheReadmeAndTheManualRunsAsWritten) {
     std::string noTerminal, noProbe;
     bool terminal = TmuxSession::Available(&noTerminal);

@@ -18,24 +18,25 @@ const std::string kConfigCaption = "  Appear    Hi-lite   Locate    Trace     St
 namespace {
 constexpr uint8_t kHeader = 0x30, kHotOnCyan = 0x3F, kMenu = 0x70, kMenuHot = 0x7F, kFrame = 0x03;
 
-// Nothing of the test's own environment may change what the program sees:
-// LINES and COLUMNS would override the pane's size in curses, ESCDELAY
-// the program's answer to Esc, and sudo's SUDO_UID and SUDO_GID the user
-// a program started as root becomes.
-const std::vector<std::string> kEnvironment = {
-    "env",  "-u", "LINES", "-u", "COLUMNS", "-u", "ESCDELAY", "-u", "TMUX", "-u", "SUDO_UID", "-u", "SUDO_GID",
-    "TERM=tmux-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
-
 std::string Repeated(const std::string& glyph, int count) {
     std::string text;
     for (int i = 0; i < count; ++i) text += glyph;
     return text;
 }
 
+}  // namespace
+
+// Nothing of the test's own environment may change what the program sees:
+// LINES and COLUMNS would override the pane's size in curses, ESCDELAY
+// the program's answer to Esc, and sudo's SUDO_UID and SUDO_GID the user
+// a program started as root becomes.
+const std::vector<std::string> kPaneEnvironment = {
+    "env",  "-u", "LINES", "-u", "COLUMNS", "-u", "ESCDELAY", "-u", "TMUX", "-u", "SUDO_UID", "-u", "SUDO_GID",
+    "TERM=tmux-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
+
 bool IsFrameSizeQuestion(const PaneScreen& screen) {
     return screen.Row(23).find("Specify Frame Size") != std::string::npos;
 }
-}  // namespace
 
 bool ReadHelpTopic(const std::string& path, const std::string& label, HelpTopic* topic) {
     std::ifstream file(path);
@@ -88,7 +89,7 @@ void LensTest::TearDown() {
 }
 
 void LensTest::Start(const std::vector<std::string>& command, int rows, int columns) {
-    std::vector<std::string> argv = kEnvironment;
+    std::vector<std::string> argv = kPaneEnvironment;
     argv.insert(argv.end(), command.begin(), command.end());
     PaneSpec pane;
     pane.directory = directory;

@@ -28,6 +28,12 @@ struct HelpTopic {
 // The first topic whose label line begins with `label`.
 bool ReadHelpTopic(const std::string& path, const std::string& label, HelpTopic* topic);
 
+// `env` and its arguments, to go before a command that tmux starts in a
+// pane: the environment every pane's program gets.
+extern const std::vector<std::string> kPaneEnvironment;
+
+// The first question of start-up, the frame size, on the bottom row.
+bool IsFrameSizeQuestion(const PaneScreen& screen);
 // Start-up is over and the program waits for the first menu key.
 bool IsStartUpScreen(const PaneScreen& screen);
 // The quit prompt for Esc or F3, as row 24 shows it.

@@ -175,12 +175,10 @@ void DrawDecodedDetail(const DecodedDetail& detail) {
     int row = kEmptyRow;
     for (uint16_t line = first; line < first + kDecodedLinesPerPage; ++line, ++row) {
         GotoRowColumn(row, kDumpColumn);
-        if (line < detail.count) {
-            DrawAttributedText(detail.lines[line].text, detail.lines[line].attributes);
-        } else {
-            SetColour(COLOUR_TEXT);
-            ClearToEndOfLine();
-        }
+        // A line is 76 columns; the list's line or a dump row before it was 78.
+        if (line < detail.count) DrawAttributedText(detail.lines[line].text, detail.lines[line].attributes);
+        SetColour(COLOUR_TEXT);
+        ClearToEndOfLine();
     }
     DrawLengthRow(row++, record);
     DrawTimeRow(row++, record);

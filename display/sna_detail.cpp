@@ -33,6 +33,9 @@ constexpr uint8_t kPollFinal = 0x10;  // in c1 of the unnumbered formats
 constexpr uint8_t kResponseBit = 0x01;  // in the SSAP
 constexpr uint16_t kMappingFirst = 2;  // MPF values from 2 on begin a BIU, with its header
 
+// Room for any note or title; a line shows its first kDecodedLineWidth characters.
+constexpr size_t kTextSize = 2 * kDecodedLineWidth;
+
 struct Line {
     char text[kDecodedLineWidth + 1];
     uint8_t colours[kDecodedLineWidth];
@@ -88,12 +91,14 @@ void PutCell(Line* line, int column, int end, const char* name, const char* valu
 }
 
 // The frame's length on the wire, from the record's header.
-uint16_t WireLength(const FrameView& frame) { return static_cast<uint16_t>(frame.record[4] | frame.record[5] << 8); }
+uint16_t WireLength(const FrameView& frame) {
+    return RecordLength(reinterpret_cast<const FrameRecord*>(frame.record));
+}
 
 // Where the held bytes end, after the last field they hold: where the
 // frame size or the capture cut the frame, or where a runt ends.
 void PutHeldEnd(DecodedDetail* detail, const FrameView& frame, const char* where) {
-    char text[kDecodedLineWidth + 1];
+    char text[kTextSize];
     char* at = text;
     if (frame.held == 0) {
         at = PutText(at, "No byte of this frame is held.");
@@ -256,7 +261,7 @@ bool PutControlRow(DecodedDetail* detail, const FrameView& frame) {
     char* at = PutHex(value, c1, 2);
     if (numbered && haveC2) at = PutHex(PutText(at, " "), LlcByte(frame, kControlOffset + 1), 2);
     *at = '\0';
-    char meaning[kDecodedLineWidth];
+    char meaning[kTextSize];
     PutControlMeaning(meaning, c1, LlcByte(frame, kControlOffset + 1), haveC2,
                       (LlcByte(frame, kSsapOffset) & kResponseBit) != 0);
     Line line{};
@@ -278,7 +283,7 @@ bool PutLlcHeader(DecodedDetail* detail, const FrameView& frame) {
     if (!PutSapRow(detail, frame) || !PutControlRow(detail, frame)) return false;
     const uint8_t dsap = LlcByte(frame, kDsapOffset);
     if (!IsSnaSap(dsap)) {
-        char text[kDecodedLineWidth + 1];
+        char text[kTextSize];
         char* at = PutText(text, "No SNA transmission header: DSAP ");
         at = PutHex(at, dsap, 2);
         *PutText(at, " is not an SNA SAP.") = '\0';
@@ -338,7 +343,7 @@ struct Unit {
 
 // "Request unit, 80 bytes (20 held)" over the character column's name.
 void PutUnitTitle(DecodedDetail* detail, const Unit& unit, size_t length, size_t held, DumpCharset charset) {
-    char text[kDecodedLineWidth + 1];
+    char text[kTextSize];
     char* at = PutText(text, unit.title);
     at = PutText(at, ", ");
     at = PutNumber(at, static_cast<uint32_t>(length));
@@ -365,14 +370,14 @@ void PutUnit(DecodedDetail* detail, const FrameView& frame, const Unit& unit, Du
     for (uint16_t offset = 0; offset < shown; offset = static_cast<uint16_t>(offset + kDumpRowBytes))
         PutUnitRow(detail, frame, unit.start, offset, shown, charset);
     if (held > shown) {
-        char text[kDecodedLineWidth + 1];
+        char text[kTextSize];
         char* at = PutNumber(PutText(text, "and "), static_cast<uint32_t>(held - shown));
         *PutText(at, " bytes more: the LLC mode's dump shows every byte.") = '\0';
         EmitText(detail, text, kNoteColour, kIndent);
     } else if (held < length && frame.held < WireLength(frame)) {
         PutHeldEnd(detail, frame, unit.where);
     } else if (held < length) {
-        char text[kDecodedLineWidth + 1];
+        char text[kTextSize];
         char* at = PutNumber(PutText(text, "The frame ends after byte "), frame.held);
         at = PutNumber(PutText(at, ", "), static_cast<uint32_t>(length - held));
         *PutText(at, length - held == 1 ? " byte short of its 802.2 length." : " bytes short of its 802.2 length.") = '\0';
@@ -477,7 +482,7 @@ void DecodeSnaDetail(const FrameView& frame, DumpCharset charset, DecodedDetail*
         return;
     }
     if (frame.frameClass.kind == FrameKind::Typed) {
-        char text[kDecodedLineWidth + 1];
+        char text[kTextSize];
         char* at = PutText(text, "No SNA transmission header: a frame of type ");
         at = PutHex(at, static_cast<uint32_t>(FrameByte(frame, kTypeOffset) << 8 | FrameByte(frame, kTypeOffset + 1)), 4);
         *PutText(at, " has no 802.2 header.") = '\0';

@@ -385,7 +385,7 @@ bool ShowsDetail(const PtyScreen& screen, bool secondPage) {
     if (NumberOnLine(screen, 1) != Number(kDetailFrame)) return false;
     if (session.mode == LLC_MODE)
         return Cells(screen, 8, 60, 6) == "EBCDIC" && Cells(screen, 9, 5, 3) == (secondPage ? "080" : "000");
-    return Cells(screen, 7, 2, 12) == (secondPage ? "  BCI   1   " : "802.2 header");
+    return Cells(screen, 7, 2, 13) == (secondPage ? "   BCI   1   " : " 802.2 header");
 }
 bool ShowsDetailFirstPage(const PtyScreen& screen) { return ShowsDetail(screen, false); }
 bool ShowsDetailSecondPage(const PtyScreen& screen) { return ShowsDetail(screen, true); }

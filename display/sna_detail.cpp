@@ -19,15 +19,18 @@ constexpr uint8_t kNoteColour = 14;     // why no header follows
 constexpr uint8_t kCutColour = 12;      // where the held bytes end
 constexpr uint8_t kOffsetColour = COLOUR_DUMP_OFFSET;
 
-// Two fields a line: the left one from column 2, the right one from 40.
-constexpr int kIndent = 2;
-constexpr int kRightCell = 40;
+// A header's title from column 1, its bytes from 35; under it two fields a
+// line, the left one from column 3, the right one from 41.
+constexpr int kTitleColumn = 1;
+constexpr int kTitleBytesColumn = 35;
+constexpr int kIndent = 3;
+constexpr int kRightCell = 41;
 constexpr int kNameWidth = 6;
 constexpr int kValueWidth = 4;
-constexpr int kTitleBytesColumn = 34;
-// The unit's rows: offset, 16 bytes in hex, their characters.
-constexpr int kHexColumn = kIndent + 5;
-constexpr int kCharsColumn = kHexColumn + kDumpHexWidth + 2;
+// The unit's rows: offset, 16 bytes in hex and their characters, in the
+// columns of the LLC mode's dump.
+constexpr int kHexColumn = kDetailHexColumn;
+constexpr int kCharsColumn = kDetailCharsColumn;
 
 constexpr uint8_t kPollFinal = 0x10;  // in c1 of the unnumbered formats
 constexpr uint8_t kResponseBit = 0x01;  // in the SSAP
@@ -63,7 +66,7 @@ void Emit(DecodedDetail* detail, Line* line) {
     if (added != nullptr) std::memcpy(added->attributes, line->colours, static_cast<size_t>(line->at));
 }
 
-void EmitText(DecodedDetail* detail, const char* text, uint8_t colour, int column = 0) {
+void EmitText(DecodedDetail* detail, const char* text, uint8_t colour, int column = kTitleColumn) {
     Line line{};
     MoveTo(&line, column);
     Put(&line, text, colour);
@@ -116,6 +119,7 @@ void PutHeldEnd(DecodedDetail* detail, const FrameView& frame, const char* where
 // A header's name, then its bytes that are held, in hex.
 void PutTitle(DecodedDetail* detail, const char* title, const FrameView& frame, size_t first, size_t count) {
     Line line{};
+    MoveTo(&line, kTitleColumn);
     Put(&line, title, kTitleColour);
     MoveTo(&line, kTitleBytesColumn);
     for (size_t i = 0; i < count && LlcHolds(frame, first + i); ++i) {
@@ -354,6 +358,7 @@ void PutUnitTitle(DecodedDetail* detail, const Unit& unit, size_t length, size_t
     }
     *at = '\0';
     Line line{};
+    MoveTo(&line, kTitleColumn);
     Put(&line, text, kTitleColour);
     MoveTo(&line, kCharsColumn);
     Put(&line, charset == DumpCharset::Ebcdic ? "EBCDIC" : "ASCII", kTitleColour);

@@ -640,7 +640,7 @@ DecodedDetail DetailSnaTest::expected;
 TEST_F(DetailSnaTest, TheFrameListsKeysPageTheDecodedLines) {
     OpenThroughTheList();
     ASSERT_EQ(frameList.selectedIndex, 0);
-    EXPECT_EQ(VirtualRowText(7, 2, 13), "802.2 header");
+    EXPECT_EQ(VirtualRowText(7, 3, 14), "802.2 header");
     ExpectPage(0);
     EXPECT_EQ(detailLastPage, 2);
     struct Step {
@@ -657,18 +657,18 @@ TEST_F(DetailSnaTest, TheFrameListsKeysPageTheDecodedLines) {
     }
     // The last page ends with the unit's rows, in EBCDIC and then in ASCII.
     FrameListKey(SCAN_END, kScan);
-    EXPECT_EQ(VirtualRowText(13, 2, 6), "  070");
-    EXPECT_EQ(VirtualRowText(13, 59, 66), "EFGHIABC");
+    EXPECT_EQ(VirtualRowText(13, 2, 7), "   070");
+    EXPECT_EQ(VirtualRowText(13, 60, 67), "EFGHIABC");
     FrameListKey('a', 0);
     ExpectPage(2);
-    EXPECT_EQ(VirtualRowText(13, 59, 66), "........");
+    EXPECT_EQ(VirtualRowText(13, 60, 67), "........");
 
     // The next frame from its first page: a typed frame's one line.
     FrameListKey(SCAN_DOWN, kScan);
     EXPECT_EQ(frameList.selectedIndex, 1);
     ExpectPage(0);
     EXPECT_EQ(detailLastPage, 0);
-    EXPECT_EQ(VirtualRowText(7, 2, 40), "No SNA transmission header: a frame of ");
+    EXPECT_EQ(VirtualRowText(7, 2, 40), " No SNA transmission header: a frame of");
 }
 
 // Every row of the view is drawn: a row of the list that stood there, or a
@@ -919,21 +919,21 @@ TEST_F(SnaDetailScreenTest, DetailShowsTheHeadersAndPagesThem) {
     ASSERT_FALSE(Continue("cmsod"));
     EXPECT_EQ(Row(2, 2, 79), Centred("SNA Frame Display Mode"));
     EXPECT_EQ(Row(6, 39, 67), " 2  whole  0  0   2   1  0007");
-    EXPECT_EQ(Row(7, 2, 79), std::string("802.2 header                      04 04 0E 10") + std::string(33, ' '));
-    EXPECT_EQ(Row(10, 2, 40), "Transmission header, format 2     2C 00");
-    EXPECT_EQ(Row(15, 2, 16), "Request header ");
-    EXPECT_EQ(Attr(15, 2), 15);
+    EXPECT_EQ(Row(7, 2, 79), std::string(" 802.2 header                      04 04 0E 10") + std::string(32, ' '));
+    EXPECT_EQ(Row(10, 2, 41), " Transmission header, format 2     2C 00");
+    EXPECT_EQ(Row(15, 2, 17), " Request header ");
+    EXPECT_EQ(Attr(15, 3), 15);
     EXPECT_EQ(Row(18, 2, 44), "   Frame Length                        147 ");
 
     ASSERT_FALSE(Continue("{PgDn}"));
-    EXPECT_EQ(Row(7, 2, 50), "  BCI   1   first in chain              ECI   1  ");
-    EXPECT_EQ(Row(16, 2, 40), "Request unit, 120 bytes                ");
-    EXPECT_EQ(Row(17, 2, 6), "  000");
+    EXPECT_EQ(Row(7, 2, 51), "   BCI   1   first in chain              ECI   1  ");
+    EXPECT_EQ(Row(16, 2, 41), " Request unit, 120 bytes                ");
+    EXPECT_EQ(Row(17, 2, 7), "   000");
     ASSERT_FALSE(Continue("{End}"));
-    EXPECT_EQ(Row(7, 2, 6), "  010");
-    EXPECT_EQ(Row(13, 2, 6), "  070");
+    EXPECT_EQ(Row(7, 2, 7), "   010");
+    EXPECT_EQ(Row(13, 2, 7), "   070");
     EXPECT_EQ(Row(14, 2, 79), std::string(78, ' '));
     ASSERT_FALSE(Continue("{Home}"));
-    EXPECT_EQ(Row(7, 2, 13), "802.2 header");
+    EXPECT_EQ(Row(7, 3, 14), "802.2 header");
 }
 }  // namespace

@@ -70,17 +70,17 @@ struct FrameCase {
 void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
 
 const Lines kLlcRequestLines = {
-    "802.2 header                      04 04 0E 11",
-    "  DSAP  04  SNA                         SSAP  04  command",
-    "  Control 0E 11  I: Ns 7, Nr 8, poll",
+    " 802.2 header                      04 04 0E 11",
+    "   DSAP  04  SNA                         SSAP  04  command",
+    "   Control 0E 11  I: Ns 7, Nr 8, poll",
 };
 
 const Lines kWholeThLines = {
-    "Transmission header, format 2     2C 00 01 02 00 07",
-    "  FID   2   to a PU2 or T2.1 node       MPF   11  whole BIU",
-    "  ODAI  0   assigned by primary side    EFI   0   normal flow",
-    "  DAF   01  destination address         OAF   02  origin address",
-    "  SNF   0007  sequence number           Byte 1 00  reserved",
+    " Transmission header, format 2     2C 00 01 02 00 07",
+    "   FID   2   to a PU2 or T2.1 node       MPF   11  whole BIU",
+    "   ODAI  0   assigned by primary side    EFI   0   normal flow",
+    "   DAF   01  destination address         OAF   02  origin address",
+    "   SNF   0007  sequence number           Byte 1 00  reserved",
 };
 
 Lines Join(std::initializer_list<Lines> parts) {
@@ -93,124 +93,124 @@ const FrameCase kFrames[] = {
     {"Request", LlcFrame(19, 0x04, 0x04, 0x0E, 0x11, Concat({kTh, {0x0B, 0x80, 0x00}, kHello})),
      Join({kLlcRequestLines, kWholeThLines,
            {
-               "Request header                    0B 80 00",
-               "  RRI   0   request                     RU category 00  FMD: FM data",
-               "  FI    1   FM header / formatted       SDI   0   no sense data",
-               "  BCI   1   first in chain              ECI   1   last in chain",
-               "  DR1   1   definite response 1         DR2   0   no definite response 2",
-               "  ERI   0   RQD1: definite response     LCCI  0   not compressed",
-               "  RLWI  0   no larger window            QRI   0   bypasses TC queues",
-               "  PI    0   no pacing",
-               "  BBI   0   no begin bracket            EBI   0   no end bracket",
-               "  CDI   0   no change of direction      CSI   0   code 0 (EBCDIC)",
-               "  EDI   0   not enciphered              PDI   0   not padded",
-               "  CEBI  0   no conditional EB",
-               "Request unit, 6 bytes                                    EBCDIC",
-               "  000  C8 C5 D3 D3 D6 40                                 HELLO",
+               " Request header                    0B 80 00",
+               "   RRI   0   request                     RU category 00  FMD: FM data",
+               "   FI    1   FM header / formatted       SDI   0   no sense data",
+               "   BCI   1   first in chain              ECI   1   last in chain",
+               "   DR1   1   definite response 1         DR2   0   no definite response 2",
+               "   ERI   0   RQD1: definite response     LCCI  0   not compressed",
+               "   RLWI  0   no larger window            QRI   0   bypasses TC queues",
+               "   PI    0   no pacing",
+               "   BBI   0   no begin bracket            EBI   0   no end bracket",
+               "   CDI   0   no change of direction      CSI   0   code 0 (EBCDIC)",
+               "   EDI   0   not enciphered              PDI   0   not padded",
+               "   CEBI  0   no conditional EB",
+               " Request unit, 6 bytes                                    EBCDIC",
+               "   000  C8 C5 D3 D3 D6 40                                 HELLO",
            }})},
     // Every indicator set, in a request of another category whose FID2
     // header has its ODAI and EFI bits and addresses of two digits.
     {"RequestAllBitsSet",
      LlcFrame(19, 0x0C, 0x0C, 0x0E, 0x11, Concat({{0x2F, 0x00, 0x10, 0xFF, 0xAB, 0xCD}, {0x6B, 0xFF, 0xFF}, kHello})),
      {
-         "802.2 header                      0C 0C 0E 11",
-         "  DSAP  0C  SNA                         SSAP  0C  command",
-         "  Control 0E 11  I: Ns 7, Nr 8, poll",
-         "Transmission header, format 2     2F 00 10 FF AB CD",
-         "  FID   2   to a PU2 or T2.1 node       MPF   11  whole BIU",
-         "  ODAI  1   assigned by secondary side  EFI   1   expedited flow",
-         "  DAF   10  destination address         OAF   FF  origin address",
-         "  SNF   ABCD  sequence number           Byte 1 00  reserved",
-         "Request header                    6B FF FF",
-         "  RRI   0   request                     RU category 11  SC: session control",
-         "  FI    1   FM header / formatted       SDI   0   no sense data",
-         "  BCI   1   first in chain              ECI   1   last in chain",
-         "  DR1   1   definite response 1         DR2   1   definite response 2",
-         "  ERI   1   RQE3: exception response    LCCI  1   compressed",
-         "  RLWI  1   larger window asked         QRI   1   queued in TC",
-         "  PI    1   pacing",
-         "  BBI   1   begin bracket               EBI   1   end bracket",
-         "  CDI   1   change direction            CSI   1   code 1 (ASCII)",
-         "  EDI   1   enciphered                  PDI   1   padded",
-         "  CEBI  1   conditional end bracket",
-         "Request unit, 6 bytes                                    EBCDIC",
-         "  000  C8 C5 D3 D3 D6 40                                 HELLO",
+         " 802.2 header                      0C 0C 0E 11",
+         "   DSAP  0C  SNA                         SSAP  0C  command",
+         "   Control 0E 11  I: Ns 7, Nr 8, poll",
+         " Transmission header, format 2     2F 00 10 FF AB CD",
+         "   FID   2   to a PU2 or T2.1 node       MPF   11  whole BIU",
+         "   ODAI  1   assigned by secondary side  EFI   1   expedited flow",
+         "   DAF   10  destination address         OAF   FF  origin address",
+         "   SNF   ABCD  sequence number           Byte 1 00  reserved",
+         " Request header                    6B FF FF",
+         "   RRI   0   request                     RU category 11  SC: session control",
+         "   FI    1   FM header / formatted       SDI   0   no sense data",
+         "   BCI   1   first in chain              ECI   1   last in chain",
+         "   DR1   1   definite response 1         DR2   1   definite response 2",
+         "   ERI   1   RQE3: exception response    LCCI  1   compressed",
+         "   RLWI  1   larger window asked         QRI   1   queued in TC",
+         "   PI    1   pacing",
+         "   BBI   1   begin bracket               EBI   1   end bracket",
+         "   CDI   1   change direction            CSI   1   code 1 (ASCII)",
+         "   EDI   1   enciphered                  PDI   1   padded",
+         "   CEBI  1   conditional end bracket",
+         " Request unit, 6 bytes                                    EBCDIC",
+         "   000  C8 C5 D3 D3 D6 40                                 HELLO",
      }},
     // A negative response with its sense data, in an 0x80D5 frame: the
     // response's byte 1 has RTI in ERI's place, its byte 2 is reserved.
     {"NegativeResponse80D5",
      DixFrame(18, 0x04, 0x05, 0x0E, 0x11, Concat({kTh, {0x97, 0x90, 0x00}, {0x08, 0x01, 0x00, 0x00}, {0xC8}})),
      Join({{
-               "802.2 header (80D5 frame)         04 05 0E 11",
-               "  DSAP  04  SNA                         SSAP  04  response",
-               "  Control 0E 11  I: Ns 7, Nr 8, final",
+               " 802.2 header (80D5 frame)         04 05 0E 11",
+               "   DSAP  04  SNA                         SSAP  04  response",
+               "   Control 0E 11  I: Ns 7, Nr 8, final",
            },
            kWholeThLines,
            {
-               "Response header                   97 90 00",
-               "  RRI   1   response                    RU category 00  FMD: FM data",
-               "  FI    0   no FM header                SDI   1   sense data included",
-               "  BCI   1   first in chain              ECI   1   last in chain",
-               "  DR1   1   definite response 1         DR2   0   no definite response 2",
-               "  RTI   1   negative response           QRI   0   bypasses TC queues",
-               "  PI    0   no pacing",
-               "  Byte 2 00  reserved in a response",
-               "  Sense data 08010000  request reject",
-               "Response unit, 1 byte                                    EBCDIC",
-               "  000  C8                                                H",
+               " Response header                   97 90 00",
+               "   RRI   1   response                    RU category 00  FMD: FM data",
+               "   FI    0   no FM header                SDI   1   sense data included",
+               "   BCI   1   first in chain              ECI   1   last in chain",
+               "   DR1   1   definite response 1         DR2   0   no definite response 2",
+               "   RTI   1   negative response           QRI   0   bypasses TC queues",
+               "   PI    0   no pacing",
+               "   Byte 2 00  reserved in a response",
+               "   Sense data 08010000  request reject",
+               " Response unit, 1 byte                                    EBCDIC",
+               "   000  C8                                                H",
            }})},
     // A later segment of a BIU goes on with the unit: no request header.
     // The 802.2 length ends the unit before the frame's padding.
     {"MiddleSegment", LlcFrame(13, 0x04, 0x04, 0x0E, 0x11, Concat({{0x20, 0x00, 0x01, 0x02, 0x00, 0x07}, {0xC1, 0xC2, 0xC3}})),
      Join({kLlcRequestLines,
            {
-               "Transmission header, format 2     20 00 01 02 00 07",
-               "  FID   2   to a PU2 or T2.1 node       MPF   00  middle segment of a BIU",
-               "  ODAI  0   assigned by primary side    EFI   0   normal flow",
-               "  DAF   01  destination address         OAF   02  origin address",
-               "  SNF   0007  sequence number           Byte 1 00  reserved",
-               "No request/response header: this segment goes on with the unit.",
-               "Segment of a request/response unit, 3 bytes              EBCDIC",
-               "  000  C1 C2 C3                                          ABC",
+               " Transmission header, format 2     20 00 01 02 00 07",
+               "   FID   2   to a PU2 or T2.1 node       MPF   00  middle segment of a BIU",
+               "   ODAI  0   assigned by primary side    EFI   0   normal flow",
+               "   DAF   01  destination address         OAF   02  origin address",
+               "   SNF   0007  sequence number           Byte 1 00  reserved",
+               " No request/response header: this segment goes on with the unit.",
+               " Segment of a request/response unit, 3 bytes              EBCDIC",
+               "   000  C1 C2 C3                                          ABC",
            }})},
     {"Format4", LlcFrame(12, 0x04, 0x04, 0x0E, 0x11, {0x4C, 0x00, 0x00, 0x01, 0x00, 0x02, 0xC1, 0xC2}),
      Join({kLlcRequestLines,
            {
-               "Transmission header, format 4     4C",
-               "  FID   4   subarea nodes, ER and VR",
-               "Only format 2 headers are decoded: the unit's bytes follow.",
-               "Path information unit, 8 bytes                           EBCDIC",
-               "  000  4C 00 00 01 00 02 C1 C2                           ......AB",
+               " Transmission header, format 4     4C",
+               "   FID   4   subarea nodes, ER and VR",
+               " Only format 2 headers are decoded: the unit's bytes follow.",
+               " Path information unit, 8 bytes                           EBCDIC",
+               "   000  4C 00 00 01 00 02 C1 C2                           ......AB",
            }})},
     {"Typed", EthernetFrame(kStationA, kStationB, 0x0800, {0x45, 0x00}),
-     {"No SNA transmission header: a frame of type 0800 has no 802.2 header."}},
+     {" No SNA transmission header: a frame of type 0800 has no 802.2 header."}},
     {"AnotherSap", LlcFrame(0x0040, 0xF0, 0xF1, 0x03, 0x00, kTh),
      {
-         "802.2 header                      F0 F1 03",
-         "  DSAP  F0  not an SNA SAP              SSAP  F0  response",
-         "  Control 03  UI",
-         "No SNA transmission header: DSAP F0 is not an SNA SAP.",
+         " 802.2 header                      F0 F1 03",
+         "   DSAP  F0  not an SNA SAP              SSAP  F0  response",
+         "   Control 03  UI",
+         " No SNA transmission header: DSAP F0 is not an SNA SAP.",
      }},
     {"UnnumberedOnTheSnaSap", LlcFrame(0x0003, 0x04, 0x05, 0x73, 0x00),
      {
-         "802.2 header                      04 05 73",
-         "  DSAP  04  SNA                         SSAP  04  response",
-         "  Control 73  UA, final",
-         "No SNA transmission header: only I frames carry one.",
+         " 802.2 header                      04 05 73",
+         "   DSAP  04  SNA                         SSAP  04  response",
+         "   Control 73  UA, final",
+         " No SNA transmission header: only I frames carry one.",
      }},
     {"SupervisoryOnTheSnaSap", LlcFrame(0x0004, 0x04, 0x04, 0x01, 0x0B),
      {
-         "802.2 header                      04 04 01 0B",
-         "  DSAP  04  SNA                         SSAP  04  command",
-         "  Control 01 0B  RR: Nr 5, poll",
-         "No SNA transmission header: only I frames carry one.",
+         " 802.2 header                      04 04 01 0B",
+         "   DSAP  04  SNA                         SSAP  04  command",
+         "   Control 01 0B  RR: Nr 5, poll",
+         " No SNA transmission header: only I frames carry one.",
      }},
     {"UnnamedControlByte", LlcFrame(0x0003, 0x40, 0x40, 0x13, 0x00),
      {
-         "802.2 header                      40 40 13",
-         "  DSAP  40  SNA                         SSAP  40  command",
-         "  Control 13  no command, poll",
-         "No SNA transmission header: only I frames carry one.",
+         " 802.2 header                      40 40 13",
+         "   DSAP  40  SNA                         SSAP  40  command",
+         "   Control 13  no command, poll",
+         " No SNA transmission header: only I frames carry one.",
      }},
 };
 
@@ -230,8 +230,8 @@ TEST_F(SnaDetailTest, TheAsciiColumnShowsTheUnitAsAscii) {
            kAllCaptured, DumpCharset::Ascii);
     const Lines lines = Shown();
     ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[lines.size() - 2], "Request unit, 6 bytes                                    ASCII");
-    EXPECT_EQ(lines.back(), "  000  48 69 00 C8 7E 7F                                 Hi..~.");
+    EXPECT_EQ(lines[lines.size() - 2], " Request unit, 6 bytes                                    ASCII");
+    EXPECT_EQ(lines.back(), "   000  48 69 00 C8 7E 7F                                 Hi..~.");
 }
 
 // A long unit shows its first kSnaUnitBytesShown bytes and says how many
@@ -242,12 +242,12 @@ TEST_F(SnaDetailTest, ALongUnitShowsItsFirstBytesAndCountsTheRest) {
     Decode(LlcFrame(1013, 0x04, 0x04, 0x0E, 0x11, Concat({kTh, {0x0B, 0x80, 0x00}, unit})));
     const Lines lines = Shown();
     const auto title = std::find(lines.begin(), lines.end(),
-                                 "Request unit, 1000 bytes                                 EBCDIC");
+                                 " Request unit, 1000 bytes                                 EBCDIC");
     ASSERT_NE(title, lines.end());
     ASSERT_EQ(lines.end() - title, 1 + kSnaUnitBytesShown / 16 + 1);
-    EXPECT_EQ(title[1].substr(0, 19), "  000  00 01 02 03 ");
-    EXPECT_EQ(title[16].substr(0, 19), "  0F0  F0 F1 F2 F3 ");
-    EXPECT_EQ(lines.back(), "  and 744 bytes more: the LLC mode's dump shows every byte.");
+    EXPECT_EQ(title[1].substr(0, 20), "   000  00 01 02 03 ");
+    EXPECT_EQ(title[16].substr(0, 20), "   0F0  F0 F1 F2 F3 ");
+    EXPECT_EQ(lines.back(), "   and 744 bytes more: the LLC mode's dump shows every byte.");
 }
 
 // ---------------------------------------------------------------------------
@@ -266,24 +266,24 @@ struct CutCase {
 void PrintTo(const CutCase& c, std::ostream* os) { *os << c.held << " bytes held"; }
 
 const CutCase kCuts[] = {
-    {0, 1, "No byte of this frame is held."},
-    {10, 1, "Held bytes end after byte 10 of 60, before the type/length field ends."},
-    {14, 1, "Held bytes end after byte 14 of 60, before the 802.2 header."},
-    {15, 3, "Held bytes end after byte 15 of 60, in the 802.2 header."},
-    {16, 3, "Held bytes end after byte 16 of 60, in the 802.2 header."},
-    {17, 4, "Held bytes end after byte 17 of 60, in the 802.2 header."},
-    {18, 4, "Held bytes end after byte 18 of 60, before the transmission header."},
-    {19, 7, "Held bytes end after byte 19 of 60, in the transmission header."},
-    {21, 9, "Held bytes end after byte 21 of 60, in the transmission header."},
-    {23, 9, "Held bytes end after byte 23 of 60, in the transmission header."},
-    {24, 9, "Held bytes end after byte 24 of 60, before the request/response header."},
-    {25, 13, "Held bytes end after byte 25 of 60, in the response header."},
-    {26, 16, "Held bytes end after byte 26 of 60, in the response header."},
-    {27, 17, "Held bytes end after byte 27 of 60, in the sense data."},
-    {30, 17, "Held bytes end after byte 30 of 60, in the sense data."},
-    {31, 19, "Held bytes end after byte 31 of 60, in the response unit."},
-    {33, 20, "Held bytes end after byte 33 of 60, in the response unit."},
-    {36, 19, "  000  C8 C5 D3 D3 D6                                    HELLO"},
+    {0, 1, " No byte of this frame is held."},
+    {10, 1, " Held bytes end after byte 10 of 60, before the type/length field ends."},
+    {14, 1, " Held bytes end after byte 14 of 60, before the 802.2 header."},
+    {15, 3, " Held bytes end after byte 15 of 60, in the 802.2 header."},
+    {16, 3, " Held bytes end after byte 16 of 60, in the 802.2 header."},
+    {17, 4, " Held bytes end after byte 17 of 60, in the 802.2 header."},
+    {18, 4, " Held bytes end after byte 18 of 60, before the transmission header."},
+    {19, 7, " Held bytes end after byte 19 of 60, in the transmission header."},
+    {21, 9, " Held bytes end after byte 21 of 60, in the transmission header."},
+    {23, 9, " Held bytes end after byte 23 of 60, in the transmission header."},
+    {24, 9, " Held bytes end after byte 24 of 60, before the request/response header."},
+    {25, 13, " Held bytes end after byte 25 of 60, in the response header."},
+    {26, 16, " Held bytes end after byte 26 of 60, in the response header."},
+    {27, 17, " Held bytes end after byte 27 of 60, in the sense data."},
+    {30, 17, " Held bytes end after byte 30 of 60, in the sense data."},
+    {31, 19, " Held bytes end after byte 31 of 60, in the response unit."},
+    {33, 20, " Held bytes end after byte 33 of 60, in the response unit."},
+    {36, 19, "   000  C8 C5 D3 D3 D6                                    HELLO"},
 };
 
 class SnaDetailCutTest : public SnaDetailTest, public ::testing::WithParamInterface<CutCase> {};
@@ -303,23 +303,23 @@ TEST_F(SnaDetailTest, FieldsHeldBeforeTheEndAreShownEvenAfterOneThatIsNot) {
     Decode(kCutFrame, 20);
     const Lines lines = Shown();
     ASSERT_EQ(lines.size(), 8u);
-    EXPECT_EQ(lines[3], "Transmission header, format 2     2C 00");
-    EXPECT_EQ(lines[6], "                                        Byte 1 00  reserved");
+    EXPECT_EQ(lines[3], " Transmission header, format 2     2C 00");
+    EXPECT_EQ(lines[6], "                                         Byte 1 00  reserved");
 }
 
 TEST_F(SnaDetailTest, TheUnitsTitleCountsTheBytesHeld) {
     Decode(kCutFrame, 33);
-    EXPECT_EQ(Shown()[17], "Response unit, 5 bytes (2 held)                          EBCDIC");
+    EXPECT_EQ(Shown()[17], " Response unit, 5 bytes (2 held)                          EBCDIC");
 }
 
 // A runt and an 802.2 length beyond the frame: the frame itself ends.
 TEST_F(SnaDetailTest, AFrameThatEndsInItsHeadersSaysSo) {
     Decode(Bytes(kCutFrame.begin(), kCutFrame.begin() + 25));
-    EXPECT_EQ(Shown().back(), "The frame ends after byte 25, in the response header.");
+    EXPECT_EQ(Shown().back(), " The frame ends after byte 25, in the response header.");
     Bytes longer = kCutFrame;
     longer[13] = 100;  // the 802.2 length: 100 bytes, of which the 60-byte frame holds 46
     Decode(longer);
-    EXPECT_EQ(Shown().back(), "The frame ends after byte 60, 54 bytes short of its 802.2 length.");
+    EXPECT_EQ(Shown().back(), " The frame ends after byte 60, 54 bytes short of its 802.2 length.");
 }
 
 // What the record holds beyond the held bytes, an earlier frame's bytes,
@@ -351,9 +351,9 @@ constexpr size_t kThAt = 18, kRhAt = 24;
 std::string Cell(const DecodedDetail& detail, const std::string& name) {
     for (uint16_t i = 0; i < detail.count; ++i) {
         const std::string line = detail.lines[i].text;
-        for (size_t start : {size_t{2}, size_t{40}}) {
+        for (size_t start : {size_t{3}, size_t{41}}) {
             if (line.compare(start, name.size() + 1, name + " ") != 0) continue;
-            const size_t end = start == 2 ? 39 : line.size();
+            const size_t end = start == 3 ? 40 : line.size();
             return RightTrimmed(line.substr(start, end - start).c_str());
         }
     }
@@ -416,29 +416,30 @@ std::vector<uint8_t> Colours(const DecodedLine& line, size_t first, size_t count
 
 TEST_F(SnaDetailTest, ColoursTellTitlesNamesValuesAndMeaningsApart) {
     Decode(LlcFrame(19, 0x04, 0x04, 0x0E, 0x11, Concat({kTh, {0x0B, 0x80, 0x00}, kHello})));
-    const DecodedLine* title = LineStarting("Request header");
+    const DecodedLine* title = LineStarting(" Request header");
     ASSERT_NE(title, nullptr);
-    EXPECT_EQ(Colours(*title, 0, 14), std::vector<uint8_t>(14, 15));
-    EXPECT_EQ(Colours(*title, 34, 8), std::vector<uint8_t>(8, 15)) << "0B 80 00";
-    const DecodedLine* cells = LineStarting("  DR1");
+    EXPECT_EQ(Colours(*title, 1, 14), std::vector<uint8_t>(14, 15));
+    EXPECT_EQ(Colours(*title, 35, 8), std::vector<uint8_t>(8, 15)) << "0B 80 00";
+    const DecodedLine* cells = LineStarting("   DR1");
     ASSERT_NE(cells, nullptr);
-    EXPECT_EQ(Colours(*cells, 2, 3), std::vector<uint8_t>(3, 3)) << "DR1";
-    EXPECT_EQ(cells->attributes[8], 11) << "its value";
-    EXPECT_EQ(Colours(*cells, 12, 19), std::vector<uint8_t>(19, 7)) << "definite response 1";
-    EXPECT_EQ(Colours(*cells, 40, 3), std::vector<uint8_t>(3, 3)) << "DR2";
-    EXPECT_EQ(cells->attributes[46], 11);
-    const DecodedLine* row = LineStarting("  000");
+    EXPECT_EQ(Colours(*cells, 3, 3), std::vector<uint8_t>(3, 3)) << "DR1";
+    EXPECT_EQ(cells->attributes[9], 11) << "its value";
+    EXPECT_EQ(Colours(*cells, 13, 19), std::vector<uint8_t>(19, 7)) << "definite response 1";
+    EXPECT_EQ(Colours(*cells, 41, 3), std::vector<uint8_t>(3, 3)) << "DR2";
+    EXPECT_EQ(cells->attributes[47], 11);
+    // The unit's rows in the LLC mode's dump columns.
+    const DecodedLine* row = LineStarting("   000");
     ASSERT_NE(row, nullptr);
-    EXPECT_EQ(Colours(*row, 2, 3), std::vector<uint8_t>(3, 7));
-    EXPECT_EQ(Colours(*row, 7, 17), std::vector<uint8_t>(17, 11)) << "C8 C5 D3 D3 D6 40";
-    EXPECT_EQ(Colours(*row, 57, 6), std::vector<uint8_t>(6, 11)) << "HELLO ";
+    EXPECT_EQ(Colours(*row, 3, 3), std::vector<uint8_t>(3, 7));
+    EXPECT_EQ(Colours(*row, kDetailHexColumn, 17), std::vector<uint8_t>(17, 11)) << "C8 C5 D3 D3 D6 40";
+    EXPECT_EQ(Colours(*row, kDetailCharsColumn, 6), std::vector<uint8_t>(6, 11)) << "HELLO ";
 
     // A line of text alone: its text in its colour, the blanks after it grey.
     const auto expectText = [&](uint8_t colour) {
         const DecodedLine& last = detail.lines[detail.count - 1];
         const size_t length = RightTrimmed(last.text).size();
         std::vector<uint8_t> expected(76, 7);
-        std::fill_n(expected.begin(), length, colour);
+        std::fill(expected.begin() + 1, expected.begin() + static_cast<long>(length), colour);
         EXPECT_EQ(Colours(last, 0, 76), expected) << last.text;
     };
     Decode(kCutFrame, 20);

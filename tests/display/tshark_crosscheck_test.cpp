@@ -264,7 +264,7 @@ const DetailField kRequestResponseFields[] = {
 };
 
 // The detail's two cells a line start at these columns of its text.
-constexpr size_t kDetailCells[] = {2, 40};
+constexpr size_t kDetailCells[] = {3, 41};
 
 std::vector<std::string> DetailLines(const DecodedDetail& detail) {
     std::vector<std::string> lines;
@@ -293,7 +293,7 @@ bool HasLineStarting(const std::vector<std::string>& lines, const std::string& s
 // "Request unit, 8 bytes": the unit's length by its 802.2 length.
 std::optional<long> ShownUnitLength(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) {
-        for (const char* title : {"Request unit, ", "Response unit, "}) {
+        for (const char* title : {" Request unit, ", " Response unit, "}) {
             if (line.starts_with(title)) return std::atol(line.c_str() + std::strlen(title));
         }
     }
@@ -345,11 +345,11 @@ int CompareSnaDetail(const FrameView& frame, const Dissection& row, const std::s
     DecodeSnaDetail(frame, DumpCharset::Ebcdic, &detail);
     const std::vector<std::string> lines = DetailLines(detail);
     const std::string context = DetailContext(name, lines);
-    const bool shownAsSna = HasLineStarting(lines, "Transmission header, format");
+    const bool shownAsSna = HasLineStarting(lines, " Transmission header, format");
     if (!LlcHolds(frame, kControlOffset + 2)) return 0;  // tshark has nothing to say where lens stops
     EXPECT_EQ(shownAsSna, DissectedAsSna(row)) << "whether it carries SNA\n" << context;
     if (!shownAsSna) return 0;
-    const bool format2 = HasLineStarting(lines, "Transmission header, format 2");
+    const bool format2 = HasLineStarting(lines, " Transmission header, format 2");
     int compared = CompareFields(row, lines, kTransmissionHeaderFields,
                                  format2 ? std::size(kTransmissionHeaderFields) : 1, format2, context);
     const bool firstSegment = format2 && ShownValue(lines, "MPF", 2).value_or(0) >= 2;

@@ -377,7 +377,8 @@ void PutUnit(DecodedDetail* detail, const FrameView& frame, const Unit& unit, Du
     if (held > shown) {
         char text[kTextSize];
         char* at = PutNumber(PutText(text, "and "), static_cast<uint32_t>(held - shown));
-        *PutText(at, " bytes more: the LLC mode's dump shows every byte.") = '\0';
+        *PutText(at, held - shown == 1 ? " byte more: the LLC mode's dump shows every byte."
+                                       : " bytes more: the LLC mode's dump shows every byte.") = '\0';
         EmitText(detail, text, kNoteColour, kIndent);
     } else if (held < length && frame.held < WireLength(frame)) {
         PutHeldEnd(detail, frame, unit.where);

@@ -1,7 +1,8 @@
 // The frame display on a full pool, on the real program in a pseudo-terminal:
 // 10000 frames of frame size 1000 replayed from a file, then entering the
-// Output menu, a page down, End and a Locate over the whole pool, each timed
-// from the key sent to the last byte of its screen. The program runs three
+// Output menu, a page down, End and a Locate over the whole pool, and
+// opening the detail view and paging it in the LLC and SNA modes, each
+// timed from the key sent to the last byte of its screen. The program runs three
 // ways: the shipping binary with empty filter tables; the benchmark build
 // with 13 locate entries whose 13-byte patterns lie only in the newest frame;
 // and the same with 13 appear entries as well, which every frame is tested
@@ -55,6 +56,7 @@ constexpr char kPageDown[] = "\x1b[6~";
 constexpr char kEnd[] = "\x1bOF";
 constexpr char kHome[] = "\x1bOH";
 constexpr char kUp[] = "\x1bOA";
+constexpr char kDown[] = "\x1bOB";
 constexpr char kEsc[] = "\x1b";
 
 double Seconds(BenchClock::duration duration) { return std::chrono::duration<double>(duration).count(); }
@@ -90,7 +92,8 @@ void Put16(std::string& out, uint16_t value) { out.append(reinterpret_cast<const
 void Put32(std::string& out, uint32_t value) { out.append(reinterpret_cast<const char*>(&value), 4); }
 
 // A segment's mixture, so that neighbouring list lines differ as they do on
-// a real segment: typed frames of three kinds and 802.2 I frames.
+// a real segment: typed frames of three kinds and 802.2 I frames, which
+// carry an SNA request (a FID2 header of a whole BIU and its request header).
 std::vector<uint8_t> MakeFrame(int number, const Patterns& patterns) {
     std::vector<uint8_t> frame(kFrameLength);
     for (uint8_t& byte : frame) byte = RandomByte();
@@ -111,6 +114,10 @@ std::vector<uint8_t> MakeFrame(int number, const Patterns& patterns) {
         frame[15] = static_cast<uint8_t>(0x04 | (number & 1));
         frame[16] = static_cast<uint8_t>((number % 128) << 1);
         frame[17] = static_cast<uint8_t>(((number / 3) % 128) << 1);
+        frame[18] = 0x2C;
+        frame[24] = 0x0B;
+        frame[25] = 0x80;
+        frame[26] = 0x00;
     }
     std::memcpy(frame.data() + kEveryFrameAt, patterns.everyFrame.data(), kMaxPatternLength);
     if (number == kPoolFrames - 1) {
@@ -196,12 +203,16 @@ bool MakeFiles() {
 // --- The program, its pool traced in --------------------------------------
 
 enum Tables { EMPTY_TABLES, LOCATE_TABLE, APPEAR_AND_LOCATE_TABLES };
-enum Place { AT_STATUS, AT_FIRST_PAGE };
+// The detail view's places: the first page of the list with the cursor on
+// frame 3, the first I frame, and the view open on it at its first page.
+enum Place { AT_STATUS, AT_FIRST_PAGE, AT_DETAIL_FRAME, AT_DETAIL };
+enum Mode : char { LLC_MODE = 'l', SNA_MODE = 's' };  // the Mode picker's letters
 
 struct Session {
     bool running = false;
     Tables tables = EMPTY_TABLES;
     Place place = AT_STATUS;
+    Mode mode = LLC_MODE;
     PtyLens lens;
     PtyScreen screen;
     ~Session() {
@@ -335,6 +346,7 @@ bool StartSession(Tables tables, std::string* why) {
     }
     session.running = true;
     session.tables = tables;
+    session.mode = LLC_MODE;
     ResetPtyScreen(&session.screen, kRows, kColumns);
     Burst startUp = ReadStartUp(session.lens, nullptr, kFrameSizeAnswer);
     FeedPtyScreen(&session.screen, startUp.text);
@@ -358,18 +370,53 @@ bool StartSession(Tables tables, std::string* why) {
     return true;
 }
 
-// Where each measurement starts, the top bar's focus on both: the status
-// screen of Xecute, or the Output menu's first page without a cursor line.
+constexpr int kDetailFrame = 3;
+constexpr int kDetailFrameRow = kDetailFrame + 6;
+
+// The arrows stand on frame 3's line of the first page.
+bool ShowsDetailFrameChosen(const PtyScreen& screen) {
+    return ShowsFirstPage(screen) && Cells(screen, kDetailFrameRow, 1, 1) != "\u2551";
+}
+
+// The detail view of frame 3 at its first page, or at its second, in the
+// session's mode: the dump's rows from offset 000 or 080 under the column
+// header, or the decoded lines from the 802.2 header or from line 11.
+bool ShowsDetail(const PtyScreen& screen, bool secondPage) {
+    if (NumberOnLine(screen, 1) != Number(kDetailFrame)) return false;
+    if (session.mode == LLC_MODE)
+        return Cells(screen, 8, 60, 6) == "EBCDIC" && Cells(screen, 9, 5, 3) == (secondPage ? "080" : "000");
+    return Cells(screen, 7, 2, 13) == (secondPage ? "   BCI   1   " : " 802.2 header");
+}
+bool ShowsDetailFirstPage(const PtyScreen& screen) { return ShowsDetail(screen, false); }
+bool ShowsDetailSecondPage(const PtyScreen& screen) { return ShowsDetail(screen, true); }
+
+// Where each measurement starts, the top bar's focus on all of them: the
+// status screen of Xecute, the Output menu's first page without a cursor
+// line, that page with the cursor on frame 3, or frame 3's detail view.
 // The top bar's letters move between them (Esc there would ask to quit).
+bool Reach(Place place) {
+    switch (place) {
+    case AT_STATUS: return Press("x", ShowsStatus).shown;
+    case AT_FIRST_PAGE:
+        if (session.place != AT_STATUS && !Reach(AT_STATUS)) return false;
+        return Press("o", ShowsFirstPage).shown;
+    case AT_DETAIL_FRAME:
+        if (session.place != AT_DETAIL && !Reach(AT_FIRST_PAGE)) return false;
+        if (session.place == AT_DETAIL) return Press("d", ShowsDetailFrameChosen).shown;
+        for (int line = 1; line < kDetailFrame + 1; ++line) Press(kDown, Anything);
+        return Press(kDown, ShowsDetailFrameChosen).shown;
+    case AT_DETAIL:
+        if (session.place != AT_DETAIL_FRAME && !Reach(AT_DETAIL_FRAME)) return false;
+        session.place = AT_DETAIL_FRAME;
+        return Press("d", ShowsDetailFirstPage).shown;
+    }
+    return false;
+}
+
 bool GoTo(Place place, std::string* why) {
     if (session.place == place) return true;
-    bool there = false;
-    if (place == AT_FIRST_PAGE) {
-        there = Press("o", ShowsFirstPage).shown;
-    } else {
-        there = Press("x", ShowsStatus).shown;
-    }
-    if (!there) {
+    if (!Reach(place)) {
+        DumpScreen();
         *why = "cannot bring the program back to where the measurement starts";
         return false;
     }
@@ -377,9 +424,21 @@ bool GoTo(Place place, std::string* why) {
     return true;
 }
 
-bool Prepare(benchmark::State& state, Tables tables, Place place) {
+// Config Mode and the mode's letter, from the status screen.
+bool UseMode(Mode mode, std::string* why) {
+    if (session.mode == mode) return true;
+    if (!GoTo(AT_STATUS, why)) return false;
+    Press("c", Anything);
+    Press("m", Anything);
+    Press(std::string(1, static_cast<char>(mode)), Anything);
+    session.mode = mode;
+    session.place = AT_STATUS;  // a top-bar letter from the Config bar moves as from the status screen
+    return true;
+}
+
+bool Prepare(benchmark::State& state, Tables tables, Place place, Mode mode = LLC_MODE) {
     std::string why;
-    if (StartSession(tables, &why) && GoTo(place, &why)) return true;
+    if (StartSession(tables, &why) && UseMode(mode, &why) && GoTo(place, &why)) return true;
     if (session.running) StopPtyLens(&session.lens);
     session.running = false;
     state.SkipWithError(why.c_str());
@@ -394,11 +453,22 @@ void Report(benchmark::State& state, double bytes, const char* what) {
     state.SetLabel(label);
 }
 
+bool (*ShowsPlace(Place place))(const PtyScreen&) {
+    switch (place) {
+    case AT_STATUS: return ShowsStatus;
+    case AT_FIRST_PAGE: return ShowsFirstPage;
+    case AT_DETAIL_FRAME: return ShowsDetailFrameChosen;
+    case AT_DETAIL: return ShowsDetailFirstPage;
+    }
+    return Anything;
+}
+
 // One key, timed, then put back without timing; `undo` lists the keys that
 // bring the starting screen back.
 void MeasureKey(benchmark::State& state, Tables tables, Place from, const std::string& key,
-                bool (*shows)(const PtyScreen&), const std::vector<std::string>& undo, const char* what) {
-    if (!Prepare(state, tables, from)) return;
+                bool (*shows)(const PtyScreen&), const std::vector<std::string>& undo, const char* what,
+                Mode mode = LLC_MODE) {
+    if (!Prepare(state, tables, from, mode)) return;
     double bytes = 0;
     for (auto _ : state) {
         KeyResult result = Press(key, shows);
@@ -412,7 +482,7 @@ void MeasureKey(benchmark::State& state, Tables tables, Place from, const std::s
         state.SetIterationTime(Seconds(result.untilLastByte));
         bytes += static_cast<double>(result.bytes);
         for (size_t i = 0; i < undo.size(); ++i)
-            Press(undo[i], i + 1 == undo.size() ? (from == AT_FIRST_PAGE ? ShowsFirstPage : ShowsStatus) : Anything);
+            Press(undo[i], i + 1 == undo.size() ? ShowsPlace(from) : Anything);
     }
     Report(state, bytes, what);
 }
@@ -433,6 +503,18 @@ void End(benchmark::State& state, Tables tables) {
 // and Up put the page and the cursor line back.
 void Locate(benchmark::State& state, Tables tables) {
     MeasureKey(state, tables, AT_FIRST_PAGE, "l", ShowsNewestLocated, {kHome, kUp}, "Locate, newest frame");
+}
+
+// Detail on frame 3, an I frame that carries an SNA request: the dump in
+// LLC mode, the decoded headers in SNA mode.
+void OpenDetail(benchmark::State& state, Mode mode) {
+    MeasureKey(state, EMPTY_TABLES, AT_DETAIL_FRAME, "d", ShowsDetailFirstPage, {"d"},
+               mode == SNA_MODE ? "Detail, SNA mode" : "Detail, LLC mode", mode);
+}
+
+void DetailPageDown(benchmark::State& state, Mode mode) {
+    MeasureKey(state, EMPTY_TABLES, AT_DETAIL, kPageDown, ShowsDetailSecondPage, {kHome},
+               mode == SNA_MODE ? "PgDn in Detail, SNA mode" : "PgDn in Detail, LLC mode", mode);
 }
 
 bool SetSize(int rows, int columns) {
@@ -484,3 +566,12 @@ DISPLAY_BENCH(EnterOutput, APPEAR_AND_LOCATE_TABLES, 10);
 DISPLAY_BENCH(PageDown, APPEAR_AND_LOCATE_TABLES, 20);
 DISPLAY_BENCH(End, APPEAR_AND_LOCATE_TABLES, 20);
 DISPLAY_BENCH(Locate, APPEAR_AND_LOCATE_TABLES, 10);
+// The two modes alternate, so that each is measured on the same program's state.
+BENCHMARK_CAPTURE(OpenDetail, LLC, LLC_MODE)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(OpenDetail, SNA, SNA_MODE)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(DetailPageDown, LLC, LLC_MODE)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(DetailPageDown, SNA, SNA_MODE)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(OpenDetail, LLC_again, LLC_MODE)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(OpenDetail, SNA_again, SNA_MODE)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(DetailPageDown, LLC_again, LLC_MODE)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(DetailPageDown, SNA_again, SNA_MODE)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);

@@ -4,8 +4,10 @@
 #include "display/frame_list.h"
 #include "display/frame_time.h"
 #include "display/decoded_detail.h"
+#include "display/frame_view.h"
 #include "display/hex_dump.h"
 #include "display/line_text.h"
+#include "display/sna_detail.h"
 #include "filters/filter_entry.h"
 #include "filters/filter_table.h"
 #include "filters/frame_kind.h"
@@ -173,12 +175,10 @@ void DrawDecodedDetail(const DecodedDetail& detail) {
     int row = kEmptyRow;
     for (uint16_t line = first; line < first + kDecodedLinesPerPage; ++line, ++row) {
         GotoRowColumn(row, kDumpColumn);
-        if (line < detail.count) {
-            DrawAttributedText(detail.lines[line].text, detail.lines[line].attributes);
-        } else {
-            SetColour(COLOUR_TEXT);
-            ClearToEndOfLine();
-        }
+        // A line is 76 columns; the list's line or a dump row before it was 78.
+        if (line < detail.count) DrawAttributedText(detail.lines[line].text, detail.lines[line].attributes);
+        SetColour(COLOUR_TEXT);
+        ClearToEndOfLine();
     }
     DrawLengthRow(row++, record);
     DrawTimeRow(row++, record);
@@ -187,4 +187,10 @@ void DrawDecodedDetail(const DecodedDetail& detail) {
 
 void DrawTcpipDetail() { DrawNotice("TCPIP detail information placed here"); }
 
-void DrawSnaDetail() { DrawNotice("SNA detail information placed here"); }
+void DrawSnaDetail() {
+    // 24 KiB of lines: kept off the stack.
+    static DecodedDetail detail;
+    const DumpCharset charset = CharsetIsEbcdic ? DumpCharset::Ebcdic : DumpCharset::Ascii;
+    DecodeSnaDetail(ViewPoolRecord(frameList.selectedIndex), charset, &detail);
+    DrawDecodedDetail(detail);
+}

@@ -1,8 +1,9 @@
 // The detail view: one stored frame in full, in place of the frame list.
 // Row 6 holds its summary line; in LLC decode mode rows 7 to 20 hold a
 // hexadecimal dump of its kept bytes, 128 bytes a page, with an ASCII or
-// EBCDIC column, and its length and time; the TCP/IP and SNA modes show a
-// notice instead. The frame list handles the keys and calls ShowDetail
+// EBCDIC column, and its length and time; the SNA mode shows the frame's
+// SNA headers decoded instead (display/sna_detail.h), the TCP/IP mode a
+// notice. The frame list handles the keys and calls ShowDetail
 // after each one while the view is open.
 #pragma once
 

@@ -11,21 +11,9 @@ constexpr uint8_t kResponseBit = 0x01;   // in the SSAP
 constexpr uint8_t kUPollFinal = 0x10;    // in c1 of the unnumbered formats
 constexpr uint8_t kIsPollFinal = 0x01;   // in c2 of the I and S formats
 
-bool IsInformation(uint8_t c1) { return (c1 & 0x01) == 0; }
-bool IsSupervisory(uint8_t c1) { return (c1 & 0x03) == 0x01; }
-
-// The command the first control byte names, from the table the filters
-// match LLC commands with, so the list and the filters agree on every byte.
-const LlcCommand* NamedCommand(uint8_t c1) {
-    for (const LlcCommand& command : llcCommands) {
-        if (!command.typedFrame && (c1 & command.mask) == command.value) return &command;
-    }
-    return nullptr;
-}
-
 // "<UA>   ", or "Bad[13] " for a byte that names no command.
 char* PutLabel(char* at, uint8_t c1) {
-    const LlcCommand* command = NamedCommand(c1);
+    const LlcCommand* command = LlcNamedCommand(c1);
     if (command == nullptr) {
         at = PutText(at, "Bad[");
         at = PutHex(at, c1, 2);
@@ -51,7 +39,7 @@ char* PutControlField(char* at, const FrameView& frame, char blank) {
     uint8_t ssap = LlcByte(frame, REC_SSAP);
     uint8_t c1 = LlcByte(frame, REC_CONTROL);
     uint8_t c2 = LlcByte(frame, REC_CONTROL + 1);
-    bool numbered = IsInformation(c1) || IsSupervisory(c1);
+    bool numbered = LlcIsInformation(c1) || LlcIsSupervisory(c1);
     bool haveC2 = LlcHolds(frame, REC_CONTROL + 1);
     bool pollFinal = numbered ? (c2 & kIsPollFinal) != 0 : (c1 & kUPollFinal) != 0;
     at = PutLabel(at, c1);
@@ -60,11 +48,11 @@ char* PutControlField(char* at, const FrameView& frame, char blank) {
         at = PutRepeated(at, blank, 2);
     else
         at = PutText(at, pollFinal ? "+ " : "  ");
-    if (IsInformation(c1)) {
+    if (LlcIsInformation(c1)) {
         at = PutSequenceNumber(at, "Ns", static_cast<uint8_t>(c1 >> 1), true, blank);
         return PutSequenceNumber(at, ", Nr", static_cast<uint8_t>(c2 >> 1), haveC2, blank);
     }
-    if (IsSupervisory(c1)) {
+    if (LlcIsSupervisory(c1)) {
         at = PutSequenceNumber(at, "Nr", static_cast<uint8_t>(c2 >> 1), haveC2, blank);
         return PutText(at, " ");
     }
@@ -72,6 +60,18 @@ char* PutControlField(char* at, const FrameView& frame, char blank) {
 }
 
 }  // namespace
+
+bool LlcIsInformation(uint8_t c1) { return (c1 & 0x01) == 0; }
+bool LlcIsSupervisory(uint8_t c1) { return (c1 & 0x03) == 0x01; }
+
+// From the filters' table, so the list, the detail view and the filters
+// agree on every byte.
+const LlcCommand* LlcNamedCommand(uint8_t c1) {
+    for (const LlcCommand& command : llcCommands) {
+        if (!command.typedFrame && (c1 & command.mask) == command.value) return &command;
+    }
+    return nullptr;
+}
 
 // The response/command and poll/final texts are written for 0x80D5 frames
 // as for 802.3 ones: they carry the same 802.2 header, only further on.

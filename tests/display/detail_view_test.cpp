@@ -1,8 +1,8 @@
 // The detail view on the virtual console: the dump's rows, pages and
 // colours to the cell, the character sets, Locate's page and colouring
-// through the frame list's keys, the notices of the other decode modes and
-// the length and time rows. Also the dump's screen-free pieces that the
-// report shares.
+// through the frame list's keys, the SNA mode's decoded lines and their
+// pages, the TCP/IP mode's notice and the length and time rows. Also the
+// dump's screen-free pieces that the report shares.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,7 +17,9 @@
 #include "display/detail_view.h"
 #include "display/ebcdic.h"
 #include "display/frame_list.h"
+#include "display/frame_view.h"
 #include "display/hex_dump.h"
+#include "display/sna_detail.h"
 #include "display/summary_line.h"
 #include "filters/filter_table.h"
 #include "platform/console.h"
@@ -584,9 +586,103 @@ TEST_P(DetailNoticeTest, ShowsTheSummaryLineAndTheNoticeOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, DetailNoticeTest,
-                         ::testing::Values(NoticeCase{"Tcpip", 1, "TCPIP detail information placed here"},
-                                           NoticeCase{"Sna", 2, "SNA detail information placed here"}),
+                         ::testing::Values(NoticeCase{"Tcpip", 1, "TCPIP detail information placed here"}),
                          CaseName<NoticeCase>);
+
+// ---------------------------------------------------------------------------
+// The SNA mode: the frame's headers decoded, a page of lines at a time.
+
+// An SNA request on SAP 04 whose 120-byte unit makes 29 lines: three pages,
+// the last of them the unit's rows 010 to 070.
+Bytes SnaRequestFrame() {
+    Bytes piu = {0x2C, 0x00, 0x01, 0x02, 0x00, 0x07, 0x0B, 0x80, 0x00};
+    for (int i = 0; i < 120; ++i) piu.push_back(static_cast<uint8_t>(0xC1 + i % 9));
+    return LlcFrame(static_cast<uint16_t>(4 + piu.size()), 0x04, 0x04, 0x0E, 0x10, piu);
+}
+
+class DetailSnaTest : public DetailViewTest {
+protected:
+    void SetUp() override {
+        DetailViewTest::SetUp();
+        ModePicker.current = DECODE_SNA;
+        MakePool(2, 1514);
+        pool->Store(0, SnaRequestFrame(), {9, 5, 7, 3});
+        pool->Store(1, EthernetFrame(kStationA, kStationB, 0x0800, {0x45}), {9, 5, 8, 0});
+    }
+
+    // Rows 7 to 17 hold page `page` of the frame's lines, in their colours,
+    // blank past the last line; the length and time keep rows 18 and 19.
+    void ExpectPage(uint16_t page) {
+        const DumpCharset charset = CharsetIsEbcdic ? DumpCharset::Ebcdic : DumpCharset::Ascii;
+        DecodeSnaDetail(ViewPoolRecord(frameList.selectedIndex), charset, &expected);
+        EXPECT_EQ(detailPage, page);
+        for (int row = 7; row <= 17; ++row) {
+            const size_t line = page * 11u + static_cast<size_t>(row - 7);
+            if (line >= expected.count) {
+                EXPECT_TRUE(RowIsBlank(row, 7)) << "row " << row;
+                continue;
+            }
+            EXPECT_EQ(VirtualRowText(row, 2, 79), std::string(expected.lines[line].text) + "  ") << "row " << row;
+            std::vector<uint8_t> colours(78, 7);  // the two cells after the line's 76 are blank
+            for (size_t column = 0; column < 76; ++column) colours[column] = expected.lines[line].attributes[column];
+            EXPECT_EQ(RowColours(row), colours) << "row " << row;
+        }
+        EXPECT_EQ(VirtualRowText(18, 2, 17), "   Frame Length ");
+        EXPECT_EQ(VirtualRowText(19, 2, 17), "   Frame Time   ");
+        EXPECT_TRUE(RowIsBlank(20, 15));
+    }
+
+    static DecodedDetail expected;
+};
+
+DecodedDetail DetailSnaTest::expected;
+
+TEST_F(DetailSnaTest, TheFrameListsKeysPageTheDecodedLines) {
+    OpenThroughTheList();
+    ASSERT_EQ(frameList.selectedIndex, 0);
+    EXPECT_EQ(VirtualRowText(7, 3, 14), "802.2 header");
+    ExpectPage(0);
+    EXPECT_EQ(detailLastPage, 2);
+    struct Step {
+        uint8_t key, extended;
+        uint16_t page;
+    };
+    const Step steps[] = {
+        {SCAN_PGDN, kScan, 1}, {SCAN_PGDN, kScan, 2}, {SCAN_PGDN, kScan, 2}, {SCAN_PGUP, kScan, 1},
+        {SCAN_HOME, kScan, 0}, {SCAN_END, kScan, 2},  {'Q', 0, 2},           {SCAN_PGUP, kScan, 1},
+    };
+    for (const Step& step : steps) {
+        FrameListKey(step.key, step.extended);
+        ExpectPage(step.page);
+    }
+    // The last page ends with the unit's rows, in EBCDIC and then in ASCII.
+    FrameListKey(SCAN_END, kScan);
+    EXPECT_EQ(VirtualRowText(13, 2, 7), "   070");
+    EXPECT_EQ(VirtualRowText(13, 60, 67), "EFGHIABC");
+    FrameListKey('a', 0);
+    ExpectPage(2);
+    EXPECT_EQ(VirtualRowText(13, 60, 67), "........");
+
+    // The next frame from its first page: a typed frame's one line.
+    FrameListKey(SCAN_DOWN, kScan);
+    EXPECT_EQ(frameList.selectedIndex, 1);
+    ExpectPage(0);
+    EXPECT_EQ(detailLastPage, 0);
+    EXPECT_EQ(VirtualRowText(7, 2, 40), " No SNA transmission header: a frame of");
+}
+
+// Every row of the view is drawn: a row of the list that stood there, or a
+// longer page of another frame, leaves nothing behind.
+TEST_F(DetailSnaTest, APageOverwritesEveryCellOfItsRows) {
+    EnterFrameList();
+    DrawFrameListPage();
+    for (auto& row : consoleState.cells)
+        for (auto& cell : row) cell = {'x', 1};
+    FrameListKey('d', 0);
+    ExpectPage(0);
+    FrameListKey(SCAN_END, kScan);
+    ExpectPage(2);
+}
 
 // A mode no picker item has (a picker left by a top-menu letter) shows the dump.
 TEST_F(DetailViewTest, AModeOutsideThePickerShowsTheDump) {
@@ -792,5 +888,52 @@ TEST_F(DetailScreenTest, LocateOpensThePatternsPageAndHelpModeKeepsTheView) {
         EXPECT_EQ(Row(row), rows[static_cast<size_t>(row - 4)]) << "row " << row;
         EXPECT_EQ(RowColours(row, 1, 80), colours[static_cast<size_t>(row - 4)]) << "row " << row;
     }
+}
+
+// The SNA mode through the whole program: Config Mode SNA, then Detail,
+// and PgDn and End page the decoded lines.
+void FillSnaPool() {
+    const Bytes frame = SnaRequestFrame();
+    FrameRecord* record = FrameTable[0];
+    std::memset(record, 0, bufferPool.recordSize);
+    std::copy(frame.begin(), frame.end(), RecordData(record));
+    SetRecordLength(record, static_cast<uint16_t>(frame.size()));
+    bufferPool.nextIndex = 1;
+    bufferPool.notWrapped = true;
+    UpdateHeldFrames();
+    SaveBaseTime();
+    CaptureDate = {3, 3, 1991, 0};
+}
+
+class SnaDetailScreenTest : public ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        WriteHelpFile(":head_doc Opening\nWelcome\n");
+        afterStartUp = FillSnaPool;
+        StartOnly("1514{Enter}");
+    }
+};
+
+TEST_F(SnaDetailScreenTest, DetailShowsTheHeadersAndPagesThem) {
+    ASSERT_FALSE(Continue("cmsod"));
+    EXPECT_EQ(Row(2, 2, 79), Centred("SNA Frame Display Mode"));
+    EXPECT_EQ(Row(6, 39, 67), " 2  whole  0  0   2   1  0007");
+    EXPECT_EQ(Row(7, 2, 79), std::string(" 802.2 header                      04 04 0E 10") + std::string(32, ' '));
+    EXPECT_EQ(Row(10, 2, 41), " Transmission header, format 2     2C 00");
+    EXPECT_EQ(Row(15, 2, 17), " Request header ");
+    EXPECT_EQ(Attr(15, 3), 15);
+    EXPECT_EQ(Row(18, 2, 44), "   Frame Length                        147 ");
+
+    ASSERT_FALSE(Continue("{PgDn}"));
+    EXPECT_EQ(Row(7, 2, 51), "   BCI   1   first in chain              ECI   1  ");
+    EXPECT_EQ(Row(16, 2, 41), " Request unit, 120 bytes                ");
+    EXPECT_EQ(Row(17, 2, 7), "   000");
+    ASSERT_FALSE(Continue("{End}"));
+    EXPECT_EQ(Row(7, 2, 7), "   010");
+    EXPECT_EQ(Row(13, 2, 7), "   070");
+    EXPECT_EQ(Row(14, 2, 79), std::string(78, ' '));
+    ASSERT_FALSE(Continue("{Home}"));
+    EXPECT_EQ(Row(7, 3, 14), "802.2 header");
 }
 }  // namespace

@@ -1,22 +1,26 @@
-// The LLC and SNA columns of the summary line against an independent
-// dissector, tshark, frame by frame: on every real capture beside the
-// project and on a file of the simulated segment's traffic, which holds
-// the kinds the captures lack (0x80D5 framing, SNA, XID, TEST, REJ, RNR,
-// DISC, DM, FRMR). Everything is compared as numbers read back from the
-// line, never as names.
+// The LLC and SNA columns of the summary line and the SNA detail view
+// against an independent dissector, tshark, frame by frame: on every real
+// capture beside the project, on a file of the simulated segment's traffic,
+// which holds the kinds the captures lack (0x80D5 framing, SNA, XID, TEST,
+// REJ, RNR, DISC, DM, FRMR), and on a generated file of the SNA headers
+// that traffic lacks. Everything is compared as numbers read back from the
+// line or the detail, never as names.
 #include <gtest/gtest.h>
 #include <pcap/pcap.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "display/sna_detail.h"
 #include "filters/frame_kind.h"
 #include "tests/display/test_pool.h"
 
@@ -27,8 +31,9 @@
 namespace {
 
 struct CapturedFrame {
-    Bytes bytes;      // what the file holds, zero-filled up to the kept length
-    uint16_t length;  // on the wire
+    Bytes bytes;        // what the file holds, zero-filled up to the kept length
+    uint16_t length;    // on the wire
+    uint16_t captured;  // of them in the file
 };
 
 // Every frame of an Ethernet capture; an empty text, or why it cannot be read.
@@ -46,7 +51,8 @@ std::string ReadCapture(const std::string& path, std::vector<CapturedFrame>* fra
     while (pcap_next_ex(file, &header, &data) == 1) {
         uint32_t kept = std::min<uint32_t>(header->len, kMaxFrameSize);
         CapturedFrame frame{Bytes(data, data + std::min(header->caplen, kept)),
-                            static_cast<uint16_t>(std::min<uint32_t>(header->len, 0xFFFF))};
+                            static_cast<uint16_t>(std::min<uint32_t>(header->len, 0xFFFF)),
+                            static_cast<uint16_t>(std::min(header->caplen, kept))};
         frame.bytes.resize(kept, 0);
         frames->push_back(std::move(frame));
     }
@@ -61,6 +67,10 @@ const char* const kFields[] = {
     "llc.control", "llc.control.ftype", "llc.control.u_modifier_cmd", "llc.control.u_modifier_resp",
     "llc.control.s_ftype", "llc.control.n_s", "llc.control.n_r", "llc.control.p", "llc.control.f",
     "sna.th.fid", "sna.th.mpf", "sna.th.odai", "sna.th.efi", "sna.th.daf", "sna.th.oaf", "sna.th.snf",
+    "sna.rh.rri", "sna.rh.ru_category", "sna.rh.fi", "sna.rh.sdi", "sna.rh.bci", "sna.rh.eci",
+    "sna.rh.dr1", "sna.rh.lcci", "sna.rh.dr2", "sna.rh.eri", "sna.rh.rti", "sna.rh.rlwi", "sna.rh.qri", "sna.rh.pi",
+    "sna.rh.bbi", "sna.rh.ebi", "sna.rh.cdi", "sna.rh.csi", "sna.rh.edi", "sna.rh.pdi", "sna.rh.cebi",
+    "data.len",
 };
 
 using Dissection = std::map<std::string, std::string>;  // field to value; absent fields left out
@@ -231,12 +241,149 @@ bool CompareSna(const Dissection& row, const std::string& line, const std::strin
     return true;
 }
 
+// The SNA detail view's fields, by the name tshark gives them and the name
+// the detail shows them under, with the base their value is written in.
+struct DetailField {
+    const char* dissected;
+    const char* shown;
+    int base;
+};
+
+const DetailField kTransmissionHeaderFields[] = {
+    {"sna.th.fid", "FID", 16},  {"sna.th.mpf", "MPF", 2},  {"sna.th.odai", "ODAI", 2}, {"sna.th.efi", "EFI", 2},
+    {"sna.th.daf", "DAF", 16},  {"sna.th.oaf", "OAF", 16}, {"sna.th.snf", "SNF", 16},
+};
+
+const DetailField kRequestResponseFields[] = {
+    {"sna.rh.rri", "RRI", 2},   {"sna.rh.ru_category", "RU category", 2}, {"sna.rh.fi", "FI", 2},
+    {"sna.rh.sdi", "SDI", 2},   {"sna.rh.bci", "BCI", 2},   {"sna.rh.eci", "ECI", 2},   {"sna.rh.dr1", "DR1", 2},
+    {"sna.rh.lcci", "LCCI", 2}, {"sna.rh.dr2", "DR2", 2},   {"sna.rh.eri", "ERI", 2},   {"sna.rh.rti", "RTI", 2},
+    {"sna.rh.rlwi", "RLWI", 2}, {"sna.rh.qri", "QRI", 2},   {"sna.rh.pi", "PI", 2},     {"sna.rh.bbi", "BBI", 2},
+    {"sna.rh.ebi", "EBI", 2},   {"sna.rh.cdi", "CDI", 2},   {"sna.rh.csi", "CSI", 2},   {"sna.rh.edi", "EDI", 2},
+    {"sna.rh.pdi", "PDI", 2},   {"sna.rh.cebi", "CEBI", 2},
+};
+
+// The detail's two cells a line start at these columns of its text.
+constexpr size_t kDetailCells[] = {3, 41};
+
+std::vector<std::string> DetailLines(const DecodedDetail& detail) {
+    std::vector<std::string> lines;
+    for (uint16_t i = 0; i < detail.count; ++i) lines.emplace_back(detail.lines[i].text);
+    return lines;
+}
+
+// The value in the cell of that name, as a number: its first word after
+// the name.
+std::optional<long> ShownValue(const std::vector<std::string>& lines, const std::string& name, int base) {
+    for (const std::string& line : lines) {
+        for (size_t cell : kDetailCells) {
+            if (line.compare(cell, name.size(), name) != 0 || line[cell + name.size()] != ' ') continue;
+            size_t value = line.find_first_not_of(' ', cell + name.size());
+            size_t end = line.find(' ', value);
+            return std::strtol(line.substr(value, end - value).c_str(), nullptr, base);
+        }
+    }
+    return std::nullopt;
+}
+
+bool HasLineStarting(const std::vector<std::string>& lines, const std::string& start) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.starts_with(start); });
+}
+
+// "Request unit, 8 bytes": the unit's length by its 802.2 length.
+std::optional<long> ShownUnitLength(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        for (const char* title : {" Request unit, ", " Response unit, "}) {
+            if (line.starts_with(title)) return std::atol(line.c_str() + std::strlen(title));
+        }
+    }
+    return std::nullopt;
+}
+
+// Every field the detail shows, tshark must show with the same value; every
+// field tshark shows, the detail must show where it decodes that header.
+// Returns how many fields were compared.
+int CompareFields(const Dissection& row, const std::vector<std::string>& lines, const DetailField* fields,
+                  size_t count, bool decoded, const std::string& context) {
+    int compared = 0;
+    for (size_t i = 0; i < count; ++i) {
+        std::optional<long> shown = ShownValue(lines, fields[i].shown, fields[i].base);
+        std::optional<long> dissected = Number(row, fields[i].dissected);
+        if (shown) {
+            EXPECT_TRUE(dissected.has_value()) << fields[i].shown << " shown, tshark has no " << fields[i].dissected
+                                               << "\n" << context;
+        } else if (decoded) {
+            EXPECT_FALSE(dissected.has_value()) << fields[i].dissected << " " << *dissected << " not shown\n"
+                                                << context;
+        }
+        if (!shown || !dissected) continue;
+        EXPECT_EQ(*shown, *dissected) << fields[i].shown << "\n" << context;
+        ++compared;
+    }
+    return compared;
+}
+
+std::string DetailContext(const std::string& name, const std::vector<std::string>& lines) {
+    std::string text = name;
+    for (const std::string& line : lines) text += "\n|" + line;
+    return text;
+}
+
+bool DissectedAsSna(const Dissection& row) {
+    auto found = row.find("frame.protocols");
+    return found != row.end() && found->second.find(":llc:sna") != std::string::npos;
+}
+
+// The SNA detail of an I frame against tshark: whether it carries a
+// transmission header (the SAPs), and the header's fields. A middle or last
+// segment carries no request/response header, but tshark decodes one from
+// the unit's bytes all the same: there only the transmission header is
+// compared. Returns the number of fields compared.
+int CompareSnaDetail(const FrameView& frame, const Dissection& row, const std::string& name) {
+    if (Number(row, "llc.control.ftype") != kInformation) return 0;
+    static DecodedDetail detail;
+    DecodeSnaDetail(frame, DumpCharset::Ebcdic, &detail);
+    const std::vector<std::string> lines = DetailLines(detail);
+    const std::string context = DetailContext(name, lines);
+    const bool shownAsSna = HasLineStarting(lines, " Transmission header, format");
+    if (!LlcHolds(frame, kControlOffset + 2)) return 0;  // tshark has nothing to say where lens stops
+    EXPECT_EQ(shownAsSna, DissectedAsSna(row)) << "whether it carries SNA\n" << context;
+    if (!shownAsSna) return 0;
+    const bool format2 = HasLineStarting(lines, " Transmission header, format 2");
+    int compared = CompareFields(row, lines, kTransmissionHeaderFields,
+                                 format2 ? std::size(kTransmissionHeaderFields) : 1, format2, context);
+    const bool firstSegment = format2 && ShownValue(lines, "MPF", 2).value_or(0) >= 2;
+    if (!firstSegment) return compared;
+    compared += CompareFields(row, lines, kRequestResponseFields, std::size(kRequestResponseFields), true, context);
+    // tshark's data is the sense data and the unit; it joins a BIU's
+    // segments, so only a whole one is compared.
+    std::optional<long> unit = ShownUnitLength(lines);
+    std::optional<long> data = Number(row, "data.len");
+    const bool whole = ShownValue(lines, "MPF", 2) == 3;
+    if (whole && unit && data && frame.held >= RecordLength(reinterpret_cast<const FrameRecord*>(frame.record))) {
+        const long sense = ShownValue(lines, "SDI", 2) == 1 ? 4 : 0;
+        EXPECT_EQ(*unit + sense, *data) << "the unit's length\n" << context;
+    }
+    return compared;
+}
+
+// The frame as the file holds it: only its captured bytes.
+FrameView CapturedView(uint16_t index, uint16_t captured) {
+    FrameView view = ViewPoolRecord(index);
+    view.held = std::min(view.held, captured);
+    view.frameClass = ClassifyFrame(view.record, view.held);
+    return view;
+}
+
 struct Tally {
     int frames = 0;
     int llc = 0;  // frames whose LLC columns were compared
     int sna = 0;  // of those, FID2 headers compared in SNA mode
     int dix = 0;  // of those, 0x80D5 frames
+    int snaDetails = 0;   // SNA detail views compared field by field
+    int detailFields = 0;  // the fields compared in them
     std::map<std::string, int> labels;
+    std::vector<int> fieldsByFrame;  // detail fields compared, frame by frame
 };
 
 uint16_t OuterTypeField(const Bytes& frame) {
@@ -269,6 +416,10 @@ void CompareFrame(const TestPool& pool, uint16_t index, const CapturedFrame& fra
     if (OuterTypeField(frame.bytes) == 0x80D5) ++tally->dix;
     std::string snaLine = pool.Line(index, Context(DECODE_SNA));
     if (CompareSna(row, snaLine, name + " frame " + std::to_string(index + 1) + ":\n" + snaLine)) ++tally->sna;
+    int fields = CompareSnaDetail(CapturedView(index, frame.captured), row, name + " frame " + std::to_string(index + 1));
+    tally->fieldsByFrame[index] = fields;
+    tally->detailFields += fields;
+    if (fields != 0) ++tally->snaDetails;
 }
 
 // Compares every frame of the file; false with the reason when it is skipped.
@@ -284,6 +435,7 @@ bool CrossCheckFile(const std::string& path, Tally* tally, std::string* skipped)
     EXPECT_EQ(rows->size(), frames.size()) << path;
     size_t count = std::min({rows->size(), frames.size(), static_cast<size_t>(kMaxFrames)});
     tally->frames = static_cast<int>(count);
+    tally->fieldsByFrame.assign(count, 0);
     if (count == 0) return true;
     TestPool pool(static_cast<uint16_t>(count), kMaxFrameSize);
     std::string name = std::filesystem::path(path).filename().string();
@@ -298,7 +450,8 @@ bool CrossCheckFile(const std::string& path, Tally* tally, std::string* skipped)
 std::string Describe(const Tally& tally) {
     std::string text = std::to_string(tally.frames) + " frames, " + std::to_string(tally.llc) + " compared (" +
                        std::to_string(tally.dix) + " of them 0x80D5), " + std::to_string(tally.sna) +
-                       " SNA headers;";
+                       " SNA headers, " + std::to_string(tally.snaDetails) + " SNA details (" +
+                       std::to_string(tally.detailFields) + " fields);";
     for (const auto& [label, count] : tally.labels) text += " " + label + " " + std::to_string(count);
     return text;
 }
@@ -348,6 +501,7 @@ TEST(TsharkCrossCheck, SimulatedSegment) {
     EXPECT_EQ(tally.frames, kSimulatedFrames);
     EXPECT_GT(tally.dix, 0) << "no 0x80D5 frame was compared";
     EXPECT_GT(tally.sna, 0) << "no SNA header was compared";
+    EXPECT_GT(tally.snaDetails, 0) << "no SNA detail was compared";
     // The kinds the real captures lack must each have been compared.
     for (const char* label : {"I", "RR", "RNR", "REJ", "UI", "DM", "DISC", "UA", "SABME", "FRMR", "XID", "TEST"}) {
         EXPECT_GT(tally.labels[label], 0) << "no " << label << " frame was compared";
@@ -358,5 +512,164 @@ TEST(TsharkCrossCheck, SimulatedSegment) {
     GTEST_SKIP() << "lens-simulate is not part of this build: no file of simulated traffic to compare";
 }
 #endif
+
+// ---------------------------------------------------------------------------
+// SNA headers the simulated segment never sends: every RU category as a
+// request and as a response, every chaining and indicator bit, sense data,
+// every transmission header field value that has a name, the other SNA
+// SAPs and two that are not, and frames whose capture stops at each
+// boundary of the headers.
+
+const Bytes kRu = {0xC8, 0xC5, 0xD3, 0xD3, 0xD6};  // "HELLO" in EBCDIC
+
+// A transmission header (DAF 01, OAF 02, SNF 0007 unless given), then
+// `rest`: the request/response header, sense data and the unit.
+Bytes Piu(uint8_t th0, const Bytes& rest, uint8_t daf = 0x01, uint8_t oaf = 0x02) {
+    Bytes piu = {th0, 0x00, daf, oaf, 0x00, 0x07};
+    piu.insert(piu.end(), rest.begin(), rest.end());
+    return piu;
+}
+
+Bytes Rh(uint8_t byte0, uint8_t byte1, uint8_t byte2, const Bytes& sense = {}) {
+    Bytes rh = {byte0, byte1, byte2};
+    rh.insert(rh.end(), sense.begin(), sense.end());
+    rh.insert(rh.end(), kRu.begin(), kRu.end());
+    return rh;
+}
+
+struct SnaCase {
+    const char* name;
+    Bytes piu;                            // after the 802.2 header of an I frame
+    bool sna = true;                      // whether a transmission header is there to compare
+    uint16_t captured = 0xFFFF;           // frame bytes in the file
+    uint8_t dsap = 0x04;
+    bool dix = false;
+};
+
+constexpr uint8_t kWhole = 0x2C;  // FID2, whole BIU
+constexpr uint8_t kRequest = 0x0B, kResponse = 0x83;  // FMD, FI set for the request, begin and end of chain
+
+const SnaCase kSnaCases[] = {
+    // RU categories, request and response.
+    {"FmdRequest", Piu(kWhole, Rh(0x0B, 0x80, 0x00))},
+    {"NcRequest", Piu(kWhole, Rh(0x2B, 0x80, 0x00))},
+    {"DfcRequest", Piu(kWhole, Rh(0x4B, 0x80, 0x00))},
+    {"ScRequest", Piu(kWhole, Rh(0x6B, 0x80, 0x00))},
+    {"FmdResponse", Piu(kWhole, Rh(0x83, 0x80, 0x00))},
+    {"NcResponse", Piu(kWhole, Rh(0xA3, 0x80, 0x00))},
+    {"DfcResponse", Piu(kWhole, Rh(0xC3, 0x80, 0x00))},
+    {"ScResponse", Piu(kWhole, Rh(0xE3, 0x80, 0x00))},
+    // Chains.
+    {"FirstInChain", Piu(kWhole, Rh(0x0A, 0x00, 0x00))},
+    {"MiddleOfChain", Piu(kWhole, Rh(0x08, 0x00, 0x00))},
+    {"LastInChain", Piu(kWhole, Rh(0x09, 0x80, 0x00))},
+    {"UnformattedRequest", Piu(kWhole, Rh(0x03, 0x80, 0x00))},
+    // Byte 1 of a request, a bit at a time, and the forms of response asked.
+    {"Dr1", Piu(kWhole, Rh(kRequest, 0x80, 0x00))},
+    {"Lcci", Piu(kWhole, Rh(kRequest, 0x40, 0x00))},
+    {"Dr2", Piu(kWhole, Rh(kRequest, 0x20, 0x00))},
+    {"EriAlone", Piu(kWhole, Rh(kRequest, 0x10, 0x00))},
+    {"Rlwi", Piu(kWhole, Rh(kRequest, 0x04, 0x00))},
+    {"Qri", Piu(kWhole, Rh(kRequest, 0x02, 0x00))},
+    {"Pi", Piu(kWhole, Rh(kRequest, 0x01, 0x00))},
+    {"RequestByte1Reserved", Piu(kWhole, Rh(kRequest, 0x08, 0x00))},
+    {"RequestByte1All", Piu(kWhole, Rh(kRequest, 0xFF, 0x00))},
+    {"Rqn", Piu(kWhole, Rh(kRequest, 0x00, 0x00))},
+    {"Rqe1", Piu(kWhole, Rh(kRequest, 0x90, 0x00))},
+    {"Rqe2", Piu(kWhole, Rh(kRequest, 0x30, 0x00))},
+    {"Rqd3", Piu(kWhole, Rh(kRequest, 0xA0, 0x00))},
+    {"Rqe3", Piu(kWhole, Rh(kRequest, 0xB0, 0x00))},
+    // Byte 2 of a request, a bit at a time.
+    {"Bbi", Piu(kWhole, Rh(kRequest, 0x80, 0x80))},
+    {"Ebi", Piu(kWhole, Rh(kRequest, 0x80, 0x40))},
+    {"Cdi", Piu(kWhole, Rh(kRequest, 0x80, 0x20))},
+    {"RequestByte2Reserved", Piu(kWhole, Rh(kRequest, 0x80, 0x10))},
+    {"Csi", Piu(kWhole, Rh(kRequest, 0x80, 0x08))},
+    {"Edi", Piu(kWhole, Rh(kRequest, 0x80, 0x04))},
+    {"Pdi", Piu(kWhole, Rh(kRequest, 0x80, 0x02))},
+    {"Cebi", Piu(kWhole, Rh(kRequest, 0x80, 0x01))},
+    {"RequestByte2All", Piu(kWhole, Rh(kRequest, 0x80, 0xFF))},
+    // Responses: positive and negative, the echoed DR bits, QRI and PI, a
+    // reserved byte 2 with bits set.
+    {"PositiveDr1Dr2", Piu(kWhole, Rh(kResponse, 0xA0, 0x00))},
+    {"NegativeWithSense", Piu(kWhole, Rh(0x87, 0x90, 0x00, {0x08, 0x01, 0x00, 0x00}))},
+    {"ResponseQriPi", Piu(kWhole, Rh(kResponse, 0x83, 0x00))},
+    {"ResponseByte1All", Piu(kWhole, Rh(kResponse, 0xFF, 0xFF))},
+    {"ExceptionRequestWithSense", Piu(kWhole, Rh(0x0F, 0x90, 0x00, {0x10, 0x03, 0x00, 0x00}))},
+    // Every field of the transmission header that has named values.
+    {"MiddleSegment", Piu(0x20, kRu)},
+    {"LastSegment", Piu(0x24, kRu)},
+    {"FirstSegment", Piu(0x28, Rh(0x0A, 0x80, 0x00))},
+    {"Odai", Piu(0x2E, Rh(kRequest, 0x80, 0x00))},
+    {"ExpeditedFlow", Piu(0x2D, Rh(0x6B, 0x80, 0x00))},
+    {"WideAddresses", Piu(kWhole, Rh(kRequest, 0x80, 0x00), 0x10, 0xFF)},
+    {"Fid0", Piu(0x0C, Rh(kRequest, 0x80, 0x00))},
+    {"Fid1", Piu(0x1C, Rh(kRequest, 0x80, 0x00))},
+    {"Fid3", Piu(0x3C, Rh(kRequest, 0x80, 0x00))},
+    {"Fid4", Piu(0x4C, Bytes(40, 0x00))},
+    {"Fid5", Piu(0x5C, Bytes(40, 0x00))},
+    {"FidF", Piu(0xFC, Bytes(40, 0x00))},
+    // The SNA SAPs, two that are not, and the 0x80D5 framing.
+    {"Sap08", Piu(kWhole, Rh(kRequest, 0x80, 0x00)), true, 0xFFFF, 0x08},
+    {"Sap0C", Piu(kWhole, Rh(kRequest, 0x80, 0x00)), true, 0xFFFF, 0x0C},
+    {"Sap40", Piu(kWhole, Rh(kRequest, 0x80, 0x00)), true, 0xFFFF, 0x40},
+    {"GroupSap05", Piu(kWhole, Rh(kRequest, 0x80, 0x00)), false, 0xFFFF, 0x05},
+    {"NetBiosSap", Piu(kWhole, Rh(kRequest, 0x80, 0x00)), false, 0xFFFF, 0xF0},
+    {"Dix80D5Request", Piu(kWhole, Rh(kRequest, 0x80, 0x00)), true, 0xFFFF, 0x04, true},
+    {"Dix80D5Response", Piu(kWhole, Rh(0x87, 0x90, 0x00, {0x08, 0x01, 0x00, 0x00})), true, 0xFFFF, 0x04, true},
+    // Captures that stop at each boundary of the headers, and inside them.
+    {"CutBeforeTh", Piu(kWhole, Rh(kRequest, 0x80, 0x00)), false, 18},
+    {"CutInTh", Piu(kWhole, Rh(kRequest, 0x80, 0x00)), true, 21},
+    {"CutBeforeRh", Piu(kWhole, Rh(kRequest, 0x80, 0x00)), true, 24},
+    {"CutInRh", Piu(kWhole, Rh(kRequest, 0x80, 0x00)), true, 25},
+    {"CutBeforeRhByte2", Piu(kWhole, Rh(kRequest, 0x80, 0x00)), true, 26},
+    {"CutBeforeRu", Piu(kWhole, Rh(kRequest, 0x80, 0x00)), true, 27},
+    {"CutInSense", Piu(kWhole, Rh(0x87, 0x90, 0x00, {0x08, 0x01, 0x00, 0x00})), true, 29},
+    {"CutInRu", Piu(kWhole, Rh(kRequest, 0x80, 0x00)), true, 29},
+    {"Dix80D5CutInRh", Piu(kWhole, Rh(kRequest, 0x80, 0x00)), true, 28, 0x04, true},
+};
+
+Bytes SnaCaseFrame(const SnaCase& c) {
+    const auto length = static_cast<uint16_t>(4 + c.piu.size());
+    return c.dix ? DixFrame(length, c.dsap, c.dsap, 0x0E, 0x10, c.piu) : LlcFrame(length, c.dsap, c.dsap, 0x0E, 0x10, c.piu);
+}
+
+// The cases as a pcap file, each frame captured as far as its case says.
+bool WriteSnaCases(const std::string& path) {
+    pcap_t* dead = pcap_open_dead(DLT_EN10MB, 65535);
+    if (dead == nullptr) return false;
+    pcap_dumper_t* dumper = pcap_dump_open(dead, path.c_str());
+    if (dumper == nullptr) {
+        pcap_close(dead);
+        return false;
+    }
+    for (size_t i = 0; i < std::size(kSnaCases); ++i) {
+        const Bytes frame = SnaCaseFrame(kSnaCases[i]);
+        pcap_pkthdr header{};
+        header.ts.tv_sec = static_cast<time_t>(i);
+        header.len = static_cast<bpf_u_int32>(frame.size());
+        header.caplen = std::min<bpf_u_int32>(header.len, kSnaCases[i].captured);
+        pcap_dump(reinterpret_cast<u_char*>(dumper), &header, frame.data());
+    }
+    pcap_dump_close(dumper);
+    pcap_close(dead);
+    return true;
+}
+
+TEST(TsharkCrossCheck, GeneratedSnaHeaders) {
+    ASSERT_TRUE(TsharkRuns()) << "tshark is needed: apt-get install tshark";
+    std::string path = ::testing::TempDir() + "lens_crosscheck_sna_" + std::to_string(getpid()) + ".pcap";
+    ASSERT_TRUE(WriteSnaCases(path)) << path;
+    Tally tally;
+    std::string skipped;
+    bool read = CrossCheckFile(path, &tally, &skipped);
+    std::remove(path.c_str());
+    ASSERT_TRUE(read) << skipped;
+    std::printf("%-40s %s\n", "generated SNA headers", Describe(tally).c_str());
+    ASSERT_EQ(tally.fieldsByFrame.size(), std::size(kSnaCases));
+    for (size_t i = 0; i < std::size(kSnaCases); ++i) {
+        EXPECT_EQ(tally.fieldsByFrame[i] != 0, kSnaCases[i].sna) << kSnaCases[i].name << ": fields compared";
+    }
+}
 
 }  // namespace

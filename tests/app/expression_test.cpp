@@ -16,38 +16,11 @@
 #include <utility>
 #include <vector>
 
+#include "tests/app/replayable_captures.h"
 #include "tests/app/subcommand_files.h"
 
 namespace {
 bool TcpdumpInstalled() { return RunChild({"sh", "-c", "command -v tcpdump"}).status == 0; }
-
-struct Capture {
-    const char* name;
-    std::string path;
-};
-
-// The captures of Ethernet frames that a replay reads as convert reads
-// them (bgp_vpn_rt-oobr.pcap is damaged after its second frame for a
-// replay), and the simulated segment's own traffic, made by the test.
-const Capture kCaptures[] = {
-    {"Cdp", LENS_CAPTURES_DIR "/3560_CDP.pcap"},
-    {"SpanningTree", LENS_CAPTURES_DIR "/802.1D_spanning_tree.pcap"},
-    {"Dtp", LENS_CAPTURES_DIR "/DTP.pcap"},
-    {"Isis", LENS_CAPTURES_DIR "/ISIS_level1_adjacency.pcap"},
-    {"Udld", LENS_CAPTURES_DIR "/UDLD.pcap"},
-    {"DccpOptions", LENS_CAPTURES_DIR "/dccp_options-oobr.pcap"},
-    {"DecnetShortHeader", LENS_CAPTURES_DIR "/decnet-shorthdr-oobr.pcap"},
-    {"Getname", LENS_CAPTURES_DIR "/getname_2_read4_asan.pcap"},
-    {"IpxInvalidLength", LENS_CAPTURES_DIR "/ipx-invalid-length.pcap"},
-    {"Ipx", LENS_CAPTURES_DIR "/ipx.pcap"},
-    {"Kday", LENS_CAPTURES_DIR "/kday4.pcap"},
-    {"Llc", LENS_CAPTURES_DIR "/llc.pcap"},
-    {"SpbBpdu", LENS_CAPTURES_DIR "/spb_bpduv4.pcap"},
-    {"StpHeapOverflow", LENS_CAPTURES_DIR "/stp-heapoverflow-1.pcap"},
-    {"StpLength", LENS_CAPTURES_DIR "/stp-v4-length-sigsegv.pcap"},
-    {"VariousGre", LENS_CAPTURES_DIR "/various_gre.pcap"},
-    {"SimulatedSegment", "sim.pcap"},
-};
 
 void MakeSimulatedFile(int count) {
     ChildResult simulated = RunChild({LENS_SIMULATE, "--count", std::to_string(count), "--output", "sim.pcap"});

@@ -623,8 +623,10 @@ int Record() {
 
 void PrintRecordOptions(std::FILE* out) {
     std::fprintf(out, "    Stops at COUNT, SECONDS, the end trigger, a full pool that does not\n"
-                      "    wrap, the end of a replayed file, or SIGINT/SIGTERM (a second one\n"
-                      "    abandons the file). For example: lens record -i1 -s0 -c1000 -w day.log\n");
+                      "    wrap, the end of a replayed file, or SIGINT/SIGTERM/SIGHUP (a second\n"
+                      "    one abandons the file). For example: lens record -i1 -s0 -c1000 -w day.log\n"
+                      "    --series writes each full pool while a second pool takes the frames:\n"
+                      "    the memory of two pools (with --far-memory, half of it each).\n");
     PrintSubcommandOptions(out, kOptions, kOptionCount);
 }
 

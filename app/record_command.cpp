@@ -184,9 +184,9 @@ const SubcommandOption kOptions[] = {
     {"filters", 0, "SET.fil", "the trace filters and triggers of a filter set", SetFilters},
     {"wrap", 0, nullptr, "keep the newest frames: a full pool wraps", SetWrap},
     {"series", 0, nullptr, "a file each time the pool fills: OUT.log, OUT-2.log ...", SetSeries},
-    {"records", 0, "N", "records of the pool (of each file with --series), 1 to 10000", SetRecords},
-    {"keep", 'W', "COUNT", "with --series: keep the newest COUNT files, their names reused", SetKeep},
-    {"interval", 'G', "SECONDS", "with --series: a new file at least every SECONDS", SetInterval},
+    {"records", 0, "N", "records of the pool, of each file in a series: 1 to 10000", SetRecords},
+    {"keep", 'W', "COUNT", "in a series, keep the newest COUNT files, their names reused", SetKeep},
+    {"interval", 'G', "SECONDS", "in a series, a new file at least every SECONDS", SetInterval},
     {"count", 'c', "COUNT", "stop after COUNT stored frames", SetCount},
     {"duration", 0, "SECONDS", "stop after SECONDS", SetDuration},
     {"user", 'Z', "USER", "as root, become USER once the source is open", SetUser},
@@ -626,7 +626,7 @@ void PrintRecordOptions(std::FILE* out) {
                       "    wrap, the end of a replayed file, or SIGINT/SIGTERM/SIGHUP (a second\n"
                       "    one abandons the file). For example: lens record -i1 -s0 -c1000 -w day.log\n"
                       "    --series writes each full pool while a second pool takes the frames:\n"
-                      "    the memory of two pools (with --far-memory, half of it each).\n");
+                      "    the memory of two pools, each given half of --far-memory BYTES.\n");
     PrintSubcommandOptions(out, kOptions, kOptionCount);
 }
 

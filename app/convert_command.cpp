@@ -2,7 +2,6 @@
 // convert_to_pcap.cpp and convert_to_logs.cpp.
 #include "app/convert_command.h"
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "app/convert_parts.h"
+#include "app/log_series.h"
 #include "app/pool_input.h"
 #include "app/expression_options.h"
 #include "app/subcommands.h"
@@ -57,35 +57,8 @@ bool EndsInLog(const char* name) {
     return length >= 4 && std::strcmp(name + length - 4, ".log") == 0;
 }
 
-// "STEM-K.log" with K from 2, as the later files of a .log OUT are named.
-bool IsLaterLogName(const char* entry, const std::string& stem) {
-    if (std::strncmp(entry, stem.c_str(), stem.size()) != 0 || entry[stem.size()] != '-') return false;
-    const char* number = entry + stem.size() + 1;
-    size_t digits = std::strspn(number, "0123456789");
-    if (digits == 0 || number[0] == '0' || (digits == 1 && number[0] == '1')) return false;
-    return std::strcmp(number + digits, ".log") == 0;
-}
-
-// The inputs are read while OUT is written: none may be a file OUT names,
-// and of a .log OUT the later files NAME-2.log... that are there already.
 bool NoInputIsWritten(const char* outPath, const std::vector<const char*>& paths) {
-    if (!OutputIsNoInput(kConvertCommand, outPath, paths.data(), paths.size())) return false;
-    if (!EndsInLog(outPath)) return true;
-    std::string out = outPath;
-    size_t slash = out.find_last_of('/');
-    std::string directory = slash == std::string::npos ? "." : out.substr(0, slash == 0 ? 1 : slash);
-    std::string stem = out.substr(slash == std::string::npos ? 0 : slash + 1);
-    stem.resize(stem.size() - 4);
-    DIR* listing = opendir(directory.c_str());
-    if (listing == nullptr) return true;  // the write tells why
-    bool none = true;
-    while (const dirent* entry = readdir(listing)) {
-        if (!IsLaterLogName(entry->d_name, stem)) continue;
-        std::string later = out.substr(0, out.size() - 4) + (entry->d_name + stem.size());
-        if (!(none = OutputIsNoInput(kConvertCommand, later.c_str(), paths.data(), paths.size()))) break;
-    }
-    closedir(listing);
-    return none;
+    return ::NoInputIsWritten(kConvertCommand, outPath, paths.data(), paths.size());
 }
 }  // namespace
 

@@ -17,6 +17,7 @@
 #include "adapter/expression/capture_expression.h"
 #include "app/convert_parts.h"
 #include "app/file_images.h"
+#include "app/log_series.h"
 #include "app/subcommands.h"
 #include "capture/buffer_pool.h"
 #include "capture/pool_header.h"
@@ -24,16 +25,6 @@
 #include "files/pool_file.h"
 
 namespace {
-// NAME.log, then NAME-2.log, NAME-3.log...
-void NthName(const char* outPath, unsigned n, char* name, size_t size) {
-    if (n == 1) {
-        std::snprintf(name, size, "%s", outPath);
-        return;
-    }
-    size_t stem = std::strlen(outPath) - 4;
-    std::snprintf(name, size, "%.*s-%u.log", static_cast<int>(stem), outPath, n);
-}
-
 // The files written so far, each still in its temporary: they replace
 // their targets together once the last is whole, so that a convert that
 // fails on the way leaves every target as it was.
@@ -248,7 +239,7 @@ int WritePoolFiles(const char* outPath, uint16_t frameSize) {
         got = NextPassingFrame(&feed, &header, &bytes);
         bool full = bufferPool.nextIndex == bufferPool.allocatedCount;
         if ((got == 0 || full) && bufferPool.nextIndex != 0) {
-            NthName(outPath, ++fileNumber, name, sizeof name);
+            SeriesFileName(outPath, ++fileNumber, name, sizeof name);
             if (!(saved = SavePoolAs(name, firstMoment))) break;
         }
         if (got != 1) break;
@@ -277,5 +268,10 @@ int ConvertToPoolFiles(const char* outPath, uint16_t frameSize) {
         AbandonWrittenFiles();
         return status;
     }
-    return KeepWrittenFiles() && !convertInputCutShort ? SUBCOMMAND_DONE : SUBCOMMAND_FAILED;
+    unsigned written = static_cast<unsigned>(writtenFiles.size());
+    if (!KeepWrittenFiles()) return SUBCOMMAND_FAILED;
+    // An earlier, longer series under the same name would run on after
+    // this one's last file: its later files go once this one is in place.
+    RemoveLaterFilesBeyond(outPath, written);
+    return convertInputCutShort ? SUBCOMMAND_FAILED : SUBCOMMAND_DONE;
 }

@@ -1,5 +1,6 @@
 #include "app/record_command.h"
 
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -22,7 +23,9 @@
 #include "adapter/source_notice.h"
 #include "app/command_line.h"
 #include "app/expression_options.h"
+#include "app/log_series.h"
 #include "app/privileged_start.h"
+#include "app/record_series.h"
 #include "app/startup.h"
 #include "app/subcommands.h"
 #include "capture/buffer_pool.h"
@@ -33,6 +36,7 @@
 #include "files/pool_file.h"
 #include "platform/machine/wire.h"
 #include "platform/privileges.h"
+#include "platform/temporaries.h"
 
 namespace {
 constexpr const char* kCommand = "record";
@@ -42,6 +46,9 @@ constexpr auto kTerminalProgressInterval = std::chrono::milliseconds(500);
 constexpr auto kLogProgressInterval = std::chrono::seconds(10);
 // The clock is read once every this many steps: a step costs less.
 constexpr uint32_t kStepsPerClockRead = 64;
+// A full pool waits for the writer this long at a time: the stops and the
+// clock are looked at between.
+constexpr long kSpareWaitNanoseconds = 1000000;
 
 struct RecordOptions {
     const char* outPath;
@@ -51,12 +58,17 @@ struct RecordOptions {
     double duration;      // seconds; 0: no limit
     uint16_t frameSize;
     bool wrap;
+    bool series;           // a file each time the pool fills
+    unsigned long keep;    // -W: the newest files kept; 0: all
+    double interval;       // -G: seconds between new files at most; 0: none
+    unsigned long records; // --records: each pool's records; 0: as memory gives
     // --duration counts from here, a wait for the source included.
     std::chrono::steady_clock::time_point start;
 };
 RecordOptions options = {};
 
-// SIGINT and SIGTERM ask for a stop; a second one abandons the file. The
+// SIGINT, SIGTERM and SIGHUP ask for a stop; a second one abandons the
+// file being written. The
 // handler may run on any of the program's threads (the source's too): a
 // lock-free atomic is safe both in a handler and between threads.
 std::atomic<int> stopRequests{0};
@@ -100,6 +112,41 @@ bool SetWrap(const char*) {
     return true;
 }
 
+bool SetSeries(const char*) {
+    options.series = true;
+    return true;
+}
+
+bool SetKeep(const char* value) {
+    if (ReadNumber32(value, &options.keep) && options.keep != 0) return true;
+    std::fprintf(stderr, "lens record: -W needs a positive number of files, not '%s'\n", value);
+    return false;
+}
+
+bool SetRecords(const char* value) {
+    if (ReadNumber32(value, &options.records) && options.records != 0 && options.records <= kMaxFrames) return true;
+    std::fprintf(stderr, "lens record: --records needs a number from 1 to %u, not '%s'\n", unsigned{kMaxFrames}, value);
+    return false;
+}
+
+// A positive number of seconds of at most 32 bits (the clock's range).
+bool ReadSeconds(const char* value, double* seconds) {
+    char* end = nullptr;
+    errno = 0;
+    double read = std::strtod(value, &end);
+    if (value[0] < '0' || value[0] > '9' || *end != '\0' || errno != 0 || !std::isfinite(read) || read <= 0 ||
+        read > 4294967295.0)
+        return false;
+    *seconds = read;
+    return true;
+}
+
+bool SetInterval(const char* value) {
+    if (ReadSeconds(value, &options.interval)) return true;
+    std::fprintf(stderr, "lens record: -G needs a positive number of seconds, not '%s'\n", value);
+    return false;
+}
+
 bool SetCount(const char* value) {
     if (ReadNumber32(value, &options.count) && options.count != 0) return true;
     std::fprintf(stderr, "lens record: -c needs a positive number of frames, not '%s'\n", value);
@@ -107,15 +154,7 @@ bool SetCount(const char* value) {
 }
 
 bool SetDuration(const char* value) {
-    char* end = nullptr;
-    errno = 0;
-    double seconds = std::strtod(value, &end);
-    // At most 32 bits of seconds: the deadline must fit the clock's range.
-    if (value[0] >= '0' && value[0] <= '9' && *end == '\0' && errno == 0 && std::isfinite(seconds) && seconds > 0 &&
-        seconds <= 4294967295.0) {
-        options.duration = seconds;
-        return true;
-    }
+    if (ReadSeconds(value, &options.duration)) return true;
     std::fprintf(stderr, "lens record: --duration needs a positive number of seconds, not '%s'\n", value);
     return false;
 }
@@ -144,6 +183,10 @@ const SubcommandOption kOptions[] = {
     {"far-memory", 0, "BYTES", "limit the memory for the buffer pool to BYTES", SetFarMemory},
     {"filters", 0, "SET.fil", "the trace filters and triggers of a filter set", SetFilters},
     {"wrap", 0, nullptr, "keep the newest frames: a full pool wraps", SetWrap},
+    {"series", 0, nullptr, "a file each time the pool fills: OUT.log, OUT-2.log ...", SetSeries},
+    {"records", 0, "N", "records of the pool, of each file in a series: 1 to 10000", SetRecords},
+    {"keep", 'W', "COUNT", "in a series, keep the newest COUNT files, their names reused", SetKeep},
+    {"interval", 'G', "SECONDS", "in a series, a new file at least every SECONDS", SetInterval},
     {"count", 'c', "COUNT", "stop after COUNT stored frames", SetCount},
     {"duration", 0, "SECONDS", "stop after SECONDS", SetDuration},
     {"user", 'Z', "USER", "as root, become USER once the source is open", SetUser},
@@ -169,28 +212,34 @@ bool OpenLiveInterfaceNow(char* message, size_t size) {
     return false;
 }
 
-void CatchStops() {
+// A hang-up (the ssh session gone) is a stop like the others, unless the
+// recording was started with it ignored (nohup): it then stays ignored.
+bool hangupIgnored = false;
+
+void CatchStopSignals(int flags) {
     struct sigaction action {};
     action.sa_handler = RequestStop;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    action.sa_flags = flags;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    if (!hangupIgnored) sigaction(SIGHUP, &action, nullptr);
+}
+
+void CatchStops() {
+    CatchStopSignals(SA_RESTART);
     // A write beyond the file-size limit fails with EFBIG instead of
     // ending the program with the temporary left behind (and, as for every
     // subcommand, one to a pipe whose reader has gone with EPIPE).
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
-// Before the source opens: SIGINT, SIGTERM and the end of --duration
+// Before the source opens: SIGINT, SIGTERM, SIGHUP and the end of --duration
 // interrupt a wait for a FIFO's writer or a stream's header.
 void CatchStopsWhileOpening() {
+    CatchStopSignals(0);
     struct sigaction action {};
-    action.sa_handler = RequestStop;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
     action.sa_handler = PassDuration;
     sigaction(SIGALRM, &action, nullptr);
     if (options.duration <= 0) return;
@@ -239,8 +288,12 @@ void ShowProgress(Progress* progress, std::chrono::steady_clock::time_point now)
     if (now - progress->last < interval) return;
     progress->last = now;
     double seconds = std::chrono::duration<double>(now - progress->start).count();
-    std::fprintf(stderr, "%slens record: %.1f s, stored %llu, missed %llu, rejected %lu%s", progress->terminal ? "\r" : "",
-                 seconds, static_cast<unsigned long long>(StoredSoFar()),
+    char files[48] = "";
+    if (options.series)
+        std::snprintf(files, sizeof files, ", files %u, in the pool %u", SeriesFilesWritten(),
+                      unsigned{bufferPool.nextIndex});
+    std::fprintf(stderr, "%slens record: %.1f s%s, stored %llu, missed %llu, rejected %lu%s",
+                 progress->terminal ? "\r" : "", seconds, files, static_cast<unsigned long long>(StoredSoFar()),
                  static_cast<unsigned long long>(bufferPool.framesMissed),
                  static_cast<unsigned long>(FramesRejected()), progress->terminal ? "\x1b[K" : "\n");
 }
@@ -253,7 +306,35 @@ bool SourceDone() {
     return false;
 }
 
-enum class RecordStop { Count, Duration, Signal, PoolFull, EndTrigger, SourceEnded };
+enum class RecordStop { Count, Duration, Signal, PoolFull, EndTrigger, SourceEnded, WriteFailed };
+
+// The series' part of the loop: a full pool goes to the writer as soon as
+// the writer has the other free; meanwhile the frames wait in the ring,
+// and those that find it full are the source's losses, counted as missed.
+// -G hands over a pool that holds anything once its time is up.
+struct SeriesTimer {
+    std::chrono::steady_clock::duration interval;
+    std::chrono::steady_clock::time_point poolStarted;
+};
+
+bool PoolIsFull() { return bufferPool.nextIndex >= bufferPool.allocatedCount; }
+
+void HandOverWhenDue(SeriesTimer* timer, std::chrono::steady_clock::time_point now) {
+    if (options.interval <= 0 || now - timer->poolStarted < timer->interval) return;
+    if (bufferPool.nextIndex == 0) timer->poolStarted = now;  // nothing to write: a file when there is
+    if (bufferPool.nextIndex == 0 || !SeriesSpareFree()) return;
+    HandOverPool();
+    timer->poolStarted = now;
+}
+
+// A full pool, and the writer still has the other: false.
+bool MakeRoom(SeriesTimer* timer) {
+    if (!PoolIsFull()) return true;
+    if (!SeriesSpareFree()) return false;
+    HandOverPool();
+    timer->poolStarted = std::chrono::steady_clock::now();
+    return true;
+}
 
 // The tracing loop until one of the stops, which it returns.
 RecordStop RunRecordLoop() {
@@ -262,6 +343,9 @@ RecordStop RunRecordLoop() {
     auto end = options.start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                    std::chrono::duration<double>(options.duration));
     bool waited = false;
+    SeriesTimer timer{std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                          std::chrono::duration<double>(options.interval)),
+                      progress.start};
     for (uint32_t step = 0; stopRequests.load() == 0; ++step) {
         uint64_t stored = StoredSoFar();
         if (options.count != 0 && stored >= options.count) return RecordStop::Count;
@@ -273,13 +357,24 @@ RecordStop RunRecordLoop() {
             auto now = std::chrono::steady_clock::now();
             if (options.duration > 0 && now >= end) return RecordStop::Duration;
             ShowProgress(&progress, now);
+            if (options.series) HandOverWhenDue(&timer, now);
+        }
+        if (options.series) {
+            if (SeriesWriteFailed()) return RecordStop::WriteFailed;
+            if (!MakeRoom(&timer)) {
+                WaitForSpare(kSpareWaitNanoseconds);
+                waited = true;
+                continue;
+            }
         }
         uint32_t moved = 0;
         switch (StepTrace(limit, &moved)) {
         case TraceStep::Took:
         case TraceStep::Again: continue;
         case TraceStep::Idle: break;
-        case TraceStep::PoolFull: return RecordStop::PoolFull;
+        case TraceStep::PoolFull:
+            if (options.series) continue;
+            return RecordStop::PoolFull;
         case TraceStep::EndTrigger: return RecordStop::EndTrigger;
         case TraceStep::SourceEnded: return RecordStop::SourceEnded;
         }
@@ -300,6 +395,7 @@ void SayWhyBeforeTheCount(RecordStop stop, uint64_t stored) {
     case RecordStop::Signal: why = "a signal stopped it"; break;
     case RecordStop::PoolFull: why = "the pool is full (--wrap keeps the newest frames)"; break;
     case RecordStop::EndTrigger: why = "the end trigger fired"; break;
+    case RecordStop::WriteFailed: why = "a file of the series could not be written"; break;
     case RecordStop::SourceEnded:
         why = DeliveryFailed() ? "the source failed"
               : adapterDriver == &replayDriver || frameSourceChoice.wireFeed == &replayWireFeed
@@ -330,11 +426,15 @@ void AddFeedBacklog(TraceCounts* counts) {
     counts->missed += backlog.lost;
 }
 
+// With --series the line ends with the files the recording has written;
+// it comes once the last is written.
 void PrintCounts(const TraceCounts& counts, bool terminal) {
-    std::fprintf(stderr, "%slens record: received %llu, stored %llu, missed %llu, rejected %lu, discarded %lu\n",
+    char files[32] = "";
+    if (options.series) std::snprintf(files, sizeof files, ", files %u", SeriesFilesWritten());
+    std::fprintf(stderr, "%slens record: received %llu, stored %llu, missed %llu, rejected %lu, discarded %lu%s\n",
                  terminal ? "\r\x1b[K" : "", static_cast<unsigned long long>(counts.Received()),
                  static_cast<unsigned long long>(counts.stored), static_cast<unsigned long long>(counts.missed),
-                 static_cast<unsigned long>(counts.rejected), static_cast<unsigned long>(counts.discarded));
+                 static_cast<unsigned long>(counts.rejected), static_cast<unsigned long>(counts.discarded), files);
 }
 
 void PrintFailure(const AdapterFailure& failure) {
@@ -394,6 +494,7 @@ bool WriteToTheEnd(uint16_t) { return true; }
 int WriteStandardOutput() {
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
+    if (!hangupIgnored) std::signal(SIGHUP, SIG_DFL);
     if (stopRequests.load() >= 2) {
         std::fprintf(stderr, "lens record: stopped again: nothing written to %s\n", OutputName());
         if (!ToStandardOutput()) DataFileFinish(&outFile, false);
@@ -405,6 +506,45 @@ int WriteStandardOutput() {
     std::fprintf(stderr, "lens record: cannot write %s: %s\n", OutputName(),
                  std::strerror(outFile.error != 0 ? outFile.error : EIO));
     return SUBCOMMAND_FAILED;
+}
+
+// --series writes files, each whole or not there: NAME.log, an ordinary
+// file or none yet, and with --wrap there would be no full pool to hand
+// over. One line, and false, for what cannot be.
+bool SeriesOptionsFit() {
+    if (!options.series) {
+        if (options.keep == 0 && options.interval <= 0) return true;
+        std::fprintf(stderr, "lens record: %s needs --series\n", options.keep != 0 ? "-W" : "-G");
+        return false;
+    }
+    size_t length = std::strlen(options.outPath);
+    if (length < 5 || std::strcmp(options.outPath + length - 4, ".log") != 0) {
+        std::fprintf(stderr, "lens record: --series needs -w NAME.log, not '%s'\n", options.outPath);
+        return false;
+    }
+    if (options.wrap) {
+        std::fprintf(stderr, "lens record: --series and --wrap cannot go together: each full pool is a file\n");
+        return false;
+    }
+    struct stat status {};
+    if (stat(options.outPath, &status) == 0 && !S_ISREG(status.st_mode)) {
+        std::fprintf(stderr, "lens record: --series writes files: %s is none\n", options.outPath);
+        return false;
+    }
+    return true;
+}
+
+// Before anything is captured, a series whose first file cannot be made
+// ends the command as a single file's output does; what a hard end of an
+// earlier recording left of its temporaries goes.
+bool PrepareSeries() {
+    if (int error = DataFileOpenWrite(&outFile, options.outPath); error != 0) {
+        std::fprintf(stderr, "lens record: cannot write %s: %s\n", options.outPath, std::strerror(error));
+        return false;
+    }
+    DataFileFinish(&outFile, false);
+    RemoveStaleTemporaries(options.outPath);
+    return true;
 }
 
 // Put's save of the held frames; a second stop abandons it and leaves the
@@ -450,13 +590,15 @@ int Record() {
     AdapterFailure failure{};
     if (!OpenTrace(&failure)) {
         PrintFailure(failure);
-        DataFileFinish(&outFile, false);
+        if (options.series) EndSeries(false);
+        else DataFileFinish(&outFile, false);
         return SUBCOMMAND_FAILED;
     }
     RecordStop stop = RunRecordLoop();
     TraceCounts counts{};
     bool closed = CloseTrace(&failure, &counts);
     AddFeedBacklog(&counts);
+    bool seriesWhole = !options.series || EndSeries(true);
     PrintCounts(counts, isatty(STDERR_FILENO) == 1);
     int status = SUBCOMMAND_DONE;
     if (!closed) {
@@ -470,6 +612,7 @@ int Record() {
     }
     if (status == SUBCOMMAND_DONE && ReplayCutShort(stop)) status = SUBCOMMAND_FAILED;
     SayWhyBeforeTheCount(stop, counts.stored);
+    if (options.series) return seriesWhole ? status : SUBCOMMAND_FAILED;
     // Stamped frames date the file by the first one, as convert dates its
     // files: Get reads the capture date back from it.
     if (stampedPoolDate.known) DateSavedPool(&outFile, stampedPoolDate.date);
@@ -480,8 +623,10 @@ int Record() {
 
 void PrintRecordOptions(std::FILE* out) {
     std::fprintf(out, "    Stops at COUNT, SECONDS, the end trigger, a full pool that does not\n"
-                      "    wrap, the end of a replayed file, or SIGINT/SIGTERM (a second one\n"
-                      "    abandons the file). For example: lens record -i1 -s0 -c1000 -w day.log\n");
+                      "    wrap, the end of a replayed file, or SIGINT/SIGTERM/SIGHUP (a second\n"
+                      "    one abandons the file). For example: lens record -i1 -s0 -c1000 -w day.log\n"
+                      "    --series writes each full pool while a second pool takes the frames:\n"
+                      "    the memory of two pools, each given half of --far-memory BYTES.\n");
     PrintSubcommandOptions(out, kOptions, kOptionCount);
 }
 
@@ -509,10 +654,16 @@ int RunRecordCommand(int argc, char** argv) {
         std::fprintf(stderr, "lens record: -w - would write a binary file to the terminal: redirect it\n");
         return SUBCOMMAND_REFUSED;
     }
-    if (!ToStandardOutput() && (!OutputDirectoryExists(kCommand, options.outPath) ||
-                                (options.readPath != nullptr &&
-                                 !OutputIsNoInput(kCommand, options.outPath, &options.readPath, 1))))
+    if (!SeriesOptionsFit()) return SUBCOMMAND_REFUSED;
+    // A series' later files are written too: none may be the input.
+    if (!ToStandardOutput() &&
+        (!OutputDirectoryExists(kCommand, options.outPath) ||
+         (options.readPath != nullptr &&
+          !(options.series ? NoInputIsWritten(kCommand, options.outPath, &options.readPath, 1)
+                           : OutputIsNoInput(kCommand, options.outPath, &options.readPath, 1)))))
         return SUBCOMMAND_REFUSED;
+    struct sigaction hangup {};
+    hangupIgnored = sigaction(SIGHUP, nullptr, &hangup) == 0 && hangup.sa_handler == SIG_IGN;
     stopRequests.store(0);
     durationPassed.store(false);
     options.start = std::chrono::steady_clock::now();
@@ -534,13 +685,17 @@ int RunRecordCommand(int argc, char** argv) {
     if (!ReadSubcommandFilters(kCommand, options.filtersPath)) return SUBCOMMAND_REFUSED;
     CatchStops();
     // A target that cannot be written fails as report's and convert's do.
-    if (!OpenOutput()) return SUBCOMMAND_FAILED;
+    if (!options.series && !ToStandardOutput()) RemoveStaleTemporaries(options.outPath);
+    if (!(options.series ? PrepareSeries() : OpenOutput())) return SUBCOMMAND_FAILED;
     status = SUBCOMMAND_FAILED;
-    if (SizePoolWithoutScreen(options.frameSize)) {
+    uint16_t records = options.records != 0 ? static_cast<uint16_t>(options.records) : kMaxFrames;
+    uint16_t pools = options.series ? 2 : 1;
+    SeriesSettings series{options.outPath, static_cast<unsigned>(options.keep), &stopRequests};
+    if (SizePoolWithoutScreen(options.frameSize, records, pools) && (!options.series || StartSeries(series))) {
         status = Record();
     } else {
         std::fprintf(stderr, "lens record: Ran Out of MEMORY\n");
-        DataFileFinish(&outFile, false);
+        if (!options.series) DataFileFinish(&outFile, false);
     }
     FreeBufferPool();
     return status;

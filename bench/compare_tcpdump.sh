@@ -35,7 +35,9 @@
 # so that both are offered the same load. Needs root, iproute2, tcpdump,
 # tcpreplay and python3. LENS_RECORD=1 runs `lens record -i` (the program
 # itself, a wrapping pool written at the end) in place of
-# lens-headless-capture.
+# lens-headless-capture; LENS_SERIES=1 runs `lens record -i --series` (a file
+# written by the writer thread each time a pool of 10000 fills, the trace
+# going on into the second pool) and ends the line with the files written.
 set -euo pipefail
 build=${1:?usage: compare_tcpdump.sh BUILD_DIR[:BUILD_DIR...] [RUNS] [SMALL_FRAMES] [CASES...]}
 IFS=: read -r -a builds <<< "$build"
@@ -116,7 +118,10 @@ report() {
 # run_lens NAME RUN BUILD LABEL FILE SENDERS PPS FRAME_SIZE SENDER_CPUS
 run_lens() {
     local sent offered stored counted pid
-    if [ "${LENS_RECORD:-0}" = 1 ]; then
+    if [ "${LENS_SERIES:-0}" = 1 ]; then
+        ip netns exec "$receiver" "${pin[@]}" /usr/bin/time -f '%U %S' -o "$work/lens.time" \
+            "$3/lens" record -i veth-r$$ --frame-size "$8" --series -w "$work/series.log" "${filter[@]}" 2> "$work/lens.out" &
+    elif [ "${LENS_RECORD:-0}" = 1 ]; then
         ip netns exec "$receiver" "${pin[@]}" /usr/bin/time -f '%U %S' -o "$work/lens.time" \
             "$3/lens" record -i veth-r$$ --frame-size "$8" --wrap -w "$work/record.log" "${filter[@]}" 2> "$work/lens.out" &
     else
@@ -129,10 +134,11 @@ run_lens() {
     sleep 1
     pkill -TERM -P "$pid" || true
     wait "$pid" || true
-    if [ "${LENS_RECORD:-0}" = 1 ]; then
+    if [ "${LENS_RECORD:-0}" = 1 ] || [ "${LENS_SERIES:-0}" = 1 ]; then
         read -r stored counted < <(sed -n 's/^lens record: received [0-9]*, stored \([0-9]*\), missed \([0-9]*\).*/\1 \2/p' \
             "$work/lens.out" | tail -1)
-        rm -f "$work/record.log"
+        [ "${LENS_SERIES:-0}" = 1 ] && echo "  $(sed -n 's/.*, files \([0-9]*\)$/files \1/p' "$work/lens.out" | tail -1)"
+        rm -f "$work/record.log" "$work"/series*.log
     else
         read -r _ _ _ stored _ counted _ < "$work/lens.out"
     fi

@@ -141,11 +141,11 @@ void FreeBufferPool() {
     }
 }
 
-bool SizePoolWithoutScreen(uint16_t frameSize) {
+bool SizePoolWithoutScreen(uint16_t frameSize, uint16_t mostRecords, uint16_t pools) {
     // Without a budget the pool holds its 10000 records at any frame
     // size: the measure stands for a far memory that the host does not
     // have. A budget is measured as start-up measures it.
-    int32_t available = (kMaxFrames + kRingSlots) * (frameSize + kRecordHeaderSize);
+    int32_t available = (pools * kMaxFrames + kRingSlots) * (frameSize + kRecordHeaderSize);
     if (FarHeapBudget() != kFarHeapUnlimited) {
         MeasureFarMemory();
         available = bufferPool.farMemoryAvailable;
@@ -155,7 +155,10 @@ bool SizePoolWithoutScreen(uint16_t frameSize) {
     bufferPool.farMemoryAvailable = available;
     bufferPool.frameSize = frameSize;
     bufferPool.recordSize = static_cast<uint16_t>(frameSize + kRecordHeaderSize);
-    uint16_t target = PoolTargetCount(available, bufferPool.recordSize);
+    // The ring's slots come first; what is left is shared between the pools.
+    int32_t eachPool = (available - kRingSlots * bufferPool.recordSize) / pools + kRingSlots * bufferPool.recordSize;
+    uint16_t target = PoolTargetCount(eachPool, bufferPool.recordSize);
+    if (target > mostRecords) target = mostRecords;
     if (!InitRing(bufferPool.recordSize)) return false;
     for (uint16_t i = 0; i < target; ++i) {
         void* record = FarAlloc(bufferPool.recordSize);

@@ -83,8 +83,12 @@ uint16_t PoolTargetCount(int32_t farMemoryAvailable, uint16_t recordSize);
 // The pool without the screen: the ring and 10000 records of frameSize
 // bytes, or with a far-memory budget as many as start-up's measure of it
 // gives (10000 at most); the pool empty. false when memory runs out on the way
-// (the records obtained so far stay counted, for FreeBufferPool).
-bool SizePoolWithoutScreen(uint16_t frameSize);
+// (the records obtained so far stay counted, for FreeBufferPool). At most
+// `mostRecords` records; with `pools` of 2 the memory is to hold two pools
+// of the records found (the second a SparePool): without a budget each
+// has its records, with one each gets half of what the budget leaves after
+// the ring.
+bool SizePoolWithoutScreen(uint16_t frameSize, uint16_t mostRecords = kMaxFrames, uint16_t pools = 1);
 
 // The frame size an answer to the frame-size prompt gives.
 uint16_t FrameSizeFromAnswer(const char* answer);

@@ -48,14 +48,16 @@ uint16_t LittleWord(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at
 // exactly the captured bytes as the frame's, and none that never were. Its
 // length on the wire is lost. The record in the pool keeps it, unless the
 // pool lies in the very memory the file is made in.
-bool WriteRecord(DataFile* file, uint16_t index) {
-    const FrameRecord* record = FrameTable[index];
-    uint16_t held = PoolHeldBytes(index);
-    if (held == HeldBytes(record, bufferPool.frameSize)) return DataFileWrite(file, record, bufferPool.recordSize);
+bool WriteRecordHolding(DataFile* file, const FrameRecord* record, uint16_t held, uint16_t frameSize) {
+    if (held == HeldBytes(record, frameSize)) return DataFileWrite(file, record, frameSize + kRecordHeaderSize);
     FrameRecord head = *record;
     SetRecordLength(&head, held);
     DataFileWrite(file, &head, sizeof head);
-    return DataFileWrite(file, RecordBytes(record) + REC_DATA, bufferPool.frameSize);
+    return DataFileWrite(file, RecordBytes(record) + REC_DATA, frameSize);
+}
+
+bool WriteRecord(DataFile* file, uint16_t index) {
+    return WriteRecordHolding(file, FrameTable[index], PoolHeldBytes(index), bufferPool.frameSize);
 }
 }  // namespace
 
@@ -94,6 +96,28 @@ PoolSaveStatus SavePoolRecords(DataFile* file, ProgressTest progress) {
     // The file ends after the last record written: its header says so.
     poolHeader.heldCount = written;
     if (!DataFileRewriteStart(file, &poolHeader, sizeof poolHeader)) return PoolSaveStatus::WriteError;
+    return PoolSaveStatus::Stopped;
+}
+
+PoolSaveStatus SaveRecordRun(DataFile* file, const PoolHeader& header, const RecordRun& run, ProgressTest progress) {
+    PoolHeader written = header;
+    written.frameSize = run.frameSize;
+    written.recordSize = static_cast<uint16_t>(run.frameSize + kRecordHeaderSize);
+    written.heldCount = run.count;
+    DataFileWrite(file, &written, sizeof written);
+    uint16_t mask = PutProgressMask(run.frameSize);
+    uint16_t index = 0;
+    for (; index < run.count; ++index) {
+        if (index != 0 && (index & mask) == 0 && !progress(index)) break;
+        const FrameRecord* record = run.records[index];
+        uint16_t held = HeldBytes(record, run.frameSize);
+        if (run.captured[index] < held) held = run.captured[index];
+        if (!WriteRecordHolding(file, record, held, run.frameSize)) return PoolSaveStatus::WriteError;
+    }
+    if (file->failed) return PoolSaveStatus::WriteError;
+    if (index == run.count) return PoolSaveStatus::Written;
+    written.heldCount = index;
+    if (!DataFileRewriteStart(file, &written, sizeof written)) return PoolSaveStatus::WriteError;
     return PoolSaveStatus::Stopped;
 }
 

@@ -28,6 +28,21 @@ enum class PoolSaveStatus { Written, Stopped, WriteError };
 // every record but the first at the interval. After a stop the header is
 // rewritten with the count written. The pool is not changed.
 PoolSaveStatus SavePoolRecords(DataFile* file, ProgressTest progress);
+// A pool's records held apart from the frame table (a full pool handed to
+// a writer while the trace fills another): `count` records, oldest first,
+// each with the count of its bytes captured, of `frameSize` frame bytes.
+struct FrameRecord;
+struct PoolHeader;
+struct RecordRun {
+    FrameRecord* const* records;
+    const uint16_t* captured;
+    uint16_t count;
+    uint16_t frameSize;
+};
+// Writes them as SavePoolRecords writes the pool's, under a copy of
+// `header` with the run's sizes and count; touches nothing of the pool, so
+// that it may run beside the trace.
+PoolSaveStatus SaveRecordRun(DataFile* file, const PoolHeader& header, const RecordRun& run, ProgressTest progress);
 // The bytes SavePoolRecords writes of the pool as it stands.
 size_t SavedPoolBytes();
 // Dates the file a pool is saved to: the capture date given (which Get
@@ -56,7 +71,6 @@ enum class PoolLoadStatus {
 // file at its first record. Changes nothing of the pool.
 PoolLoadStatus ReadPoolFileLayout(DataFile* file, PoolFileLayout* layout);
 
-struct FrameRecord;
 // Whether a record just read is kept: its first `held` frame bytes are
 // the frame's.
 using RecordTest = bool (*)(const FrameRecord* record, uint16_t held);

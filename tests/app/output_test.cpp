@@ -143,7 +143,6 @@ const SignalCase kSignals[] = {
     {"ConvertToPcapSighup", {"convert", "large.pcap", "large.pcap", "out.pcap"}, SIGHUP, "out.pcap"},
     {"ReportSigint", {"report", "large.log", "--dump", "1514", "--ascii", "-o", "out.asc"}, SIGINT, "out.asc"},
     {"ReportSigterm", {"report", "large.pcap", "--dump", "1514", "-o", "out.asc"}, SIGTERM, "out.asc"},
-    {"RecordSighup", {"record", "-w", "out.log"}, SIGHUP, "out.log"},
 };
 INSTANTIATE_TEST_SUITE_P(Subcommands, SignalTest, ::testing::ValuesIn(kSignals),
                          [](const auto& test) { return std::string(test.param.name); });

@@ -18,7 +18,7 @@ run: build
 	$(BUILD)/lens
 
 # The tests where threads meet run once more under ThreadSanitizer.
-THREAD_TESTS := ring_threads_test trace_test pcap_replay_test pcap_live_test simulated_test etherlink_threads_test card_screen_test record_test convert_test lens_sanitizer_e2e_test filter_editor_test
+THREAD_TESTS := ring_threads_test trace_test pcap_replay_test pcap_live_test simulated_test etherlink_threads_test card_screen_test record_test convert_test lens_sanitizer_e2e_test filter_editor_test record_series_test source_times_test expression_test
 
 test: build
 	ctest --preset $(PRESET)

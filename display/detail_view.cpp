@@ -5,6 +5,8 @@
 #include "display/frame_time.h"
 #include "display/decoded_detail.h"
 #include "display/hex_dump.h"
+#include "display/frame_view.h"
+#include "display/tcpip_detail.h"
 #include "display/line_text.h"
 #include "filters/filter_entry.h"
 #include "filters/filter_table.h"
@@ -173,18 +175,24 @@ void DrawDecodedDetail(const DecodedDetail& detail) {
     int row = kEmptyRow;
     for (uint16_t line = first; line < first + kDecodedLinesPerPage; ++line, ++row) {
         GotoRowColumn(row, kDumpColumn);
-        if (line < detail.count) {
-            DrawAttributedText(detail.lines[line].text, detail.lines[line].attributes);
-        } else {
-            SetColour(COLOUR_TEXT);
-            ClearToEndOfLine();
-        }
+        if (line < detail.count) DrawAttributedText(detail.lines[line].text, detail.lines[line].attributes);
+        SetColour(COLOUR_TEXT);
+        ClearToEndOfLine();  // the two columns past a line, where the list's lines reach
     }
     DrawLengthRow(row++, record);
     DrawTimeRow(row++, record);
     ClearWorkArea(row - kWorkFirstRow);
 }
 
-void DrawTcpipDetail() { DrawNotice("TCPIP detail information placed here"); }
+namespace {
+// The decoded lines of the frame shown, made afresh at every drawing.
+DecodedDetail shownDetail;
+}  // namespace
+
+void DrawTcpipDetail() {
+    const uint16_t index = frameList.selectedIndex;
+    DecodeTcpipDetail(ViewPoolRecord(index), CharsetIsEbcdic ? DumpCharset::Ebcdic : DumpCharset::Ascii, &shownDetail);
+    DrawDecodedDetail(shownDetail);
+}
 
 void DrawSnaDetail() { DrawNotice("SNA detail information placed here"); }

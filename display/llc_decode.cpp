@@ -14,18 +14,9 @@ constexpr uint8_t kIsPollFinal = 0x01;   // in c2 of the I and S formats
 bool IsInformation(uint8_t c1) { return (c1 & 0x01) == 0; }
 bool IsSupervisory(uint8_t c1) { return (c1 & 0x03) == 0x01; }
 
-// The command the first control byte names, from the table the filters
-// match LLC commands with, so the list and the filters agree on every byte.
-const LlcCommand* NamedCommand(uint8_t c1) {
-    for (const LlcCommand& command : llcCommands) {
-        if (!command.typedFrame && (c1 & command.mask) == command.value) return &command;
-    }
-    return nullptr;
-}
-
 // "<UA>   ", or "Bad[13] " for a byte that names no command.
 char* PutLabel(char* at, uint8_t c1) {
-    const LlcCommand* command = NamedCommand(c1);
+    const LlcCommand* command = LlcCommandOf(c1);
     if (command == nullptr) {
         at = PutText(at, "Bad[");
         at = PutHex(at, c1, 2);
@@ -72,6 +63,15 @@ char* PutControlField(char* at, const FrameView& frame, char blank) {
 }
 
 }  // namespace
+
+// From the table the filters match LLC commands with, so the list and the
+// filters agree on every byte.
+const LlcCommand* LlcCommandOf(uint8_t c1) {
+    for (const LlcCommand& command : llcCommands) {
+        if (!command.typedFrame && (c1 & command.mask) == command.value) return &command;
+    }
+    return nullptr;
+}
 
 // The response/command and poll/final texts are written for 0x80D5 frames
 // as for 802.3 ones: they carry the same 802.2 header, only further on.

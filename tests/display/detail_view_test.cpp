@@ -584,8 +584,7 @@ TEST_P(DetailNoticeTest, ShowsTheSummaryLineAndTheNoticeOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, DetailNoticeTest,
-                         ::testing::Values(NoticeCase{"Tcpip", 1, "TCPIP detail information placed here"},
-                                           NoticeCase{"Sna", 2, "SNA detail information placed here"}),
+                         ::testing::Values(NoticeCase{"Sna", 2, "SNA detail information placed here"}),
                          CaseName<NoticeCase>);
 
 // A mode no picker item has (a picker left by a top-menu letter) shows the dump.

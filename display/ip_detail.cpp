@@ -141,7 +141,10 @@ bool WriteExtensions(DetailContext* context, const Ipv6Header& ip) {
         std::snprintf(text, sizeof text, "More than %d extension headers: the rest is not decoded", kMaxIpv6Extensions);
         AddNotice(&context->writer, text);
     }
-    return DetailHolds(context, ip.upperOffset, ip.walkEnd == Ipv6WalkEnd::Cut ? 2 : 0, "IPv6 extension");
+    if (ip.walkEnd != Ipv6WalkEnd::Cut) return true;
+    const char* title = ExtensionTitle(ip.upperProtocol);
+    BeginLayer(&context->writer, title);
+    return DetailHolds(context, ip.upperOffset, 2, title);
 }
 
 void AddArpAddress(DetailContext* context, const char* name, size_t offset, uint8_t size, bool hardware) {

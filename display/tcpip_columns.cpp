@@ -47,6 +47,9 @@ struct Column {
     bool hasSecond = false;
     Part trail;
     Part right;
+    // How much of the right-hand part must stay when not all of it fits
+    // (TCP's flags, "UDP"); the rest is a length. 0: all of it.
+    int rightEssential = 0;
 };
 
 void SetAddress(AddressCut* cut, bool* has, const FrameView& frame, size_t offset, bool v6) {
@@ -101,16 +104,30 @@ void FitAddresses(const Column& column, int room, int* firstLevel, int* secondLe
     }
 }
 
+// The levels at which the addresses leave `rightWidth` for the right-hand
+// part (never less than the reserve), or false when no cut does.
+bool FitWithRight(const Column& column, int rightWidth, int* firstLevel, int* secondLevel) {
+    int reserve = rightWidth == 0 || rightWidth > kRightReserve ? rightWidth : kRightReserve;
+    *firstLevel = *secondLevel = 0;
+    FitAddresses(column, kWidth - reserve, firstLevel, secondLevel);
+    return LeftLength(column, *firstLevel, *secondLevel) + rightWidth <= kWidth;
+}
+
+// The whole right-hand part if the cut addresses leave room for it, else
+// its essential part, else none: the addresses matter more.
+int FitColumn(const Column& column, int* firstLevel, int* secondLevel) {
+    int whole = column.right.length;
+    if (whole != 0 && FitWithRight(column, whole + 1, firstLevel, secondLevel)) return whole;
+    int essential = column.rightEssential;
+    if (essential != 0 && FitWithRight(column, essential + 1, firstLevel, secondLevel))
+        return essential;
+    FitWithRight(column, 0, firstLevel, secondLevel);
+    return 0;
+}
+
 char* PutColumn(char* at, const Column& column, char separator) {
-    int rightWidth = column.right.length == 0 ? 0 : column.right.length + 1;
-    int reserve = rightWidth == 0 ? 0 : (rightWidth > kRightReserve ? rightWidth : kRightReserve);
     int firstLevel = 0, secondLevel = 0;
-    FitAddresses(column, kWidth - reserve, &firstLevel, &secondLevel);
-    if (LeftLength(column, firstLevel, secondLevel) + rightWidth > kWidth) {
-        rightWidth = 0;  // the addresses matter more
-        firstLevel = secondLevel = 0;
-        FitAddresses(column, kWidth, &firstLevel, &secondLevel);
-    }
+    int rightLength = FitColumn(column, &firstLevel, &secondLevel);
     int left = LeftLength(column, firstLevel, secondLevel);
     char text[2 * kIpv6TextMax + 4 * kPartMax];
     char* end = PutPart(text, column.lead);
@@ -119,11 +136,13 @@ char* PutColumn(char* at, const Column& column, char separator) {
     if (column.hasSecond) end = PutAddressCut(end, column.second, secondLevel);
     end = PutPart(end, column.trail);
     int shown = left < kWidth ? left : kWidth;
+    while (shown > 0 && left > kWidth && text[shown - 1] == ' ') --shown;  // a text cut short ends in no blank
     std::memcpy(at, text, static_cast<size_t>(shown));
     at += shown;
-    if (rightWidth == 0) return at;
-    at = PutRepeated(at, separator, kWidth - shown - column.right.length);
-    return PutPart(at, column.right);
+    if (rightLength == 0) return at;
+    at = PutRepeated(at, separator, kWidth - shown - rightLength);
+    std::memcpy(at, column.right.text, static_cast<size_t>(rightLength));
+    return at + rightLength;
 }
 
 // --- What each kind of frame shows ----------------------------------------
@@ -180,7 +199,13 @@ void PutPorts(Column* column, uint16_t source, uint16_t destination, bool v6) {
     AppendNumber(&column->trail, destination);
 }
 
+void AppendFragmentMark(Part* part, const TcpipDecode& decode) {
+    if (IsFirstFragment(decode)) Append(part, " frag");
+}
+
 // The right-hand part of an IP frame, and the ports between the addresses.
+// What it carries comes first, a first fragment's mark after it, and the
+// length last, the part that gives way first.
 void PutUpper(const TcpipDecode& decode, bool v6, Column* column) {
     Part& right = column->right;
     switch (decode.upper) {
@@ -191,29 +216,38 @@ void PutUpper(const TcpipDecode& decode, bool v6, Column* column) {
         } else {
             Append(&right, v6 ? "[|ip6]" : "[|ip]");
         }
-        break;
+        return;
     case UpperKind::Tcp:
         if (TcpPortsHeld(decode.tcp)) PutPorts(column, decode.tcp.sourcePort, decode.tcp.destinationPort, v6);
         if (!TcpFixedHeld(decode.tcp)) {
             Append(&right, "[|tcp]");
-            break;
+            return;
         }
         {
             char letters[10];
             *PutTcpFlagLetters(letters, decode.tcp.flags) = '\0';
             Append(&right, letters);
         }
+        AppendFragmentMark(&right, decode);
+        column->rightEssential = right.length;
         AppendLength(&right, decode);
-        break;
+        return;
     case UpperKind::Udp:
         if (UdpPortsHeld(decode.udp)) PutPorts(column, decode.udp.sourcePort, decode.udp.destinationPort, v6);
         if (decode.udp.held < kUdpHeader) {
             Append(&right, "[|udp]");
-            break;
+            return;
         }
         Append(&right, "UDP");
-        AppendLength(&right, decode);
-        break;
+        AppendFragmentMark(&right, decode);
+        column->rightEssential = right.length;
+        if (decode.udp.length < kUdpHeader) {
+            Append(&right, " bad len");
+        } else {
+            Append(&right, " ");
+            AppendNumber(&right, static_cast<uint32_t>(decode.udp.length - kUdpHeader));
+        }
+        return;
     case UpperKind::Icmp:
     case UpperKind::Icmpv6:
         if (decode.icmp.held < 2) Append(&right, v6 ? "[|icmp6]" : "[|icmp]");
@@ -226,7 +260,7 @@ void PutUpper(const TcpipDecode& decode, bool v6, Column* column) {
         return;
     default: AppendProtocol(&right, decode.upperProtocol); break;
     }
-    if (IsFirstFragment(decode)) Append(&right, " frag");
+    AppendFragmentMark(&right, decode);
 }
 
 void PutIp(const FrameView& frame, const TcpipDecode& decode, Column* column) {

@@ -46,7 +46,7 @@ void DecodeOverIpv4(const FrameView& frame, TcpipDecode* decode) {
     decode->upperProtocol = ip.protocol;
     decode->upperOffset = ip.offset + ip.headerLength;
     size_t end = Ipv4End(frame, ip);
-    if (!Ipv4AddressesHeld(ip) || !Ipv4LengthSane(ip)) {
+    if (!Ipv4AddressesHeld(ip) || !Ipv4LengthSane(ip) || ip.held < ip.headerLength) {
         decode->upper = UpperKind::None;
         decode->dataOffset = decode->dataEnd = ip.offset + ip.held;
         return;

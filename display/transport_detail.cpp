@@ -113,8 +113,10 @@ void AddNdOption(DetailContext* context, const Option& option) {
         *PutMacText(text, frame, at + 2) = '\0';
     } else if (option.type == 3 && option.length == 32) {
         char* end = PutIpv6Text(text, frame, at + 16);
-        std::snprintf(end, sizeof text - static_cast<size_t>(end - text), "/%u valid %u preferred %u",
-                      unsigned{FrameByte(frame, at + 2)}, FrameWord32(frame, at + 4), FrameWord32(frame, at + 8));
+        std::snprintf(end, sizeof text - static_cast<size_t>(end - text), "/%u", unsigned{FrameByte(frame, at + 2)});
+        AddField(&context->writer, label, text);
+        std::snprintf(label, sizeof label, "Lifetimes");
+        std::snprintf(text, sizeof text, "valid %u, preferred %u", FrameWord32(frame, at + 4), FrameWord32(frame, at + 8));
     } else if (option.type == 5 && option.length == 8) {
         std::snprintf(text, sizeof text, "%u", FrameWord32(frame, at + 4));
     } else {

@@ -39,7 +39,13 @@ void WalkExtensions(const FrameView& frame, Ipv6Header* ip) {
         extension.offset = at;
         extension.length = ExtensionLength(protocol, FrameByte(frame, at + 1));
         extension.held = FrameHoldsAll(frame, at, extension.length);
-        if (protocol == kFragmentHeader && FrameHoldsAll(frame, at, 8)) NoteFragment(frame, extension, ip);
+        // A header cut short may be a fragment header whose offset is not
+        // held: nothing after it can be told.
+        if (!extension.held) {
+            ip->walkEnd = Ipv6WalkEnd::Cut;
+            break;
+        }
+        if (protocol == kFragmentHeader) NoteFragment(frame, extension, ip);
         protocol = extension.next;
         at += extension.length;
     }

@@ -16,12 +16,12 @@ struct Ipv6Extension {
     uint8_t next;      // the header after it
     size_t offset;
     size_t length;     // in bytes, by its own length field
-    bool held;         // every byte of it is held
+    bool held;         // every byte of it is held (only the last one walked may not be)
 };
 
 enum class Ipv6WalkEnd : uint8_t {
     Upper,     // the walk reached a header that is not an extension
-    Cut,       // an extension header's next-header and length are not held
+    Cut,       // an extension header is not all held: the walk stops at it
     TooMany,   // more extension headers than the walk steps over
 };
 

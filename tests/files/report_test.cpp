@@ -9,6 +9,7 @@
 
 #include <cerrno>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -17,9 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "display/decoded_detail.h"
+#include "display/tcpip_detail.h"
 #include "files/data_file.h"
 #include "files/report.h"
 #include "filters/filter_table.h"
+#include "tests/display/tcpip_frames.h"
 #include "tests/display/test_pool.h"
 
 namespace {
@@ -220,6 +224,89 @@ TEST_F(ReportTest, AFrameCapturedShortIsDumpedAndMatchedOnlyAsFarAsItWasCaptured
     lines = Lines(Write(Page()));
     ASSERT_EQ(lines.size(), 3u + 9u);
     EXPECT_EQ(lines[4], pool.Line(1, Context()));
+}
+
+// ---------------------------------------------------------------------------
+// --detail: each frame as its detail view shows it.
+
+const std::string kTcpipHeader =
+    " Num Dest Address DS Src  Address SS TCP/IP                        Hr Mn Secnd";
+
+// A TCP segment with 40 bytes of data, and an 802.2 frame.
+void StoreDetailFrames(TestPool* pool) {
+    using namespace tcpip;
+    pool->Store(0, Ether(0x0800, Ipv4({V4(10, 0, 0, 2), V4(10, 0, 0, 1), 6}, Tcp({20, 1025, 7, 8, PSH | ACK}, Filler(40)))),
+                {10, 0, 1, 25});
+    pool->Store(1, LlcFrame(0x0030, 0xF0, 0xF0, 0x03, 0x00), {10, 0, 2, 0});
+}
+
+// The decoded lines of a frame as the report writes them: without their
+// trailing blanks.
+std::vector<std::string> DecodedLines(uint16_t index, DumpCharset charset) {
+    static DecodedDetail detail;
+    DecodeTcpipDetail(ViewPoolRecord(index), charset, &detail);
+    std::vector<std::string> lines;
+    for (uint16_t i = 0; i < detail.count; ++i) {
+        std::string text = detail.lines[i].text;
+        lines.push_back(text.substr(0, text.find_last_not_of(' ') + 1));
+    }
+    return lines;
+}
+
+struct DetailCase {
+    const char* name;
+    uint8_t columns;
+    DumpCharset charset;  // of the decoded lines' character column
+    const char* label;
+};
+
+class ReportDetailTest : public ReportTest, public ::testing::WithParamInterface<DetailCase> {};
+
+// In TCP/IP mode each frame's decoded lines stand where its dump's rows
+// would, under the same column header, summary line and head line, which
+// names the one character column the lines have.
+TEST_P(ReportDetailTest, TcpipModeWritesTheDecodedLinesInPlaceOfTheRows) {
+    const DetailCase& c = GetParam();
+    TestPool pool(2, 1514);
+    StoreDetailFrames(&pool);
+    exportSettings = {1514, c.columns, true};
+    ReportPage page = Page(Context(DECODE_TCPIP));
+    page.columnHeader = kTcpipHeader.c_str();
+    std::vector<std::string> lines = Lines(Write(page));
+    std::vector<std::string> want = {lines[0], lines[1], kDashes};
+    for (uint16_t index : {uint16_t{0}, uint16_t{1}}) {
+        const char* stamp = index == 0 ? "Dec 14 1990 10:00:01.25 " : "Dec 14 1990 10:00:02.00 ";
+        char size[40];
+        std::snprintf(size, sizeof size, "Frame Size [D:%4u] [X:%4X] ", index == 0 ? 94u : 60u, index == 0 ? 94u : 60u);
+        want.insert(want.end(), {kTcpipHeader, pool.Line(index, Context(DECODE_TCPIP)), "",
+                                 std::string(size) + stamp + c.label, ""});
+        std::vector<std::string> decoded = DecodedLines(index, c.charset);
+        want.insert(want.end(), decoded.begin(), decoded.end());
+        want.push_back(kDashes);
+    }
+    EXPECT_EQ(lines, want);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "TCP       Src port 20  Dst port 1025  Seq 7  Ack 8  Header 20 bytes (5)"),
+              lines.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(Columns, ReportDetailTest,
+                         ::testing::Values(DetailCase{"Ebcdic", EXPORT_EBCDIC, DumpCharset::Ebcdic, " EBCDIC          "},
+                                           DetailCase{"Ascii", EXPORT_ASCII, DumpCharset::Ascii, " ASCII           "},
+                                           DetailCase{"BothTakeAscii", EXPORT_EBCDIC | EXPORT_ASCII, DumpCharset::Ascii,
+                                                      " ASCII           "},
+                                           DetailCase{"NeitherTakesAscii", 0, DumpCharset::Ascii, " ASCII           "}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// In the other modes --detail writes the dump, byte for byte as without it.
+TEST_F(ReportTest, LlcAndSnaModesWriteTheDumpWithDetail) {
+    TestPool pool(2, 1514);
+    StoreDetailFrames(&pool);
+    for (int16_t mode : {DECODE_LLC, DECODE_SNA}) {
+        exportSettings = {1514, EXPORT_EBCDIC | EXPORT_ASCII, false};
+        std::string dump = Write(Page(Context(mode)));
+        exportSettings.detail = true;
+        EXPECT_EQ(Write(Page(Context(mode))), dump) << "mode " << mode;
+    }
 }
 
 // Frames the appear filters reject are not written but are visited: the

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "display/column_header.h"
 #include "display/summary_line.h"
 #include "tests/display/tcpip_frames.h"
 
@@ -198,6 +199,20 @@ TEST(TcpipBreak, FillsTheGapWithTheSeparator) {
     pool.Store(0, Ether(0x0806, Arp(1, kStationB, V4(10, 0, 0, 2), 0, V4(10, 0, 0, 1))), {}, MARK_BREAK);
     EXPECT_EQ(pool.Line(0, Context(DECODE_TCPIP)).substr(kDecodeColumn),
               "who-has *.0.0.1 tell *.0.0.2_  0 00 00.00");
+}
+
+// The heading says which way the addresses go, the station addresses
+// before it reading destination first; what a frame carries ends under
+// the end of "Info".
+TEST(TcpipColumnHeader, NamesTheDirectionAndEndsWithTheRightHandPart) {
+    const std::string header = BuildColumnHeader(DECODE_TCPIP).text;
+    EXPECT_EQ(header, " Num Dest Address DS Src  Address SS TCP/IP Src>Dst           Info Hr Mn Secnd");
+    ASSERT_EQ(header.size(), size_t{kSummaryLineWidth});
+    TestPool pool(1, 1514);
+    pool.Store(0, Ether(0x0800, Ipv4({V4(10, 0, 0, 2), V4(10, 0, 0, 1), 1}, Icmp(8, 0, 0, Filler(8)))));
+    std::string line = pool.Line(0, Context(DECODE_TCPIP));
+    EXPECT_EQ(line.substr(header.find("TCP/IP"), 9), "10.0.0.2>");
+    EXPECT_EQ(line.substr(header.find("Info") - 4, 9), "echo req ");
 }
 
 // ---------------------------------------------------------------------------

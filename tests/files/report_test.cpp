@@ -230,7 +230,7 @@ TEST_F(ReportTest, AFrameCapturedShortIsDumpedAndMatchedOnlyAsFarAsItWasCaptured
 // --detail: each frame as its detail view shows it.
 
 const std::string kTcpipHeader =
-    " Num Dest Address DS Src  Address SS TCP/IP                        Hr Mn Secnd";
+    " Num Dest Address DS Src  Address SS TCP/IP Src>Dst           Info Hr Mn Secnd";
 
 // A TCP segment with 40 bytes of data, and an 802.2 frame.
 void StoreDetailFrames(TestPool* pool) {

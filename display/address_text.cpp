@@ -4,6 +4,26 @@
 
 namespace {
 constexpr char kLowerHex[] = "0123456789abcdef";
+
+// Every byte's decimal text, for the addresses that every IP line shows.
+struct Octet {
+    char digits[3];
+    uint8_t length;
+};
+struct OctetTable {
+    Octet octets[256];
+};
+constexpr OctetTable MakeOctets() {
+    OctetTable table{};
+    for (int value = 0; value < 256; ++value) {
+        Octet& octet = table.octets[value];
+        if (value >= 100) octet.digits[octet.length++] = static_cast<char>('0' + value / 100);
+        if (value >= 10) octet.digits[octet.length++] = static_cast<char>('0' + value / 10 % 10);
+        octet.digits[octet.length++] = static_cast<char>('0' + value % 10);
+    }
+    return table;
+}
+constexpr OctetTable kOctets = MakeOctets();
 constexpr char kUpperHex[] = "0123456789ABCDEF";
 
 char* PutGroup(char* at, uint16_t group) {
@@ -52,35 +72,39 @@ int TailStarts(const AddressCut& cut, uint8_t starts[8], uint8_t* headLength) {
     return count;
 }
 
-// The text an IPv6 cut keeps at `level`: the head (possibly none) and
-// the groups from `from` on.
-struct Ipv6Kept {
-    int headLength;
-    int from;
-};
-
-Ipv6Kept KeptOfIpv6(const AddressCut& cut, int level) {
-    uint8_t starts[8];
-    uint8_t head = 0;
-    int count = TailStarts(cut, starts, &head);
-    if (head != 0 && level >= count) return {0, starts[count - 1]};
-    return {head, starts[level]};
+// IPv4: level k keeps the text from its k-th dot, none of its start.
+void LevelsOfIpv4(AddressCut* cut) {
+    int dots = 0;
+    for (int i = 0; i < cut->length && dots < 3; ++i) {
+        if (cut->text[i] != '.') continue;
+        ++dots;
+        cut->headKept[dots] = 0;
+        cut->tailFrom[dots] = static_cast<uint8_t>(i);
+    }
+    cut->levels = static_cast<uint8_t>(dots == 3 ? 3 : 0);
 }
 
-// The position of the level-th dot of an IPv4 text.
-int DotPosition(const AddressCut& cut, int level) {
-    int seen = 0;
-    for (int i = 0; i < cut.length; ++i) {
-        if (cut.text[i] == '.' && ++seen == level) return i;
+// IPv6: level k keeps the first group and the groups from the k-th after
+// it; the last level keeps only the final group.
+void LevelsOfIpv6(AddressCut* cut) {
+    uint8_t starts[8];
+    uint8_t head = 0;
+    int count = TailStarts(*cut, starts, &head);
+    int levels = head != 0 ? count : count - 1;
+    cut->levels = static_cast<uint8_t>(levels > 0 ? levels : 0);
+    for (int level = 1; level <= cut->levels; ++level) {
+        bool last = head != 0 && level >= count;
+        cut->headKept[level] = last ? 0 : head;
+        cut->tailFrom[level] = last ? starts[count - 1] : starts[level];
     }
-    return cut.length;
 }
 }  // namespace
 
 char* PutIpv4Text(char* at, const FrameView& frame, size_t offset) {
     for (size_t i = 0; i < 4; ++i) {
         if (i != 0) *at++ = '.';
-        at = PutNumber(at, FrameByte(frame, offset + i));
+        const Octet& octet = kOctets.octets[FrameByte(frame, offset + i)];
+        for (int k = 0; k < octet.length; ++k) *at++ = octet.digits[k];
     }
     return at;
 }
@@ -157,22 +181,13 @@ void MakeAddressCut(AddressCut* cut, const char* text, int length, bool ipv6) {
     cut->text[length] = '\0';
     cut->length = static_cast<uint8_t>(length);
     cut->ipv6 = ipv6;
-    if (!ipv6) {
-        cut->levels = static_cast<uint8_t>(DotPosition(*cut, 3) < length ? 3 : 0);
-        return;
-    }
-    uint8_t starts[8];
-    uint8_t head = 0;
-    int count = TailStarts(*cut, starts, &head);
-    int levels = head != 0 ? count : count - 1;
-    cut->levels = static_cast<uint8_t>(levels > 0 ? levels : 0);
+    if (ipv6) LevelsOfIpv6(cut);
+    else LevelsOfIpv4(cut);
 }
 
 int AddressCutLength(const AddressCut& cut, int level) {
     if (level <= 0) return cut.length;
-    if (!cut.ipv6) return 1 + cut.length - DotPosition(cut, level);
-    Ipv6Kept kept = KeptOfIpv6(cut, level);
-    return kept.headLength + 1 + cut.length - kept.from;
+    return cut.headKept[level] + 1 + cut.length - cut.tailFrom[level];
 }
 
 char* PutAddressCut(char* at, const AddressCut& cut, int level) {
@@ -180,16 +195,10 @@ char* PutAddressCut(char* at, const AddressCut& cut, int level) {
         std::memcpy(at, cut.text, cut.length);
         return at + cut.length;
     }
-    int from = 0;
-    if (cut.ipv6) {
-        Ipv6Kept kept = KeptOfIpv6(cut, level);
-        std::memcpy(at, cut.text, static_cast<size_t>(kept.headLength));
-        at += kept.headLength;
-        from = kept.from;
-    } else {
-        from = DotPosition(cut, level);
-    }
+    std::memcpy(at, cut.text, cut.headKept[level]);
+    at += cut.headKept[level];
     *at++ = '*';
-    std::memcpy(at, cut.text + from, static_cast<size_t>(cut.length - from));
-    return at + (cut.length - from);
+    size_t kept = static_cast<size_t>(cut.length - cut.tailFrom[level]);
+    std::memcpy(at, cut.text + cut.tailFrom[level], kept);
+    return at + kept;
 }

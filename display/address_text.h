@@ -40,6 +40,10 @@ struct AddressCut {
     uint8_t length;
     uint8_t levels;  // how many levels there are beyond 0
     bool ipv6;
+    // At each level beyond 0: how much of the text's start it keeps before
+    // the "*", and where the part it keeps after the "*" begins.
+    uint8_t headKept[9];
+    uint8_t tailFrom[9];
 };
 
 // The whole address as text, at level 0.

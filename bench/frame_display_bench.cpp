@@ -1,7 +1,9 @@
 // The frame display on a full pool, on the real program in a pseudo-terminal:
 // 10000 frames of frame size 1000 replayed from a file, then entering the
 // Output menu, a page down, End and a Locate over the whole pool, each timed
-// from the key sent to the last byte of its screen. The program runs three
+// from the key sent to the last byte of its screen, in LLC decode mode and
+// (entering, paging down and End) in TCP/IP mode, which decodes each line's
+// headers. The program runs three
 // ways: the shipping binary with empty filter tables; the benchmark build
 // with 13 locate entries whose 13-byte patterns lie only in the newest frame;
 // and the same with 13 appear entries as well, which every frame is tested
@@ -196,11 +198,13 @@ bool MakeFiles() {
 // --- The program, its pool traced in --------------------------------------
 
 enum Tables { EMPTY_TABLES, LOCATE_TABLE, APPEAR_AND_LOCATE_TABLES };
+enum Mode { LLC_MODE, TCPIP_MODE };
 enum Place { AT_STATUS, AT_FIRST_PAGE };
 
 struct Session {
     bool running = false;
     Tables tables = EMPTY_TABLES;
+    Mode mode = LLC_MODE;
     Place place = AT_STATUS;
     PtyLens lens;
     PtyScreen screen;
@@ -289,6 +293,10 @@ bool ShowsNewestLocated(const PtyScreen& screen) {
 
 bool ShowsStatus(const PtyScreen& screen) { return PtyScreenRow(screen, 7).find("Frames    Received") != std::string::npos; }
 
+bool ShowsModePicker(const PtyScreen& screen) { return PtyScreenRow(screen, 22).find("TCP/IP") != std::string::npos; }
+bool ShowsConfigBar(const PtyScreen& screen) { return PtyScreenRow(screen, 22).find("TCP/IP") == std::string::npos; }
+bool ShowsFirstPage(const PtyScreen& screen);
+
 bool ShowsTraceDone(const PtyScreen& screen) {
     return PtyScreenRow(screen, 7).find("10000") != std::string::npos &&
            PtyScreenRow(screen, 7).find("Actively") == std::string::npos &&
@@ -318,10 +326,24 @@ PtyLensCommand CommandFor(Tables tables) {
     return command;
 }
 
+// The Config menu's Mode picker, TCP/IP chosen: the list decodes each
+// line's headers from then on.
+bool ShowsTcpipTitle(const PtyScreen& screen) {
+    return ShowsFirstPage(screen) && PtyScreenRow(screen, 2).find("TCP Frame Display Mode") != std::string::npos;
+}
+
+bool ChooseMode(Mode mode) {
+    if (mode == LLC_MODE) return true;
+    Press("c", Anything);
+    if (!Press("m", ShowsModePicker).shown || !Press("t", ShowsConfigBar).shown) return false;
+    return Press("o", ShowsTcpipTitle).shown;
+}
+
 // The program with its pool full: start-up with frame size 1000, Xecute
-// Trace until the file has filled the pool, Esc back to the top bar.
-bool StartSession(Tables tables, std::string* why) {
-    if (session.running && session.tables == tables) return true;
+// Trace until the file has filled the pool, Esc back to the top bar, and
+// the decode mode chosen.
+bool StartSession(Tables tables, Mode mode, std::string* why) {
+    if (session.running && session.tables == tables && session.mode == mode) return true;
     if (session.running) StopPtyLens(&session.lens);
     session.running = false;
     if (!MakeFiles()) {
@@ -335,6 +357,7 @@ bool StartSession(Tables tables, std::string* why) {
     }
     session.running = true;
     session.tables = tables;
+    session.mode = mode;
     ResetPtyScreen(&session.screen, kRows, kColumns);
     Burst startUp = ReadStartUp(session.lens, nullptr, kFrameSizeAnswer);
     FeedPtyScreen(&session.screen, startUp.text);
@@ -355,6 +378,12 @@ bool StartSession(Tables tables, std::string* why) {
     }
     Press(kEsc, Anything);
     session.place = AT_STATUS;
+    if (!ChooseMode(mode)) {
+        DumpScreen();
+        *why = "the Mode picker did not take TCP/IP";
+        return false;
+    }
+    if (mode != LLC_MODE) session.place = AT_FIRST_PAGE;
     return true;
 }
 
@@ -377,9 +406,9 @@ bool GoTo(Place place, std::string* why) {
     return true;
 }
 
-bool Prepare(benchmark::State& state, Tables tables, Place place) {
+bool Prepare(benchmark::State& state, Tables tables, Place place, Mode mode = LLC_MODE) {
     std::string why;
-    if (StartSession(tables, &why) && GoTo(place, &why)) return true;
+    if (StartSession(tables, mode, &why) && GoTo(place, &why)) return true;
     if (session.running) StopPtyLens(&session.lens);
     session.running = false;
     state.SkipWithError(why.c_str());
@@ -397,8 +426,9 @@ void Report(benchmark::State& state, double bytes, const char* what) {
 // One key, timed, then put back without timing; `undo` lists the keys that
 // bring the starting screen back.
 void MeasureKey(benchmark::State& state, Tables tables, Place from, const std::string& key,
-                bool (*shows)(const PtyScreen&), const std::vector<std::string>& undo, const char* what) {
-    if (!Prepare(state, tables, from)) return;
+                bool (*shows)(const PtyScreen&), const std::vector<std::string>& undo, const char* what,
+                Mode mode = LLC_MODE) {
+    if (!Prepare(state, tables, from, mode)) return;
     double bytes = 0;
     for (auto _ : state) {
         KeyResult result = Press(key, shows);
@@ -417,16 +447,16 @@ void MeasureKey(benchmark::State& state, Tables tables, Place from, const std::s
     Report(state, bytes, what);
 }
 
-void EnterOutput(benchmark::State& state, Tables tables) {
-    MeasureKey(state, tables, AT_STATUS, "o", ShowsFirstPage, {"x"}, "Output, first page");
+void EnterOutput(benchmark::State& state, Tables tables, Mode mode = LLC_MODE) {
+    MeasureKey(state, tables, AT_STATUS, "o", ShowsFirstPage, {"x"}, "Output, first page", mode);
 }
 
-void PageDown(benchmark::State& state, Tables tables) {
-    MeasureKey(state, tables, AT_FIRST_PAGE, kPageDown, ShowsSecondPage, {kHome}, "PgDn");
+void PageDown(benchmark::State& state, Tables tables, Mode mode = LLC_MODE) {
+    MeasureKey(state, tables, AT_FIRST_PAGE, kPageDown, ShowsSecondPage, {kHome}, "PgDn", mode);
 }
 
-void End(benchmark::State& state, Tables tables) {
-    MeasureKey(state, tables, AT_FIRST_PAGE, kEnd, ShowsLastPage, {kHome}, "End");
+void End(benchmark::State& state, Tables tables, Mode mode = LLC_MODE) {
+    MeasureKey(state, tables, AT_FIRST_PAGE, kEnd, ShowsLastPage, {kHome}, "End", mode);
 }
 
 // From the first page without a cursor line every frame is tested; Home
@@ -472,6 +502,13 @@ void FullRepaint(benchmark::State& state, Tables tables) {
 #define DISPLAY_BENCH(function, tables, iterations) \
     BENCHMARK_CAPTURE(function, tables, tables)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(iterations)
 
+// The TCP/IP mode's lines, which decode every frame's headers.
+#define TCPIP_BENCH(function, iterations)                                                                    \
+    BENCHMARK_CAPTURE(function, TCPIP_MODE, EMPTY_TABLES, TCPIP_MODE)                                         \
+        ->UseManualTime()                                                                                     \
+        ->Unit(benchmark::kMillisecond)                                                                       \
+        ->Iterations(iterations)
+
 DISPLAY_BENCH(EnterOutput, EMPTY_TABLES, 10);
 DISPLAY_BENCH(PageDown, EMPTY_TABLES, 20);
 DISPLAY_BENCH(End, EMPTY_TABLES, 20);
@@ -484,3 +521,6 @@ DISPLAY_BENCH(EnterOutput, APPEAR_AND_LOCATE_TABLES, 10);
 DISPLAY_BENCH(PageDown, APPEAR_AND_LOCATE_TABLES, 20);
 DISPLAY_BENCH(End, APPEAR_AND_LOCATE_TABLES, 20);
 DISPLAY_BENCH(Locate, APPEAR_AND_LOCATE_TABLES, 10);
+TCPIP_BENCH(EnterOutput, 10);
+TCPIP_BENCH(PageDown, 20);
+TCPIP_BENCH(End, 20);

@@ -28,6 +28,8 @@ struct ReportOptions {
     const char* outPath;      // nullptr: standard output
     const char* filtersPath;  // nullptr: no filters
     unsigned long dump;       // read at 32 bits; the smaller of it and the frame size is used
+    bool dumpGiven;
+    bool detail;
     bool ebcdic;
     bool ascii;
     int16_t decodeMode;
@@ -54,6 +56,7 @@ bool SetFilters(const char* value) {
     return true;
 }
 bool SetDump(const char* value) {
+    options.dumpGiven = true;
     if (ReadNumber32(value, &options.dump)) return true;
     std::fprintf(stderr, "lens report: --dump needs a number of bytes, not '%s'\n", value);
     return false;
@@ -68,6 +71,10 @@ bool SetNoEbcdic(const char*) {
 }
 bool SetAscii(const char*) {
     options.ascii = true;
+    return true;
+}
+bool SetDetail(const char*) {
+    options.detail = true;
     return true;
 }
 bool SetWrap(const char*) {
@@ -104,6 +111,7 @@ const SubcommandOption kOptions[] = {
     {"ebcdic", 0, nullptr, "dumps with an EBCDIC column (the default)", SetEbcdic},
     {"no-ebcdic", 0, nullptr, "dumps without the EBCDIC column", SetNoEbcdic},
     {"ascii", 0, nullptr, "dumps with an ASCII column", SetAscii},
+    {"detail", 0, nullptr, "each frame's detail view: tcpip and sna decode its headers, llc dumps it", SetDetail},
     {"decode", 0, "MODE", "llc (the default), tcpip or sna columns", SetDecode},
     {"time", 0, "MODE", "absolute (the default) or relative times", SetTime},
     {"filters", 0, "SET.fil", "only the frames its appear filters pass", SetFilters},
@@ -203,8 +211,10 @@ int WriteReport() {
     } else {
         DataFileAttach(&reportFile, STDOUT_FILENO);
     }
-    exportSettings.dumpLimit =
-        static_cast<uint16_t>(options.dump < bufferPool.frameSize ? options.dump : bufferPool.frameSize);
+    // The detail view dumps every byte held; --dump can say fewer.
+    unsigned long dump = options.detail && !options.dumpGiven ? bufferPool.frameSize : options.dump;
+    exportSettings.dumpLimit = static_cast<uint16_t>(dump < bufferPool.frameSize ? dump : bufferPool.frameSize);
+    exportSettings.detail = options.detail;
     exportSettings.columns = static_cast<uint8_t>((options.ebcdic ? EXPORT_EBCDIC : 0) | (options.ascii ? EXPORT_ASCII : 0));
     char columnHeader[128];
     ReportPage page = PageNow(columnHeader);

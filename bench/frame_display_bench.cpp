@@ -2,7 +2,9 @@
 // 10000 frames of frame size 1000 replayed from a file, then entering the
 // Output menu, a page down, End and a Locate over the whole pool, and
 // opening the detail view and paging it in the LLC and SNA modes, each
-// timed from the key sent to the last byte of its screen. The program runs three
+// timed from the key sent to the last byte of its screen, in LLC decode
+// mode and (entering, paging down and End) in TCP/IP mode, which decodes
+// each line's headers. The program runs three
 // ways: the shipping binary with empty filter tables; the benchmark build
 // with 13 locate entries whose 13-byte patterns lie only in the newest frame;
 // and the same with 13 appear entries as well, which every frame is tested
@@ -206,7 +208,7 @@ enum Tables { EMPTY_TABLES, LOCATE_TABLE, APPEAR_AND_LOCATE_TABLES };
 // The detail view's places: the first page of the list with the cursor on
 // frame 3, the first I frame, and the view open on it at its first page.
 enum Place { AT_STATUS, AT_FIRST_PAGE, AT_DETAIL_FRAME, AT_DETAIL };
-enum Mode : char { LLC_MODE = 'l', SNA_MODE = 's' };  // the Mode picker's letters
+enum Mode : char { LLC_MODE = 'l', TCPIP_MODE = 't', SNA_MODE = 's' };  // the Mode picker's letters
 
 struct Session {
     bool running = false;
@@ -300,6 +302,7 @@ bool ShowsNewestLocated(const PtyScreen& screen) {
 
 bool ShowsStatus(const PtyScreen& screen) { return PtyScreenRow(screen, 7).find("Frames    Received") != std::string::npos; }
 
+
 bool ShowsTraceDone(const PtyScreen& screen) {
     return PtyScreenRow(screen, 7).find("10000") != std::string::npos &&
            PtyScreenRow(screen, 7).find("Actively") == std::string::npos &&
@@ -330,7 +333,7 @@ PtyLensCommand CommandFor(Tables tables) {
 }
 
 // The program with its pool full: start-up with frame size 1000, Xecute
-// Trace until the file has filled the pool, Esc back to the top bar.
+// Trace until the file has filled the pool, and Esc back to the top bar.
 bool StartSession(Tables tables, std::string* why) {
     if (session.running && session.tables == tables) return true;
     if (session.running) StopPtyLens(&session.lens);
@@ -487,16 +490,16 @@ void MeasureKey(benchmark::State& state, Tables tables, Place from, const std::s
     Report(state, bytes, what);
 }
 
-void EnterOutput(benchmark::State& state, Tables tables) {
-    MeasureKey(state, tables, AT_STATUS, "o", ShowsFirstPage, {"x"}, "Output, first page");
+void EnterOutput(benchmark::State& state, Tables tables, Mode mode = LLC_MODE) {
+    MeasureKey(state, tables, AT_STATUS, "o", ShowsFirstPage, {"x"}, "Output, first page", mode);
 }
 
-void PageDown(benchmark::State& state, Tables tables) {
-    MeasureKey(state, tables, AT_FIRST_PAGE, kPageDown, ShowsSecondPage, {kHome}, "PgDn");
+void PageDown(benchmark::State& state, Tables tables, Mode mode = LLC_MODE) {
+    MeasureKey(state, tables, AT_FIRST_PAGE, kPageDown, ShowsSecondPage, {kHome}, "PgDn", mode);
 }
 
-void End(benchmark::State& state, Tables tables) {
-    MeasureKey(state, tables, AT_FIRST_PAGE, kEnd, ShowsLastPage, {kHome}, "End");
+void End(benchmark::State& state, Tables tables, Mode mode = LLC_MODE) {
+    MeasureKey(state, tables, AT_FIRST_PAGE, kEnd, ShowsLastPage, {kHome}, "End", mode);
 }
 
 // From the first page without a cursor line every frame is tested; Home
@@ -554,6 +557,13 @@ void FullRepaint(benchmark::State& state, Tables tables) {
 #define DISPLAY_BENCH(function, tables, iterations) \
     BENCHMARK_CAPTURE(function, tables, tables)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(iterations)
 
+// The TCP/IP mode's lines, which decode every frame's headers.
+#define TCPIP_BENCH(function, iterations)                                                                    \
+    BENCHMARK_CAPTURE(function, TCPIP_MODE, EMPTY_TABLES, TCPIP_MODE)                                         \
+        ->UseManualTime()                                                                                     \
+        ->Unit(benchmark::kMillisecond)                                                                       \
+        ->Iterations(iterations)
+
 DISPLAY_BENCH(EnterOutput, EMPTY_TABLES, 10);
 DISPLAY_BENCH(PageDown, EMPTY_TABLES, 20);
 DISPLAY_BENCH(End, EMPTY_TABLES, 20);
@@ -575,3 +585,6 @@ BENCHMARK_CAPTURE(OpenDetail, LLC_again, LLC_MODE)->UseManualTime()->Unit(benchm
 BENCHMARK_CAPTURE(OpenDetail, SNA_again, SNA_MODE)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK_CAPTURE(DetailPageDown, LLC_again, LLC_MODE)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK_CAPTURE(DetailPageDown, SNA_again, SNA_MODE)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+TCPIP_BENCH(EnterOutput, 10);
+TCPIP_BENCH(PageDown, 20);
+TCPIP_BENCH(End, 20);

@@ -11,7 +11,9 @@ struct HeaderPiece {
 constexpr HeaderPiece kAddressColumns = {" Num Dest Address DS Src  Address SS ",
                                          "ccccgccccccccccccgccgccccccccccccgccg"};
 constexpr HeaderPiece kLlcColumns = {"TYPE LPDU                    ", "ccccgcccccccccccccccccccccccc"};
-constexpr HeaderPiece kTcpipColumns = {"TCP/IP                       ", "ccccccccccccccccccccccccccccc"};
+// The TCP/IP columns read source first, the other way round from the
+// station addresses before them: the heading says so.
+constexpr HeaderPiece kTcpipColumns = {"TCP/IP Src>Dst           Info", "ccccccccccccccccccccccccccccc"};
 constexpr HeaderPiece kSnaColumns = {"FID MPF ODAI EFI OAF DAF SNF ", "ccccccccccccccccccccccccccccc"};
 constexpr HeaderPiece kEditorColumns = {"LPDU      ", "cccccccccc"};
 constexpr HeaderPiece kTimeColumns = {" Hr Mn Secnd", "gccccccccccc"};

@@ -8,6 +8,7 @@
 #include "display/hex_dump.h"
 #include "display/line_text.h"
 #include "display/sna_detail.h"
+#include "display/tcpip_detail.h"
 #include "filters/filter_entry.h"
 #include "filters/filter_table.h"
 #include "filters/frame_kind.h"
@@ -29,9 +30,6 @@ constexpr uint16_t kHeaderEnd80D5 = 17;   // and the length and pad byte before 
 
 constexpr uint8_t COLOUR_LABEL = 15;
 constexpr uint8_t COLOUR_VALUE = COLOUR_HEADER;
-constexpr uint8_t COLOUR_NOTICE = COLOUR_WARNING;
-constexpr int kNoticeRow = 13;
-constexpr int kNoticeColumn = 3;
 
 constexpr const char* kColumnHeader = "        00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F   ";
 
@@ -95,15 +93,6 @@ void DrawTimeRow(int row, const FrameRecord* record) {
     *at++ = ' ';
     *at = '\0';
     DrawValueRow(row, "   Frame Time   ", value);
-}
-
-// Rows 7 to 20 blank, and the notice centred on row 13 in light red.
-void DrawNotice(const char* text) {
-    SetColour(COLOUR_TEXT);
-    ClearWorkArea(kEmptyRow - kWorkFirstRow);
-    GotoRowColumn(kNoticeRow, kNoticeColumn);
-    SetColour(COLOUR_NOTICE);
-    ShowCentred(text);
 }
 
 }  // namespace
@@ -185,12 +174,20 @@ void DrawDecodedDetail(const DecodedDetail& detail) {
     ClearWorkArea(row - kWorkFirstRow);
 }
 
-void DrawTcpipDetail() { DrawNotice("TCPIP detail information placed here"); }
+namespace {
+// The decoded lines of the frame shown, made afresh at every drawing: 24 KiB
+// of lines, kept off the stack.
+DecodedDetail shownDetail;
+
+DumpCharset ShownCharset() { return CharsetIsEbcdic ? DumpCharset::Ebcdic : DumpCharset::Ascii; }
+}  // namespace
+
+void DrawTcpipDetail() {
+    DecodeTcpipDetail(ViewPoolRecord(frameList.selectedIndex), ShownCharset(), &shownDetail);
+    DrawDecodedDetail(shownDetail);
+}
 
 void DrawSnaDetail() {
-    // 24 KiB of lines: kept off the stack.
-    static DecodedDetail detail;
-    const DumpCharset charset = CharsetIsEbcdic ? DumpCharset::Ebcdic : DumpCharset::Ascii;
-    DecodeSnaDetail(ViewPoolRecord(frameList.selectedIndex), charset, &detail);
-    DrawDecodedDetail(detail);
+    DecodeSnaDetail(ViewPoolRecord(frameList.selectedIndex), ShownCharset(), &shownDetail);
+    DrawDecodedDetail(shownDetail);
 }

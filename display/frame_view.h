@@ -39,6 +39,30 @@ inline uint8_t LlcByte(const FrameView& frame, size_t offset) {
 }
 
 inline bool FrameHolds(const FrameView& frame, size_t offset) { return IsHeld(frame.held, offset); }
+
+// Big-endian fields as the network headers carry them; a byte beyond the
+// held ones reads as zero, so check FrameHoldsAll first where it matters.
+inline uint16_t FrameWord16(const FrameView& frame, size_t offset) {
+    return static_cast<uint16_t>(FrameByte(frame, offset) << 8 | FrameByte(frame, offset + 1));
+}
+inline uint32_t FrameWord32(const FrameView& frame, size_t offset) {
+    return uint32_t{FrameWord16(frame, offset)} << 16 | FrameWord16(frame, offset + 2);
+}
+
+// The record offset just past the last held frame byte.
+inline size_t FrameHeldEnd(const FrameView& frame) { return kRecordHeader + frame.held; }
+
+// Whether the `count` bytes from the record offset are all held.
+inline bool FrameHoldsAll(const FrameView& frame, size_t offset, size_t count) {
+    return offset >= kRecordHeader && offset + count <= FrameHeldEnd(frame);
+}
+
+// How many of the `count` bytes from the record offset are held.
+inline size_t FrameHeldOf(const FrameView& frame, size_t offset, size_t count) {
+    size_t end = FrameHeldEnd(frame);
+    if (offset < kRecordHeader || offset >= end) return 0;
+    return end - offset < count ? end - offset : count;
+}
 inline bool LlcHolds(const FrameView& frame, size_t offset) {
     return FrameHolds(frame, offset + frame.frameClass.shift);
 }

@@ -4,8 +4,7 @@
 #pragma once
 
 #include "display/frame_view.h"
-
-struct LlcCommand;
+#include "filters/llc_commands.h"
 
 constexpr int kDecodeColumnsWidth = 29;
 

@@ -6,6 +6,7 @@
 #include "display/line_text.h"
 #include "display/llc_decode.h"
 #include "display/sna_decode.h"
+#include "display/tcpip_columns.h"
 #include "display/time_column.h"
 
 namespace {
@@ -28,7 +29,7 @@ char* PutSap(char* at, const FrameView& frame, size_t offset, uint8_t mask, char
 char* PutDecodeColumns(char* at, const FrameView& frame, int16_t decodeMode, char separator) {
     switch (decodeMode) {
     case DECODE_TCPIP:
-        return at;
+        return PutTcpipColumns(at, frame, separator);
     case DECODE_SNA:
         return PutSnaColumns(at, frame, separator);
     default:

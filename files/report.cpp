@@ -4,9 +4,13 @@
 #include <cstring>
 
 #include "capture/buffer_pool.h"
+#include "display/decoded_detail.h"
+#include "display/frame_view.h"
 #include "display/hex_dump.h"
 #include "display/line_text.h"
 #include "display/summary_line.h"
+#include "display/sna_detail.h"
+#include "display/tcpip_detail.h"
 #include "filters/filter_table.h"
 #include "filters/match.h"
 
@@ -34,11 +38,11 @@ bool WriteDashes(DataFile* file) {
     return WriteLine(file, dashes, sizeof dashes);
 }
 
-bool Dumping() { return exportSettings.dumpLimit != 0; }
+bool Dumping() { return exportSettings.dumpLimit != 0 || exportSettings.detail; }
 
 // "Frame Size [D:%4d] [X:%4X] Mmm dd yyyy hh:mm:ss.hh " and the labels of
-// the columns shown.
-bool WriteDumpHeader(DataFile* file, const FrameRecord* record, const ReportPage& page) {
+// the character columns shown.
+bool WriteDumpHeader(DataFile* file, const FrameRecord* record, const ReportPage& page, uint8_t columns) {
     char line[kLineBuffer];
     unsigned length = RecordLength(record);
     char* at = line + std::snprintf(line, sizeof line, "Frame Size [D:%4u] [X:%4X] ", length, length);
@@ -47,8 +51,8 @@ bool WriteDumpHeader(DataFile* file, const FrameRecord* record, const ReportPage
     FrameTime stamp{record->hour, record->minute, record->second, record->hundredths};
     at = PutDumpClock(at, stamp);
     *at++ = ' ';
-    if (exportSettings.columns & EXPORT_EBCDIC) at += std::sprintf(at, " EBCDIC          ");
-    if (exportSettings.columns & EXPORT_ASCII) at += std::sprintf(at, " ASCII           ");
+    if (columns & EXPORT_EBCDIC) at += std::sprintf(at, " EBCDIC          ");
+    if (columns & EXPORT_ASCII) at += std::sprintf(at, " ASCII           ");
     return WriteLine(file, line, static_cast<size_t>(at - line));
 }
 
@@ -79,12 +83,52 @@ bool DumpFrame(DataFile* file, uint16_t index, const ReportPage& page) {
     if (shown > exportSettings.dumpLimit) shown = exportSettings.dumpLimit;
     DumpSource source{RecordBytes(record) + REC_DATA, shown};
     WriteLine(file, "", 0);
-    if (!WriteDumpHeader(file, record, page)) return false;
+    if (!WriteDumpHeader(file, record, page, exportSettings.columns)) return false;
     for (uint32_t offset = 0; offset < shown; offset += kDumpRowBytes) {
         if (offset % kRowsPerBlock == 0) WriteLine(file, "", 0);
         if (!WriteDumpRow(file, source, offset)) return false;
     }
     return WriteDashes(file);
+}
+
+// The decoded lines have one character column, as the detail view has:
+// ASCII when the report asks for it or refuses EBCDIC, else EBCDIC.
+DumpCharset DecodedCharset() {
+    bool ebcdic = (exportSettings.columns & EXPORT_EBCDIC) != 0 && (exportSettings.columns & EXPORT_ASCII) == 0;
+    return ebcdic ? DumpCharset::Ebcdic : DumpCharset::Ascii;
+}
+
+DecodedDetail reportDetail;
+
+// The head lines of a dump, then the lines without their trailing blanks.
+bool WriteDecodedFrame(DataFile* file, uint16_t index, const ReportPage& page) {
+    DumpCharset charset = DecodedCharset();
+    WriteLine(file, "", 0);
+    if (!WriteDumpHeader(file, FrameTable[index], page, charset == DumpCharset::Ebcdic ? EXPORT_EBCDIC : EXPORT_ASCII))
+        return false;
+    WriteLine(file, "", 0);
+    for (uint16_t i = 0; i < reportDetail.count; ++i) {
+        const char* text = reportDetail.lines[i].text;
+        size_t length = kDecodedLineWidth;
+        while (length > 0 && text[length - 1] == ' ') --length;
+        if (!WriteLine(file, text, length)) return false;
+    }
+    return WriteDashes(file);
+}
+
+// A frame with its dump, or with --detail in a mode that decodes its
+// headers, with the decoded lines in the dump's place.
+bool WriteFrameBody(DataFile* file, uint16_t index, const ReportPage& page) {
+    if (!exportSettings.detail) return DumpFrame(file, index, page);
+    switch (page.context.decodeMode) {
+    case DECODE_TCPIP:
+        DecodeTcpipDetail(ViewPoolRecord(index), DecodedCharset(), &reportDetail);
+        return WriteDecodedFrame(file, index, page);
+    case DECODE_SNA:
+        DecodeSnaDetail(ViewPoolRecord(index), DecodedCharset(), &reportDetail);
+        return WriteDecodedFrame(file, index, page);
+    default: return DumpFrame(file, index, page);
+    }
 }
 
 bool PoolIsEmpty() { return bufferPool.notWrapped && bufferPool.nextIndex == 0; }
@@ -109,7 +153,7 @@ bool WriteReportFrame(DataFile* file, uint16_t index, const ReportPage& page) {
     char line[kSummaryLineBuffer];
     char* end = BuildSummaryLine(line, index, page.context);
     if (!WriteLine(file, line, static_cast<size_t>(end - line))) return false;
-    return !Dumping() || DumpFrame(file, index, page);
+    return !Dumping() || WriteFrameBody(file, index, page);
 }
 
 ReportStatus WriteReportFrames(DataFile* file, const ReportPage& page, ReportProgress progress) {

@@ -17,6 +17,10 @@ constexpr uint8_t EXPORT_ASCII = 0x02;
 struct ExportSettings {
     uint16_t dumpLimit;  // bytes of each frame dumped; 0 = summary lines only
     uint8_t columns;     // EXPORT_EBCDIC, EXPORT_ASCII
+    // Each frame as its detail view shows it (`lens report --detail`): in
+    // a mode with decoded lines those in place of the dump's rows, under
+    // the same head lines; else the dump. The Files menu never sets it.
+    bool detail = false;
 };
 extern ExportSettings exportSettings;
 
@@ -39,7 +43,7 @@ enum class ReportStatus { Written, Stopped, WriteError };
 // The title, the rule and the column header or the first line of dashes.
 bool WriteReportHead(DataFile* file, const ReportPage& page);
 // One frame as the report shows it: with dumps its column header, its
-// summary line and its dump; else the summary line.
+// summary line and its dump (or its decoded lines); else the summary line.
 bool WriteReportFrame(DataFile* file, uint16_t index, const ReportPage& page);
 // The held frames in display order, those that pass the appear filters.
 ReportStatus WriteReportFrames(DataFile* file, const ReportPage& page, ReportProgress progress);

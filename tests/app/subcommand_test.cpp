@@ -1,9 +1,11 @@
 // The subcommands' command lines: what each refuses before it starts
 // (status 2, one line on standard error, nothing written), what fails on
-// the way (status 1, no file left behind), and what --help lists.
+// the way (status 1, no file left behind), what --help lists, and what
+// report's --detail writes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <ostream>
 #include <string>
@@ -300,7 +302,7 @@ TEST(SubcommandHelpTest, LensHelpListsTheSubcommandsAndTheirOptions) {
     ASSERT_TRUE(result.started);
     EXPECT_EQ(result.status, 0);
     for (const char* text : {"lens report [OPTION]... IN", "lens convert [OPTION]... IN... OUT",
-                             "lens record [OPTION]... -w OUT.log", "--dump N", "--ebcdic", "--no-ebcdic", "--ascii",
+                             "lens record [OPTION]... -w OUT.log", "--dump N", "--ebcdic", "--no-ebcdic", "--ascii", "--detail",
                              "--decode MODE", "--time MODE", "--filters SET.fil", "--wrap", "--output OUT.asc",
                              "--frame-size N", "--records N", "--write OUT.log", "--count COUNT",
                              "--duration SECONDS"})
@@ -470,4 +472,30 @@ INSTANTIATE_TEST_SUITE_P(Report, KeptFramesTest,
                                            KeptCase{"Capture", "many.pcap", false},
                                            KeptCase{"CaptureWrapped", "many.pcap", true}),
                          [](const auto& test) { return std::string(test.param.name); });
+}  // namespace
+
+namespace {
+// --detail through the binary: in TCP/IP mode every frame's decoded
+// headers in place of its dump's rows; in LLC mode the dump of every held
+// byte, as --dump at the frame size gives it.
+TEST(ReportDetailTest, DecodesTheHeadersInTcpipModeAndDumpsInLlcMode) {
+    ScratchDirectory scratch;
+    const std::string capture = std::string(LENS_CAPTURES_DIR) + "/kday4.pcap";
+    ChildResult decoded = RunLens({"report", capture, "--decode", "tcpip", "--detail", "--ascii"});
+    ASSERT_EQ(decoded.status, 0) << decoded.err;
+    std::vector<std::string> lines = Lines(decoded.out);
+    auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+    EXPECT_TRUE(has("IPv4      Src 212.9.51.132  Dst 204.9.54.80  Version 4  Header 20 bytes (5)")) << decoded.out;
+    EXPECT_TRUE(has("TCP       Src port 50079  Dst port 22  Seq 1238485076  Ack 1819218606")) << decoded.out;
+    EXPECT_TRUE(has("The held bytes end at frame byte 66: 48 of the 508 bytes are held")) << decoded.out;
+    size_t heads = 0;
+    for (const std::string& line : lines) heads += line.compare(0, 11, "Frame Size ") == 0;
+    EXPECT_EQ(heads, 13u) << "a head line for each frame";
+
+    ChildResult dumped = RunLens({"report", capture, "--detail"});
+    ChildResult sized = RunLens({"report", capture, "--dump", "1514"});
+    ASSERT_EQ(dumped.status, 0) << dumped.err;
+    EXPECT_EQ(dumped.out.substr(dumped.out.find('\n')), sized.out.substr(sized.out.find('\n')))
+        << "LLC mode: the dump, of every byte held";
+}
 }  // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "capture/buffer_pool.h"
+#include "display/decoded_detail.h"
 #include "display/detail_view.h"
 #include "display/ebcdic.h"
 #include "display/frame_list.h"
@@ -21,6 +22,7 @@
 #include "display/hex_dump.h"
 #include "display/sna_detail.h"
 #include "display/summary_line.h"
+#include "display/tcpip_detail.h"
 #include "filters/filter_table.h"
 #include "platform/console.h"
 #include "platform/virtual_console.h"
@@ -29,6 +31,7 @@
 #include "shell/screen.h"
 #include "shell/upcalls.h"
 #include "tests/display/test_pool.h"
+#include "tests/display/tcpip_frames.h"
 #include "tests/support/screen_fixture.h"
 
 namespace {
@@ -556,38 +559,105 @@ TEST_F(DetailLocateTest, LocateFromAnotherFrameFindsTheFirstOccurrenceAgain) {
 // ---------------------------------------------------------------------------
 // The other decode modes, and the rows above the dump.
 
-struct NoticeCase {
-    const char* name;
-    int16_t mode;
-    const char* text;
-};
+// ---------------------------------------------------------------------------
+// The TCP/IP mode: the decoded lines, eleven a page from row 7, paged by
+// the dump's keys, above the frame's length and time.
 
-class DetailNoticeTest : public DetailViewTest, public ::testing::WithParamInterface<NoticeCase> {};
-
-TEST_P(DetailNoticeTest, ShowsTheSummaryLineAndTheNoticeOnly) {
-    const NoticeCase& c = GetParam();
-    MakePool(1, 1514);
-    pool->Store(0, LlcFrame(0x0046, 0x04, 0x04, 0x03, 0x00), {9, 5, 7, 3});
-    ModePicker.current = c.mode;
-    Show(0);
-    char line[kSummaryLineBuffer];
-    BuildSummaryLine(line, 0, FrameListContext());
-    EXPECT_EQ(VirtualRowText(6, 2, 79), line);
-    EXPECT_EQ(RowColours(6), std::vector<uint8_t>(78, 7));
-    const std::string text = c.text;
-    const size_t before = (78 - text.size()) / 2;
-    for (int row = 7; row <= 20; ++row) {
-        if (row == 13) continue;
-        EXPECT_TRUE(RowIsBlank(row, 7)) << "row " << row;
-    }
-    EXPECT_EQ(VirtualRowText(13, 2, 79), std::string(1 + before, ' ').append(text).append(77 - before - text.size(), ' '));
-    EXPECT_EQ(VirtualAttribute(13, 2), 7);
-    EXPECT_EQ(RowColours(13, 3, 79), std::vector<uint8_t>(77, 12));
+// A full-size TCP segment from 10.0.0.2 to 10.0.0.1, and a short ARP
+// request, whose lines fill one page.
+Bytes LongTcpFrame() {
+    using namespace tcpip;
+    return Ether(0x0800, Ipv4({V4(10, 0, 0, 2), V4(10, 0, 0, 1), 6}, Tcp({20, 1025, 7, 8, PSH | ACK}, Filler(1460))));
+}
+Bytes ShortArpFrame() {
+    using namespace tcpip;
+    return Ether(0x0806, Arp(1, kStationB, V4(10, 0, 0, 2), 0, V4(10, 0, 0, 1)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, DetailNoticeTest,
-                         ::testing::Values(NoticeCase{"Tcpip", 1, "TCPIP detail information placed here"}),
-                         CaseName<NoticeCase>);
+class DetailTcpipTest : public DetailViewTest {
+protected:
+    void SetUp() override {
+        DetailViewTest::SetUp();
+        ModePicker.current = DECODE_TCPIP;
+        MakePool(2, 1514);
+        pool->Store(0, LongTcpFrame(), {9, 5, 7, 3});
+        pool->Store(1, ShortArpFrame());
+        CharsetIsEbcdic = false;
+    }
+
+    // The decoded lines of the frame, made as the view makes them.
+    static const DecodedDetail& Expected(uint16_t index) {
+        static DecodedDetail detail;
+        DecodeTcpipDetail(ViewPoolRecord(index), CharsetIsEbcdic ? DumpCharset::Ebcdic : DumpCharset::Ascii, &detail);
+        return detail;
+    }
+
+    // Rows 7 to 17 hold page `page` of the lines, each to column 79 with
+    // the two columns after the line blank; rows 18 and 19 the length
+    // and time, row 20 blank.
+    void ExpectPage(uint16_t index, uint16_t page) {
+        const DecodedDetail& detail = Expected(index);
+        for (int row = 7; row <= 17; ++row) {
+            uint16_t line = static_cast<uint16_t>(page * kDecodedLinesPerPage + (row - 7));
+            std::string text = line < detail.count ? std::string(detail.lines[line].text) : std::string(76, ' ');
+            EXPECT_EQ(VirtualRowText(row, 2, 79), text + "  ") << "row " << row << " page " << page;
+            for (int column = 2; line < detail.count && column < 78; ++column)
+                EXPECT_EQ(VirtualAttribute(row, column), detail.lines[line].attributes[column - 2]) << row << " " << column;
+            EXPECT_EQ(VirtualAttribute(row, 78), 7) << "row " << row;
+        }
+        EXPECT_EQ(VirtualRowText(18, 2, 17), "   Frame Length ");
+        EXPECT_EQ(VirtualRowText(19, 2, 17), "   Frame Time   ");
+        EXPECT_TRUE(RowIsBlank(20, 15));
+        EXPECT_EQ(detailPage, page);
+    }
+};
+
+TEST_F(DetailTcpipTest, ShowsTheDecodedLinesAPageAtATime) {
+    Show(0);
+    const DecodedDetail& detail = Expected(0);
+    ASSERT_GT(detail.count, 3 * kDecodedLinesPerPage) << "the frame fills several pages";
+    EXPECT_EQ(detailLastPage, DecodedLastPage(detail));
+    ExpectPage(0, 0);
+    EXPECT_EQ(VirtualRowText(7, 2, 10), "Ethernet ");
+    EXPECT_EQ(VirtualRowText(18, 2, 44), "   Frame Length                       1514 ");
+    EXPECT_EQ(VirtualRowText(19, 2, 44), "   Frame Time    Mar 03 1991    9:05:07.03 ");
+    for (int row = 7; row <= 20; ++row) EXPECT_EQ(consoleState.cells[row - 1][79].character, kBorder) << row;
+}
+
+// PgDn, PgUp, Home and End page the lines as they page the dump; Down
+// shows the next frame from its first page, whose lines fill one page.
+TEST_F(DetailTcpipTest, TheDumpsKeysPageTheLines) {
+    OpenThroughTheList();
+    const uint16_t last = DecodedLastPage(Expected(0));
+    struct Step {
+        uint8_t key, extended;
+        uint16_t index, page;
+    };
+    const Step steps[] = {
+        {SCAN_PGDN, kScan, 0, 1}, {SCAN_PGDN, kScan, 0, 2},    {SCAN_PGUP, kScan, 0, 1},
+        {SCAN_END, kScan, 0, last}, {SCAN_PGDN, kScan, 0, last}, {'Q', 0, 0, last},  // PgDn's code unextended
+        {SCAN_HOME, kScan, 0, 0},   {SCAN_PGUP, kScan, 0, 0},    {'Q', 0, 0, 1},
+        {SCAN_DOWN, kScan, 1, 0},   {SCAN_PGDN, kScan, 1, 0},    {SCAN_END, kScan, 1, 0},
+        {SCAN_UP, kScan, 0, 0},     {SCAN_END, kScan, 0, last},
+    };
+    for (const Step& step : steps) {
+        FrameListKey(step.key, step.extended);
+        ASSERT_EQ(frameList.selectedIndex, step.index) << "key " << int{step.key};
+        ExpectPage(step.index, step.page);
+    }
+}
+
+// The character set of the data's column follows a and e, as the dump's does.
+TEST_F(DetailTcpipTest, TheCharacterSetKeysTurnTheDataColumn) {
+    OpenThroughTheList();
+    FrameListKey(SCAN_PGDN, kScan);
+    ExpectPage(0, 1);
+    FrameListKey('e', 0);
+    EXPECT_TRUE(CharsetIsEbcdic);
+    ExpectPage(0, 1);
+    FrameListKey('a', 0);
+    ExpectPage(0, 1);
+}
 
 // ---------------------------------------------------------------------------
 // The SNA mode: the frame's headers decoded, a page of lines at a time.
@@ -935,5 +1005,56 @@ TEST_F(SnaDetailScreenTest, DetailShowsTheHeadersAndPagesThem) {
     EXPECT_EQ(Row(14, 2, 79), std::string(78, ' '));
     ASSERT_FALSE(Continue("{Home}"));
     EXPECT_EQ(Row(7, 3, 14), "802.2 header");
+}
+
+// The Mode picker's TCP/IP, then Detail and the paging keys, through the
+// whole program, on a pool of the full-size TCP segment.
+void FillTcpipPool() {
+    const Bytes frame = LongTcpFrame();
+    FrameRecord* record = FrameTable[0];
+    std::memset(record, 0, bufferPool.recordSize);
+    std::copy(frame.begin(), frame.end(), RecordData(record));
+    SetRecordLength(record, static_cast<uint16_t>(frame.size()));
+    bufferPool.nextIndex = 1;
+    bufferPool.notWrapped = true;
+    UpdateHeldFrames();
+    SaveBaseTime();
+    CaptureDate = {3, 3, 1991, 0};
+}
+
+class DetailTcpipScreenTest : public ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        WriteHelpFile(":head_doc Opening\nWelcome\n");
+        ClearAllFilterTables();
+        afterStartUp = FillTcpipPool;
+        StartOnly("1514{Enter}");
+    }
+    void TearDown() override {
+        ScreenTest::TearDown();
+        ClearAllFilterTables();
+    }
+};
+
+TEST_F(DetailTcpipScreenTest, TheDetailShowsTheDecodedLinesAndTheKeysPageThem) {
+    ASSERT_FALSE(Continue("cmtod"));
+    EXPECT_EQ(Row(6, 39, 67), "*.0.2:20>*.0.1:1025   P. 1460") << "the frame's line, in TCP/IP mode";
+    EXPECT_EQ(Row(7, 2, 10), "Ethernet ");
+    EXPECT_EQ(Row(8, 2, 5), "IPv4");
+    EXPECT_EQ(Row(18, 2, 44), "   Frame Length                       1514 ");
+    const std::string first = Row(7);
+    ASSERT_FALSE(Continue("{PgDn}"));
+    EXPECT_EQ(Row(7, 2, 7), "   030") << "the second page goes on with the data";
+    EXPECT_EQ(Row(18, 2, 17), "   Frame Length ");
+    ASSERT_FALSE(Continue("{End}"));
+    EXPECT_EQ(Row(7, 2, 7), "   5B0") << "the last page holds the data's last row";
+    EXPECT_EQ(Row(8, 2, 79), std::string(78, ' '));
+    ASSERT_FALSE(Continue("{PgUp}"));
+    EXPECT_EQ(Row(7, 2, 7), "   500");
+    ASSERT_FALSE(Continue("{Home}"));
+    EXPECT_EQ(Row(7), first);
+    ASSERT_FALSE(Continue("cmlod"));
+    EXPECT_EQ(Row(9, 2, 12), "   000  40 ") << "LLC mode shows the dump again";
 }
 }  // namespace

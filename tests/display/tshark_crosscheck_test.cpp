@@ -1,10 +1,13 @@
-// The LLC and SNA columns of the summary line and the SNA detail view
-// against an independent dissector, tshark, frame by frame: on every real
-// capture beside the project, on a file of the simulated segment's traffic,
-// which holds the kinds the captures lack (0x80D5 framing, SNA, XID, TEST,
-// REJ, RNR, DISC, DM, FRMR), and on a generated file of the SNA headers
-// that traffic lacks. Everything is compared as numbers read back from the
-// line or the detail, never as names.
+// The LLC and SNA columns of the summary line, the SNA detail view, and
+// the TCP/IP columns and detail view, against an independent dissector,
+// tshark, frame by frame: on every real capture beside the project, on a
+// file of the simulated segment's traffic, which holds the LLC kinds the
+// captures lack (0x80D5 framing, SNA, XID, TEST, REJ, RNR, DISC, DM,
+// FRMR), and on generated files of the SNA headers and the TCP/IP cases
+// that traffic lacks (IPv6 extension headers, double tags, IPv4 fragments
+// and options, ARP replies, neighbour discovery, every TCP option, frames
+// cut at every length). Everything is compared as numbers or addresses
+// read back from the lens text, never as names.
 #include <gtest/gtest.h>
 #include <pcap/pcap.h>
 #include <sys/wait.h>
@@ -22,7 +25,9 @@
 
 #include "display/sna_detail.h"
 #include "filters/frame_kind.h"
+#include "tests/display/tcpip_frames.h"
 #include "tests/display/test_pool.h"
+#include "tests/display/tshark_tcpip.h"
 
 #ifndef LENS_CAPTURES_DIR
 #error "LENS_CAPTURES_DIR names the folder of real captures"
@@ -33,7 +38,7 @@ namespace {
 struct CapturedFrame {
     Bytes bytes;        // what the file holds, zero-filled up to the kept length
     uint16_t length;    // on the wire
-    uint16_t captured;  // of them in the file
+    uint16_t captured;  // of the kept bytes, those the file holds
 };
 
 // Every frame of an Ethernet capture; an empty text, or why it cannot be read.
@@ -50,9 +55,9 @@ std::string ReadCapture(const std::string& path, std::vector<CapturedFrame>* fra
     const u_char* data = nullptr;
     while (pcap_next_ex(file, &header, &data) == 1) {
         uint32_t kept = std::min<uint32_t>(header->len, kMaxFrameSize);
-        CapturedFrame frame{Bytes(data, data + std::min(header->caplen, kept)),
-                            static_cast<uint16_t>(std::min<uint32_t>(header->len, 0xFFFF)),
-                            static_cast<uint16_t>(std::min(header->caplen, kept))};
+        uint32_t captured = std::min(header->caplen, kept);
+        CapturedFrame frame{Bytes(data, data + captured), static_cast<uint16_t>(std::min<uint32_t>(header->len, 0xFFFF)),
+                            static_cast<uint16_t>(captured)};
         frame.bytes.resize(kept, 0);
         frames->push_back(std::move(frame));
     }
@@ -100,6 +105,43 @@ std::optional<std::vector<Dissection>> RunTshark(const std::string& path) {
             if (!values[i].empty()) row[kFields[i]] = values[i];
         }
         rows.push_back(row);
+    }
+    int status = pclose(pipe);
+    if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return rows;
+}
+
+std::vector<std::string> SplitOn(const std::string& text, char mark) {
+    std::vector<std::string> parts(1);
+    for (char c : text) {
+        if (c == mark) parts.emplace_back();
+        else if (c != '\n') parts.back() += c;
+    }
+    return parts;
+}
+
+// The TCP/IP fields, every occurrence of each; nothing when tshark cannot
+// read the file.
+std::optional<std::vector<TcpipDissection>> RunTcpipTshark(const std::string& path) {
+    std::string command = std::string("tshark -n ") + TcpipTsharkOptions() + " -r '" + path +
+                          "' -T fields -E separator=/t -E occurrence=a -E aggregator='|'";
+    for (const std::string& field : TcpipTsharkFields()) command += " -e " + field;
+    command += " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return std::nullopt;
+    std::vector<TcpipDissection> rows;
+    std::string line;
+    char buffer[8192];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+        line += buffer;
+        if (line.empty() || line.back() != '\n') continue;
+        std::vector<std::string> values = SplitOn(line, '\t');
+        TcpipDissection row;
+        for (size_t i = 0; i < values.size() && i < TcpipTsharkFields().size(); ++i) {
+            if (!values[i].empty()) row[TcpipTsharkFields()[i]] = SplitOn(values[i], '|');
+        }
+        rows.push_back(row);
+        line.clear();
     }
     int status = pclose(pipe);
     if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
@@ -384,6 +426,7 @@ struct Tally {
     int detailFields = 0;  // the fields compared in them
     std::map<std::string, int> labels;
     std::vector<int> fieldsByFrame;  // detail fields compared, frame by frame
+    TcpipTally tcpip;
 };
 
 uint16_t OuterTypeField(const Bytes& frame) {
@@ -401,6 +444,10 @@ bool CarriesLlcHere(const Bytes& frame) {
 void CompareFrame(const TestPool& pool, uint16_t index, const CapturedFrame& frame, const Dissection& row,
                   const std::string& name, Tally* tally) {
     if (!CarriesLlcHere(frame.bytes) || !DissectedAsLlc(row)) return;
+    // A header the capture cut before the control byte: tshark still names
+    // the layer, and the line leaves its fields blank.
+    size_t controlEnd = REC_CONTROL - kRecordHeader + 1 + (OuterTypeField(frame.bytes) == 0x80D5 ? kDix80D5Shift : 0);
+    if (frame.captured < controlEnd) return;
     std::string line = pool.Line(index, Context(DECODE_LLC));
     std::string context = name + " frame " + std::to_string(index + 1) + ":\n" + line;
     LlcColumns shown = ReadLlcColumns(line);
@@ -428,12 +475,14 @@ bool CrossCheckFile(const std::string& path, Tally* tally, std::string* skipped)
     *skipped = ReadCapture(path, &frames);
     if (!skipped->empty()) return false;
     std::optional<std::vector<Dissection>> rows = RunTshark(path);
-    if (!rows) {
+    std::optional<std::vector<TcpipDissection>> tcpipRows = RunTcpipTshark(path);
+    if (!rows || !tcpipRows) {
         *skipped = "tshark cannot read it";
         return false;
     }
     EXPECT_EQ(rows->size(), frames.size()) << path;
-    size_t count = std::min({rows->size(), frames.size(), static_cast<size_t>(kMaxFrames)});
+    EXPECT_EQ(tcpipRows->size(), frames.size()) << path;
+    size_t count = std::min({rows->size(), tcpipRows->size(), frames.size(), static_cast<size_t>(kMaxFrames)});
     tally->frames = static_cast<int>(count);
     tally->fieldsByFrame.assign(count, 0);
     if (count == 0) return true;
@@ -441,8 +490,9 @@ bool CrossCheckFile(const std::string& path, Tally* tally, std::string* skipped)
     std::string name = std::filesystem::path(path).filename().string();
     for (size_t i = 0; i < count; ++i) {
         auto index = static_cast<uint16_t>(i);
-        pool.Store(index, frames[i].bytes, {}, 0, frames[i].length);
+        pool.Store(index, frames[i].bytes, {}, 0, frames[i].length, frames[i].captured);
         CompareFrame(pool, index, frames[i], (*rows)[i], name, tally);
+        CompareTcpipFrame(index, (*tcpipRows)[i], name + " frame " + std::to_string(i + 1), &tally->tcpip);
     }
     return true;
 }
@@ -453,7 +503,7 @@ std::string Describe(const Tally& tally) {
                        " SNA headers, " + std::to_string(tally.snaDetails) + " SNA details (" +
                        std::to_string(tally.detailFields) + " fields);";
     for (const auto& [label, count] : tally.labels) text += " " + label + " " + std::to_string(count);
-    return text;
+    return text + "; " + DescribeTcpip(tally.tcpip);
 }
 
 bool TsharkRuns() { return std::system("tshark -v >/dev/null 2>&1") == 0; }
@@ -467,7 +517,7 @@ TEST(TsharkCrossCheck, RealCaptures) {
     }
     std::sort(paths.begin(), paths.end());
     ASSERT_FALSE(paths.empty()) << "no captures in " << LENS_CAPTURES_DIR;
-    int compared = 0;
+    int compared = 0, tcpipCompared = 0;
     for (const std::string& path : paths) {
         Tally tally;
         std::string skipped;
@@ -478,9 +528,50 @@ TEST(TsharkCrossCheck, RealCaptures) {
             std::printf("%-40s skipped: %s\n", name.c_str(), skipped.c_str());
         }
         compared += tally.llc;
+        tcpipCompared += tally.tcpip.chains;
     }
-    std::printf("compared %d frames in all\n", compared);
+    std::printf("compared %d frames in all, %d in TCP/IP\n", compared, tcpipCompared);
     EXPECT_GT(compared, 0) << "no frame was compared";
+    EXPECT_GT(tcpipCompared, 0) << "no frame was compared in TCP/IP";
+}
+
+// The TCP/IP cases the captures lack, whole, and the frames of several
+// layers cut at every length (captured short, their length on the wire
+// kept), in a file of their own.
+TEST(TsharkCrossCheck, GeneratedTcpipCases) {
+    ASSERT_TRUE(TsharkRuns()) << "tshark is needed: apt-get install tshark";
+    std::string path = ::testing::TempDir() + "lens_crosscheck_tcpip_" + std::to_string(getpid()) + ".pcap";
+    pcap_t* dead = pcap_open_dead(DLT_EN10MB, 65535);
+    ASSERT_NE(dead, nullptr);
+    pcap_dumper_t* out = pcap_dump_open(dead, path.c_str());
+    ASSERT_NE(out, nullptr) << pcap_geterr(dead);
+    auto write = [&](const Bytes& frame, size_t captured) {
+        pcap_pkthdr header{};
+        header.caplen = static_cast<bpf_u_int32>(captured);
+        header.len = static_cast<bpf_u_int32>(frame.size());
+        pcap_dump(reinterpret_cast<u_char*>(out), &header, frame.data());
+    };
+    size_t count = 0;
+    for (const tcpip::NamedFrame& frame : tcpip::GeneratedFrames()) write(frame.frame, frame.frame.size()), ++count;
+    for (const tcpip::NamedFrame& frame : tcpip::FramesToCut())
+        for (size_t captured = 1; captured < frame.frame.size(); ++captured) write(frame.frame, captured), ++count;
+    pcap_dump_close(out);
+    pcap_close(dead);
+    Tally tally;
+    std::string skipped;
+    bool read = CrossCheckFile(path, &tally, &skipped);
+    std::remove(path.c_str());
+    ASSERT_TRUE(read) << skipped;
+    std::printf("%-40s %s\n", "generated TCP/IP cases", Describe(tally).c_str());
+    EXPECT_EQ(tally.frames, static_cast<int>(count));
+    EXPECT_EQ(tally.tcpip.chains, tally.tcpip.frames) << "every frame's layers agree";
+    // Every field the decode shows was compared somewhere in the file.
+    for (const std::string& field : TcpipTsharkFields()) {
+        if (field == "frame.protocols" || field == "eth.len" || field == "llc.pid") continue;
+        EXPECT_GT(tally.tcpip.fields[field], 0) << "no frame compared " << field;
+    }
+    for (const char* field : {"columns: addresses", "columns: ports", "columns: tcp flags", "columns: udp length"})
+        EXPECT_GT(tally.tcpip.fields[field], 0) << "no frame compared " << field;
 }
 
 #ifdef LENS_SIMULATE
@@ -500,6 +591,9 @@ TEST(TsharkCrossCheck, SimulatedSegment) {
     std::printf("%-40s %s\n", "simulated segment", Describe(tally).c_str());
     EXPECT_EQ(tally.frames, kSimulatedFrames);
     EXPECT_GT(tally.dix, 0) << "no 0x80D5 frame was compared";
+    EXPECT_EQ(tally.tcpip.chains, tally.tcpip.frames) << "every frame's layers agree";
+    for (const char* field : {"tcp.flags", "udp.length", "arp.opcode", "ip.src", "columns: addresses"})
+        EXPECT_GT(tally.tcpip.fields[field], 0) << "no frame compared " << field;
     EXPECT_GT(tally.sna, 0) << "no SNA header was compared";
     EXPECT_GT(tally.snaDetails, 0) << "no SNA detail was compared";
     // The kinds the real captures lack must each have been compared.

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -17,9 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "display/decoded_detail.h"
+#include "display/sna_detail.h"
+#include "display/tcpip_detail.h"
 #include "files/data_file.h"
 #include "files/report.h"
 #include "filters/filter_table.h"
+#include "tests/display/tcpip_frames.h"
 #include "tests/display/test_pool.h"
 
 namespace {
@@ -220,6 +225,101 @@ TEST_F(ReportTest, AFrameCapturedShortIsDumpedAndMatchedOnlyAsFarAsItWasCaptured
     lines = Lines(Write(Page()));
     ASSERT_EQ(lines.size(), 3u + 9u);
     EXPECT_EQ(lines[4], pool.Line(1, Context()));
+}
+
+// ---------------------------------------------------------------------------
+// --detail: each frame as its detail view shows it.
+
+const std::string kTcpipHeader =
+    " Num Dest Address DS Src  Address SS TCP/IP Src>Dst           Info Hr Mn Secnd";
+
+// A TCP segment with 40 bytes of data, and an SNA request on SAP 04: an I
+// frame carrying a FID2 transmission header, a request header and a unit.
+void StoreDetailFrames(TestPool* pool) {
+    using namespace tcpip;
+    pool->Store(0, Ether(0x0800, Ipv4({V4(10, 0, 0, 2), V4(10, 0, 0, 1), 6}, Tcp({20, 1025, 7, 8, PSH | ACK}, Filler(40)))),
+                {10, 0, 1, 25});
+    Bytes piu = {0x2C, 0x00, 0x01, 0x02, 0x00, 0x07, 0x0B, 0x80, 0x00, 0xC1, 0xC2, 0xC3};
+    pool->Store(1, LlcFrame(static_cast<uint16_t>(4 + piu.size()), 0x04, 0x04, 0x0E, 0x10, piu), {10, 0, 2, 0});
+}
+
+// The decoded lines of a frame as the report writes them: without their
+// trailing blanks.
+std::vector<std::string> DecodedLines(int16_t mode, uint16_t index, DumpCharset charset) {
+    static DecodedDetail detail;
+    if (mode == DECODE_SNA) DecodeSnaDetail(ViewPoolRecord(index), charset, &detail);
+    else DecodeTcpipDetail(ViewPoolRecord(index), charset, &detail);
+    std::vector<std::string> lines;
+    for (uint16_t i = 0; i < detail.count; ++i) {
+        std::string text = detail.lines[i].text;
+        lines.push_back(text.substr(0, text.find_last_not_of(' ') + 1));
+    }
+    return lines;
+}
+
+struct DetailCase {
+    const char* name;
+    int16_t mode;
+    uint8_t columns;
+    DumpCharset charset;  // of the decoded lines' character column
+    const char* label;
+};
+
+class ReportDetailTest : public ReportTest, public ::testing::WithParamInterface<DetailCase> {};
+
+// In the TCP/IP and SNA modes each frame's decoded lines stand where its
+// dump's rows would, under the same column header, summary line and head
+// line, which names the one character column the lines have.
+TEST_P(ReportDetailTest, DecodingModesWriteTheDecodedLinesInPlaceOfTheRows) {
+    const DetailCase& c = GetParam();
+    TestPool pool(2, 1514);
+    StoreDetailFrames(&pool);
+    exportSettings = {1514, c.columns, true};
+    ReportPage page = Page(Context(c.mode));
+    const std::string header = c.mode == DECODE_TCPIP ? kTcpipHeader : page.columnHeader;
+    page.columnHeader = header.c_str();
+    std::vector<std::string> lines = Lines(Write(page));
+    std::vector<std::string> want = {lines[0], lines[1], kDashes};
+    for (uint16_t index : {uint16_t{0}, uint16_t{1}}) {
+        const char* stamp = index == 0 ? "Dec 14 1990 10:00:01.25 " : "Dec 14 1990 10:00:02.00 ";
+        char size[40];
+        std::snprintf(size, sizeof size, "Frame Size [D:%4u] [X:%4X] ", index == 0 ? 94u : 60u, index == 0 ? 94u : 60u);
+        want.insert(want.end(), {header, pool.Line(index, Context(c.mode)), "", std::string(size) + stamp + c.label, ""});
+        std::vector<std::string> decoded = DecodedLines(c.mode, index, c.charset);
+        want.insert(want.end(), decoded.begin(), decoded.end());
+        want.push_back(kDashes);
+    }
+    EXPECT_EQ(lines, want);
+    const char* layer = c.mode == DECODE_TCPIP ? "TCP       Src port 20  Dst port 1025  Seq 7  Ack 8  Header 20 bytes (5)"
+                                               : "Transmission header, format 2";
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [layer](const std::string& line) { return line.find(layer) != std::string::npos; }))
+        << layer;
+}
+
+INSTANTIATE_TEST_SUITE_P(Columns, ReportDetailTest,
+                         ::testing::Values(DetailCase{"Ebcdic", DECODE_TCPIP, EXPORT_EBCDIC, DumpCharset::Ebcdic,
+                                                      " EBCDIC          "},
+                                           DetailCase{"Ascii", DECODE_TCPIP, EXPORT_ASCII, DumpCharset::Ascii,
+                                                      " ASCII           "},
+                                           DetailCase{"BothTakeAscii", DECODE_TCPIP, EXPORT_EBCDIC | EXPORT_ASCII,
+                                                      DumpCharset::Ascii, " ASCII           "},
+                                           DetailCase{"NeitherTakesAscii", DECODE_TCPIP, 0, DumpCharset::Ascii,
+                                                      " ASCII           "},
+                                           DetailCase{"SnaEbcdic", DECODE_SNA, EXPORT_EBCDIC, DumpCharset::Ebcdic,
+                                                      " EBCDIC          "},
+                                           DetailCase{"SnaAscii", DECODE_SNA, EXPORT_ASCII, DumpCharset::Ascii,
+                                                      " ASCII           "}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// In LLC mode --detail writes the dump, byte for byte as without it.
+TEST_F(ReportTest, LlcModeWritesTheDumpWithDetail) {
+    TestPool pool(2, 1514);
+    StoreDetailFrames(&pool);
+    exportSettings = {1514, EXPORT_EBCDIC | EXPORT_ASCII, false};
+    std::string dump = Write(Page(Context(DECODE_LLC)));
+    exportSettings.detail = true;
+    EXPECT_EQ(Write(Page(Context(DECODE_LLC))), dump);
 }
 
 // Frames the appear filters reject are not written but are visited: the

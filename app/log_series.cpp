@@ -101,26 +101,25 @@ bool NoInputIsWritten(const char* command, const char* outPath, const char* cons
     return none;
 }
 
-unsigned RemoveLaterFilesBeyond(const char* outPath, unsigned last) {
+// Removes the files beside OUT whose names `doomed` picks; how many went.
+template <typename Doomed>
+unsigned RemoveBeside(const char* outPath, Doomed doomed) {
     SeriesPlace place;
     if (!PlaceOf(outPath, &place)) return 0;
     std::vector<std::string> names;
     ListDirectory(place, &names);
     unsigned removed = 0;
     for (const std::string& name : names)
-        if (IsLaterLogName(name.c_str(), place.stem) && LaterNumber(name.c_str(), place.stem) > last &&
-            unlink((place.prefix + name).c_str()) == 0)
-            ++removed;
+        if (doomed(name.c_str(), place.stem) && unlink((place.prefix + name).c_str()) == 0) ++removed;
     return removed;
 }
 
+unsigned RemoveLaterFilesBeyond(const char* outPath, unsigned last) {
+    return RemoveBeside(outPath, [last](const char* name, const std::string& stem) {
+        return IsLaterLogName(name, stem) && LaterNumber(name, stem) > last;
+    });
+}
+
 unsigned RemoveStaleTemporaries(const char* outPath) {
-    SeriesPlace place;
-    if (!PlaceOf(outPath, &place)) return 0;
-    std::vector<std::string> names;
-    ListDirectory(place, &names);
-    unsigned removed = 0;
-    for (const std::string& name : names)
-        if (IsSeriesTemporary(name.c_str(), place.stem) && unlink((place.prefix + name).c_str()) == 0) ++removed;
-    return removed;
+    return RemoveBeside(outPath, [](const char* name, const std::string& stem) { return IsSeriesTemporary(name, stem); });
 }

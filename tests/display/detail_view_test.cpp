@@ -960,10 +960,9 @@ TEST_F(DetailScreenTest, LocateOpensThePatternsPageAndHelpModeKeepsTheView) {
     }
 }
 
-// The SNA mode through the whole program: Config Mode SNA, then Detail,
-// and PgDn and End page the decoded lines.
-void FillSnaPool() {
-    const Bytes frame = SnaRequestFrame();
+// A pool of one frame, as start-up leaves it, for the modes' tests
+// through the whole program.
+void FillPoolWith(const Bytes& frame) {
     FrameRecord* record = FrameTable[0];
     std::memset(record, 0, bufferPool.recordSize);
     std::copy(frame.begin(), frame.end(), RecordData(record));
@@ -974,6 +973,10 @@ void FillSnaPool() {
     SaveBaseTime();
     CaptureDate = {3, 3, 1991, 0};
 }
+
+// The SNA mode through the whole program: Config Mode SNA, then Detail,
+// and PgDn and End page the decoded lines.
+void FillSnaPool() { FillPoolWith(SnaRequestFrame()); }
 
 class SnaDetailScreenTest : public ScreenTest {
 protected:
@@ -1009,18 +1012,7 @@ TEST_F(SnaDetailScreenTest, DetailShowsTheHeadersAndPagesThem) {
 
 // The Mode picker's TCP/IP, then Detail and the paging keys, through the
 // whole program, on a pool of the full-size TCP segment.
-void FillTcpipPool() {
-    const Bytes frame = LongTcpFrame();
-    FrameRecord* record = FrameTable[0];
-    std::memset(record, 0, bufferPool.recordSize);
-    std::copy(frame.begin(), frame.end(), RecordData(record));
-    SetRecordLength(record, static_cast<uint16_t>(frame.size()));
-    bufferPool.nextIndex = 1;
-    bufferPool.notWrapped = true;
-    UpdateHeldFrames();
-    SaveBaseTime();
-    CaptureDate = {3, 3, 1991, 0};
-}
+void FillTcpipPool() { FillPoolWith(LongTcpFrame()); }
 
 class DetailTcpipScreenTest : public ScreenTest {
 protected:

@@ -630,7 +630,11 @@ void PrintRecordOptions(std::FILE* out) {
     PrintSubcommandOptions(out, kOptions, kOptionCount);
 }
 
-int RunRecordCommand(int argc, char** argv) {
+namespace {
+// The command line read and checked, nothing opened yet: kGoOn, or the
+// status to end with (help given, or a refusal said).
+constexpr int kGoOn = -1;
+int ReadRecordLine(int argc, char** argv) {
     options = {};
     options.frameSize = kMaxFrameSize;
     ForgetSourceOptions();
@@ -662,6 +666,12 @@ int RunRecordCommand(int argc, char** argv) {
           !(options.series ? NoInputIsWritten(kCommand, options.outPath, &options.readPath, 1)
                            : OutputIsNoInput(kCommand, options.outPath, &options.readPath, 1)))))
         return SUBCOMMAND_REFUSED;
+    return kGoOn;
+}
+}  // namespace
+
+int RunRecordCommand(int argc, char** argv) {
+    if (int read = ReadRecordLine(argc, argv); read != kGoOn) return read;
     struct sigaction hangup {};
     hangupIgnored = sigaction(SIGHUP, nullptr, &hangup) == 0 && hangup.sa_handler == SIG_IGN;
     stopRequests.store(0);

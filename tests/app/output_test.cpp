@@ -12,8 +12,6 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -55,23 +53,6 @@ bool StopOnceATemporaryIsMade(pid_t pid, int notify) {
     }
 }
 
-bool AwaitStopped(pid_t pid) {
-    for (int waited = 0; waited < kPatienceMilliseconds; waited += 2) {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        size_t end = text.rfind(')');
-        if (end != std::string::npos && end + 2 < text.size() && text[end + 2] == 'T') return true;
-        usleep(2000);
-    }
-    return false;
-}
-
-bool AnyHidden() {
-    for (const std::string& name : DirectoryNames("."))
-        if (name[0] == '.') return true;
-    return false;
-}
-
 struct SignalCase {
     const char* name;
     std::vector<std::string> arguments;
@@ -96,15 +77,15 @@ TEST_P(SignalTest, RemovesTheTemporariesAndEndsWithTheSignalsStatus) {
     setenv("TZ", kZone, 1);
     pid_t pid = StartChild(argv, "err.txt");
     ASSERT_GT(pid, 0);
-    bool stopped = StopOnceATemporaryIsMade(pid, notify) && AwaitStopped(pid);
+    bool stopped = StopOnceATemporaryIsMade(pid, notify) && AwaitStopped(pid, kPatienceMilliseconds);
     close(notify);
     if (!stopped) kill(pid, SIGKILL);
     ASSERT_TRUE(stopped) << "no temporary was made";
-    ASSERT_TRUE(AnyHidden()) << "the temporary is gone before the signal";
+    ASSERT_TRUE(AnyHiddenFile(".")) << "the temporary is gone before the signal";
     kill(pid, c.signal);
     kill(pid, SIGCONT);
     EXPECT_EQ(WaitChild(pid, kPatienceMilliseconds), 128 + c.signal);
-    EXPECT_FALSE(AnyHidden()) << "a temporary is left";
+    EXPECT_FALSE(AnyHiddenFile(".")) << "a temporary is left";
     EXPECT_EQ(ReadBytes(c.output), (Bytes{'o', 'l', 'd'})) << "the output stays as it was";
 }
 
@@ -122,7 +103,7 @@ TEST(IgnoredSignalTest, NohupsHangupLetsTheWriteFinish) {
     pid_t pid = StartChild({kLensBinary, "convert", "large.pcap", "large.pcap", "out.pcap"}, "err.txt");
     std::signal(SIGHUP, before);
     ASSERT_GT(pid, 0);
-    bool stopped = StopOnceATemporaryIsMade(pid, notify) && AwaitStopped(pid);
+    bool stopped = StopOnceATemporaryIsMade(pid, notify) && AwaitStopped(pid, kPatienceMilliseconds);
     close(notify);
     if (!stopped) kill(pid, SIGKILL);
     ASSERT_TRUE(stopped) << "no temporary was made";
@@ -133,7 +114,7 @@ TEST(IgnoredSignalTest, NohupsHangupLetsTheWriteFinish) {
     std::string error;
     ASSERT_TRUE(ReadPcap("out.pcap", &pcap, &error)) << error;
     EXPECT_EQ(pcap.records.size(), 2u * kFrames);
-    EXPECT_FALSE(AnyHidden());
+    EXPECT_FALSE(AnyHiddenFile("."));
 }
 
 const SignalCase kSignals[] = {

@@ -62,23 +62,6 @@ std::vector<int> FramesOf(const std::string& name) {
 
 std::string SeriesName(int n) { return n == 1 ? "s.log" : "s-" + std::to_string(n) + ".log"; }
 
-std::string ReadText(const char* name) {
-    Bytes bytes = ReadBytes(name);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-// The last line of standard error, its line end included.
-std::string LastLine(const std::string& err) {
-    size_t last = err.size() < 2 ? std::string::npos : err.rfind('\n', err.size() - 2);
-    return err.substr(last == std::string::npos ? 0 : last + 1);
-}
-
-bool AnyHidden() {
-    for (const std::string& name : DirectoryNames("."))
-        if (name[0] == '.') return true;
-    return false;
-}
-
 struct SeriesCase {
     const char* name;
     std::vector<std::string> arguments;
@@ -199,7 +182,7 @@ TEST_P(RecordHangupTest, AStopWritesWhatIsHeld) {
     size_t held = 0;
     for (int n = 1; std::filesystem::exists(SeriesName(n)); ++n) held += FramesOf(SeriesName(n)).size();
     EXPECT_EQ(held, c.series ? stored : std::min<unsigned long long>(stored, 50)) << last;
-    EXPECT_FALSE(AnyHidden());
+    EXPECT_FALSE(AnyHiddenFile("."));
 }
 
 const StopCase kStops[] = {
@@ -236,7 +219,7 @@ bool StopWhileATemporaryIsThere(pid_t pid, int notify) {
             if (end != std::string::npos && end + 2 < text.size() && text[end + 2] == 'T') break;
             usleep(2000);
         }
-        if (AnyHidden()) return true;
+        if (AnyHiddenFile(".")) return true;
         kill(pid, SIGCONT);
     }
 }
@@ -277,7 +260,7 @@ TEST(RecordSeriesStopTest, ASecondStopAbandonsOnlyTheFileBeingWritten) {
     kill(pid, SIGCONT);
     EXPECT_EQ(WaitChild(pid, kPatienceMilliseconds), 1) << ReadText("err.txt");
     EXPECT_NE(ReadText("err.txt").find("stopped again: "), std::string::npos) << ReadText("err.txt");
-    EXPECT_FALSE(AnyHidden());
+    EXPECT_FALSE(AnyHiddenFile("."));
     int next = 0;
     for (int n = 1; std::filesystem::exists(SeriesName(n)); ++n) {
         std::vector<int> frames = FramesOf(SeriesName(n));
@@ -301,7 +284,7 @@ TEST(RecordSeriesStopTest, AHardEndLeavesTheEarlierFilesWhole) {
     kill(pid, SIGKILL);
     ASSERT_TRUE(stopped);
     WaitChild(pid, kPatienceMilliseconds);
-    ASSERT_TRUE(AnyHidden()) << "the file being written left its temporary";
+    ASSERT_TRUE(AnyHiddenFile(".")) << "the file being written left its temporary";
     int files = 0;
     for (int n = 1; std::filesystem::exists(SeriesName(n)); ++n, ++files) {
         std::vector<int> frames = FramesOf(SeriesName(n));

@@ -18,8 +18,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -237,17 +235,6 @@ int RecordWithOutput(const std::vector<std::string>& extra, int outFd) {
     return WaitChild(pid, kPatienceMilliseconds);
 }
 
-std::string ReadText(const char* name) {
-    Bytes bytes = ReadBytes(name);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-// The last line of standard error, its line end included.
-std::string LastLine(const std::string& err) {
-    size_t last = err.size() < 2 ? std::string::npos : err.rfind('\n', err.size() - 2);
-    return err.substr(last == std::string::npos ? 0 : last + 1);
-}
-
 // A buffer-pool file's bytes with every record's time of day (its first
 // four bytes, taken from the clock as the frame arrived) set to 0.
 Bytes WithoutTimes(Bytes bytes) {
@@ -377,18 +364,6 @@ bool AwaitTemporary(const std::filesystem::path& directory) {
     return false;
 }
 
-// The process stopped as a whole by SIGSTOP.
-bool AwaitStopped(pid_t pid) {
-    for (int waited = 0; waited < kPatienceMilliseconds; waited += 5) {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        size_t end = text.rfind(')');
-        if (end != std::string::npos && end + 2 < text.size() && text[end + 2] == 'T') return true;
-        usleep(5000);
-    }
-    return false;
-}
-
 TEST(RecordStopTest, SigintStopsItAndTheFileIsWritten) {
     ScratchDirectory scratch;
     pid_t pid = StartRecord({});
@@ -415,7 +390,7 @@ TEST(RecordStopTest, ASecondStopAbandonsTheFile) {
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(AwaitTemporary(scratch.path()));
     kill(pid, SIGSTOP);
-    ASSERT_TRUE(AwaitStopped(pid));
+    ASSERT_TRUE(AwaitStopped(pid, kPatienceMilliseconds));
     kill(pid, SIGINT);
     kill(pid, SIGTERM);
     kill(pid, SIGCONT);
@@ -463,7 +438,7 @@ TEST(RecordStopTest, ASecondStopWhileWritingInPlaceKeepsAWholeShorterFile) {
     ASSERT_EQ(poll(&poller, 1, kPatienceMilliseconds), 1) << "the write never began";
     kill(pid, SIGSTOP);
     close(notify);
-    ASSERT_TRUE(AwaitStopped(pid));
+    ASSERT_TRUE(AwaitStopped(pid, kPatienceMilliseconds));
     kill(pid, SIGINT);
     kill(pid, SIGTERM);
     kill(pid, SIGCONT);

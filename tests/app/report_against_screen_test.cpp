@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -45,11 +43,6 @@ const ReportCase kCases[] = {
     {"FromTheCaptureAt1514", "1514", "1514{Enter}{Tab}{Tab}y{Enter}", TIME_ABSOLUTE, DECODE_TCPIP, false,
      {"--dump", "1514", "--ascii", "--decode", "tcpip"}, true},
 };
-
-std::string ReadText(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The report after its title line, whose date and time are the moment's.
 std::string AfterTitle(const std::string& report) {

@@ -121,3 +121,14 @@ std::optional<bool> RunAsUnprivilegedUser(const std::function<bool()>& check, st
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+
+std::string ReadText(const std::filesystem::path& path) {
+    Bytes bytes = ReadBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+bool AnyHiddenFile(const std::filesystem::path& directory) {
+    for (const std::string& name : DirectoryNames(directory))
+        if (name[0] == '.') return true;
+    return false;
+}

@@ -21,6 +21,10 @@ Bytes ReadBytes(const std::filesystem::path& path);
 void WriteBytes(const std::filesystem::path& path, const Bytes& bytes);
 // The names in a directory, sorted, hidden ones included.
 std::vector<std::string> DirectoryNames(const std::filesystem::path& path);
+// A file's bytes as text.
+std::string ReadText(const std::filesystem::path& path);
+// Whether a directory holds a hidden file: a temporary left behind.
+bool AnyHiddenFile(const std::filesystem::path& directory);
 
 // A fresh directory that is the working directory while the test runs.
 class ScratchDirectory {

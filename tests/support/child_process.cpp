@@ -184,3 +184,19 @@ int WaitChild(pid_t pid, int milliseconds) {
     waitpid(pid, nullptr, 0);
     return -1;
 }
+
+bool AwaitStopped(pid_t pid, int milliseconds) {
+    for (int waited = 0; waited < milliseconds; waited += 2) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        size_t end = text.rfind(')');
+        if (end != std::string::npos && end + 2 < text.size() && text[end + 2] == 'T') return true;
+        usleep(2000);
+    }
+    return false;
+}
+
+std::string LastLine(const std::string& output) {
+    size_t last = output.size() < 2 ? std::string::npos : output.rfind('\n', output.size() - 2);
+    return output.substr(last == std::string::npos ? 0 : last + 1);
+}

@@ -40,3 +40,8 @@ pid_t StartChild(const std::vector<std::string>& argv, const std::string& errPat
 // Waits up to `milliseconds` for it to end: its exit status, or 128 + the
 // signal that ended it; -1 when it had to be killed at the time limit.
 int WaitChild(pid_t pid, int milliseconds);
+// Waits up to `milliseconds` for the process to be stopped as a whole
+// (SIGSTOP); false when it was not.
+bool AwaitStopped(pid_t pid, int milliseconds);
+// The last line of a child's output, its line end included.
+std::string LastLine(const std::string& output);

@@ -22,19 +22,11 @@ simulate="$build/adapter/simulated/lens-simulate"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-for tool in tcpdump python3; do
-    command -v "$tool" >/dev/null || { echo "needs $tool" >&2; exit 2; }
-done
+. "$(cd "$(dirname "$0")" && pwd)/timing.sh"
+needs tcpdump python3
 echo "cores: $(nproc)"
 "$simulate" --count "$frames" --output "$work/mixed.pcap"
 
-seconds_of() {
-    local start end
-    start=$(date +%s.%N)
-    "$@" >/dev/null 2>"$work/err"
-    end=$(date +%s.%N)
-    awk "BEGIN {printf \"%.3f\", $end - $start}"
-}
 
 # The records of a pcap file (classic, little-endian, as tcpdump writes it here).
 records() {
@@ -50,9 +42,9 @@ print(count)' "$1"
 
 for run in $(seq 1 "$runs"); do
     # Whole processes: start-up, the pool and the writes included.
-    l=$(seconds_of "$lens" record -r "$work/mixed.pcap" --topspeed --wrap -w "$work/out.log" -f "$expression")
+    l=$(seconds "$lens" record -r "$work/mixed.pcap" --topspeed --wrap -w "$work/out.log" -f "$expression" 2>"$work/err")
     passed=$(sed -n 's/^lens record: received \([0-9]*\),.*/\1/p' "$work/err")
-    t=$(seconds_of tcpdump -r "$work/mixed.pcap" -w "$work/out.pcap" "$expression")
+    t=$(seconds tcpdump -r "$work/mixed.pcap" -w "$work/out.pcap" "$expression" 2>"$work/err")
     dumped=$(records "$work/out.pcap")
     rm -f "$work/out.log" "$work/out.pcap"
     awk -v r="$run" -v n="$frames" -v l="$l" -v t="$t" -v p="$passed" -v d="$dumped" 'BEGIN {

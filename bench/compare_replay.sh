@@ -20,28 +20,20 @@ simulate="$build/adapter/simulated/lens-simulate"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-for tool in tcpdump python3; do
-    command -v "$tool" >/dev/null || { echo "needs $tool" >&2; exit 2; }
-done
+. "$(cd "$(dirname "$0")" && pwd)/timing.sh"
+needs tcpdump python3
 echo "cores: $(nproc)"
 "$simulate" --count "$frames" --output "$work/mixed.pcap"
 python3 "$here/make_small_frames.py" "$work/s64.pcap" "$frames" 64
 
-seconds_of() {
-    local start end
-    start=$(date +%s.%N)
-    "$@" >/dev/null 2>&1
-    end=$(date +%s.%N)
-    awk "BEGIN {printf \"%.3f\", $end - $start}"
-}
 
 for file in mixed s64; do
     for run in $(seq 1 "$runs"); do
         # The whole process, as tcpdump's is: start-up and the pool included.
-        lens=$(seconds_of sh -c "exec \"$capture\" -r \"$work/$file.pcap\" --topspeed --seconds 600 > \"$work/lens.out\"")
+        lens=$(seconds sh -c "exec \"$capture\" -r \"$work/$file.pcap\" --topspeed --seconds 600 > \"$work/lens.out\"" 2>/dev/null)
         stored=$(awk '{print $4}' "$work/lens.out")
-        out=$(seconds_of tcpdump -r "$work/$file.pcap" -w "$work/out.pcap")
-        null=$(seconds_of tcpdump -r "$work/$file.pcap" -w /dev/null)
+        out=$(seconds tcpdump -r "$work/$file.pcap" -w "$work/out.pcap" 2>/dev/null)
+        null=$(seconds tcpdump -r "$work/$file.pcap" -w /dev/null 2>/dev/null)
         rm -f "$work/out.pcap"
         awk -v f="$file" -v r="$run" -v n="$frames" -v s="$stored" -v l="$lens" -v o="$out" -v z="$null" 'BEGIN {
             printf "%-5s run %d lens %.3f s %.2f M/s (stored %d)  tcpdump -w OUT %.3f s %.2f M/s  -w /dev/null %.3f s %.2f M/s  lens/OUT %.2f x  lens/null %.2f x\n",

@@ -15,16 +15,9 @@ lens="$build/lens"
 simulate="$build/adapter/simulated/lens-simulate"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-command -v tshark >/dev/null || { echo "needs tshark" >&2; exit 2; }
+. "$(cd "$(dirname "$0")" && pwd)/timing.sh"
+needs tshark
 
-seconds() { # COMMAND...: runs it, prints its wall-clock seconds
-    local start end
-    start=$(date +%s.%N)
-    "$@"
-    end=$(date +%s.%N)
-    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f\n", b - a }'
-}
-median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 
 "$simulate" --count 10000 --output "$work/in.pcap"
 

@@ -22,18 +22,9 @@ lens="$build/lens"
 simulate="$build/adapter/simulated/lens-simulate"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for tool in tcpdump tshark python3; do
-    command -v "$tool" >/dev/null || { echo "needs $tool" >&2; exit 2; }
-done
+. "$(cd "$(dirname "$0")" && pwd)/timing.sh"
+needs tcpdump tshark python3
 
-seconds() { # COMMAND...: runs it, prints its wall-clock seconds
-    local start end
-    start=$(date +%s.%N)
-    "$@"
-    end=$(date +%s.%N)
-    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f\n", b - a }'
-}
-median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 
 "$simulate" --count 1000000 --output "$work/sim.pcap"
 python3 - "$work/full.pcap" 10000 <<'PY'

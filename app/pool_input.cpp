@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <thread>
 #include <vector>
 
+#include "adapter/pcap/capture_reader.h"
 #include "capture/buffer_pool.h"
 #include "capture/pool_header.h"
 #include "platform/os.h"
@@ -113,19 +115,10 @@ bool IsCaptureMagic(const uint8_t* head, size_t got) {
 
 // The capture libpcap reads from `stream`, `path` naming it in messages.
 bool OpenCaptureStream(const char* command, const char* path, std::FILE* stream, InputFile* input) {
-    char error[PCAP_ERRBUF_SIZE] = "";
-    pcap_t* capture = pcap_fopen_offline(stream, error);
+    char message[PATH_MAX + PCAP_ERRBUF_SIZE];
+    pcap_t* capture = OpenEthernetStream(stream, "read", path, message, sizeof message);
     if (capture == nullptr) {
-        std::fclose(stream);
-        std::fprintf(stderr, "lens %s: cannot read %s: %s\n", command, path, error);
-        return false;
-    }
-    int linkType = pcap_datalink(capture);
-    if (linkType != DLT_EN10MB) {
-        const char* name = pcap_datalink_val_to_name(linkType);
-        std::fprintf(stderr, "lens %s: cannot read %s: its link type %d (%s) is not Ethernet\n", command, path,
-                     linkType, name != nullptr ? name : "unknown");
-        pcap_close(capture);
+        std::fprintf(stderr, "lens %s: %s\n", command, message);
         return false;
     }
     pcap_pkthdr* header = nullptr;

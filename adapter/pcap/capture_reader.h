@@ -20,3 +20,7 @@ constexpr size_t kCaptureReadBufferBytes = 256 << 10;
 // message when the header cannot be read or names another link type; the
 // stream is closed then.
 pcap_t* OpenEthernetCapture(std::FILE* stream, char* buffer, const char* name, char* message, size_t size);
+
+// The header read and the link type checked alone, on a stream the caller
+// has buffered as it needs: the message says "cannot VERB NAME: ...".
+pcap_t* OpenEthernetStream(std::FILE* stream, const char* verb, const char* name, char* message, size_t size);

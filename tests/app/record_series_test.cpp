@@ -244,6 +244,19 @@ bool LaterFileStopped(pid_t pid, int notify) {
     return false;
 }
 
+// The files s.log, s-2.log ... a long series left, each checked whole:
+// 2000 frames, going on from the file before. How many there are.
+int WholeSeriesFiles() {
+    int files = 0;
+    for (int n = 1; std::filesystem::exists(SeriesName(n)); ++n, ++files) {
+        std::vector<int> frames = FramesOf(SeriesName(n));
+        EXPECT_EQ(frames.size(), 2000u) << SeriesName(n);
+        if (frames.size() != 2000u) return files;
+        EXPECT_EQ(frames.front(), 2000 * (n - 1)) << SeriesName(n);
+    }
+    return files;
+}
+
 // The files written before are whole and stay; the one being written is
 // abandoned, and nothing more is written.
 TEST(RecordSeriesStopTest, ASecondStopAbandonsOnlyTheFileBeingWritten) {
@@ -261,14 +274,7 @@ TEST(RecordSeriesStopTest, ASecondStopAbandonsOnlyTheFileBeingWritten) {
     EXPECT_EQ(WaitChild(pid, kPatienceMilliseconds), 1) << ReadText("err.txt");
     EXPECT_NE(ReadText("err.txt").find("stopped again: "), std::string::npos) << ReadText("err.txt");
     EXPECT_FALSE(AnyHiddenFile("."));
-    int next = 0;
-    for (int n = 1; std::filesystem::exists(SeriesName(n)); ++n) {
-        std::vector<int> frames = FramesOf(SeriesName(n));
-        ASSERT_EQ(frames.size(), 2000u) << SeriesName(n);
-        EXPECT_EQ(frames.front(), next);
-        next += 2000;
-    }
-    EXPECT_GE(next, 4000);
+    EXPECT_GE(WholeSeriesFiles(), 2);
 }
 
 // kill -9 in the middle: every file before the one being written is whole
@@ -285,13 +291,7 @@ TEST(RecordSeriesStopTest, AHardEndLeavesTheEarlierFilesWhole) {
     ASSERT_TRUE(stopped);
     WaitChild(pid, kPatienceMilliseconds);
     ASSERT_TRUE(AnyHiddenFile(".")) << "the file being written left its temporary";
-    int files = 0;
-    for (int n = 1; std::filesystem::exists(SeriesName(n)); ++n, ++files) {
-        std::vector<int> frames = FramesOf(SeriesName(n));
-        ASSERT_EQ(frames.size(), 2000u) << SeriesName(n);
-        EXPECT_EQ(frames.front(), 2000 * (n - 1));
-    }
-    ASSERT_GE(files, 2);
+    ASSERT_GE(WholeSeriesFiles(), 2);
     MakeCapture("small.pcap", 10, 100, 1000);
     ChildResult again = RunLens({"record", "-r", "small.pcap", "-w", "s.log", "--series"});
     ASSERT_EQ(again.status, 0) << again.err;

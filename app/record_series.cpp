@@ -82,13 +82,7 @@ void FollowTimeOfDay(const FrameRecord* record) {
 void DateJob(DataFile* file, const SeriesJob& job) {
     if (job.count == 0) return;
     FollowTimeOfDay(writer.spare.records[0]);
-    int64_t moment = 0;
-    const FrameRecord* first = writer.spare.records[0];
-    OsTime time{first->hour, first->minute, first->second, 0};
-    if (job.firstDate.known && OsLocalMoment(job.firstDate.date, time, &moment)) {
-        file->dated = true;
-        file->datedAt = moment + int64_t{writer.daysOn} * kSecondsPerDay;
-    }
+    if (job.firstDate.known) DateFileByRecord(file, job.firstDate.date, writer.spare.records[0], writer.daysOn);
     for (uint16_t i = 1; i < job.count; ++i) FollowTimeOfDay(writer.spare.records[i]);
 }
 

@@ -121,14 +121,20 @@ PoolSaveStatus SaveRecordRun(DataFile* file, const PoolHeader& header, const Rec
     return PoolSaveStatus::Stopped;
 }
 
-void DateSavedPool(DataFile* file, const OsDate& captureDate) {
-    if (HeldRecords() == 0) return;
-    const FrameRecord* oldest = FrameTable[FirstHeld()];
-    OsTime time{oldest->hour, oldest->minute, oldest->second, 0};
+namespace {
+constexpr int64_t kSecondsPerDay = 86400;
+}  // namespace
+
+void DateFileByRecord(DataFile* file, const OsDate& date, const FrameRecord* record, int64_t daysOn) {
+    OsTime time{record->hour, record->minute, record->second, 0};
     int64_t moment = 0;
-    if (!OsLocalMoment(captureDate, time, &moment)) return;
+    if (!OsLocalMoment(date, time, &moment)) return;
     file->dated = true;
-    file->datedAt = moment;
+    file->datedAt = moment + daysOn * kSecondsPerDay;
+}
+
+void DateSavedPool(DataFile* file, const OsDate& captureDate) {
+    if (HeldRecords() != 0) DateFileByRecord(file, captureDate, FrameTable[FirstHeld()], 0);
 }
 
 PoolLoadStatus ReadPoolFileLayout(DataFile* file, PoolFileLayout* layout) {

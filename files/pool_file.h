@@ -50,6 +50,9 @@ size_t SavedPoolBytes();
 // day. Nothing when nothing is held or the date cannot be one: the file
 // then has the time of its writing.
 void DateSavedPool(DataFile* file, const OsDate& captureDate);
+// Dates the file at `record`'s time of day on `date`, `daysOn` days later
+// (a recording past midnight); nothing when the date cannot be one.
+void DateFileByRecord(DataFile* file, const OsDate& date, const FrameRecord* record, int64_t daysOn);
 
 // What a buffer-pool file's first 16 bytes say about its records.
 struct PoolFileLayout {

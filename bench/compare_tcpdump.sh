@@ -9,6 +9,12 @@
 #
 # The cases:
 #   full4       four senders of 1514-byte frames at top speed
+#   full4-long  the same for DURATION seconds (60), the file sent over and
+#               over; both receivers write a rotating set of files: lens
+#               `record --series -W KEEP` (with LENS_SERIES=1), tcpdump
+#               `-C SIZE -W KEEP` with SIZE the megabytes of one pool, so
+#               that the disk holds KEEP files (40) of each; each sender
+#               paced to FULL_PACE frames a second (0, top speed, unless set)
 #   small4      four senders of 64-byte frames at top speed
 #   small4-paced  the same, each sender paced to PACE4 frames a second
 #   small1      one sender of 64-byte frames at top speed
@@ -49,6 +55,8 @@ cases=("$@")
 full=${FULL_FRAMES:-50000}
 pace4=${PACE4:-150000}
 pace1=${PACE1:-200000}
+duration=${DURATION:-60}
+keep=${KEEP:-40}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 sender=lenssend$$ receiver=lensrecv$$
@@ -93,7 +101,7 @@ send() {
     [ -z "$cpus" ] || pin=(taskset -c "$cpus")
     start=$(date +%s.%N)
     for n in $(seq 1 "$senders"); do
-        ip netns exec "$sender" "${pin[@]}" tcpreplay "${rate[@]}" -i veth-s$$ "$file" > "$work/send$n.out" 2>&1 &
+        ip netns exec "$sender" "${pin[@]}" tcpreplay "${rate[@]}" "${again[@]}" -i veth-s$$ "$file" > "$work/send$n.out" 2>&1 &
         pids+=($!)
     done
     wait "${pids[@]}"
@@ -106,21 +114,21 @@ send() {
 # cpu FILE: the user and system seconds /usr/bin/time wrote, added up.
 cpu() { awk 'NR == 1 {printf "%.2f", $1 + $2}' "$1"; }
 
-# report NAME RUN WHO SENT OFFERED STORED COUNTED CPU: of the frames sent,
-# one in $share passes the case's expression (1 without one).
+# report NAME RUN WHO SENT OFFERED STORED COUNTED CPU [FILES]: of the frames
+# sent, one in $share passes the case's expression (1 without one).
 report() {
     local passing=$(($4 / share))
-    printf '%-13s run %d %-14s sent %8d at %8d/s passing %8d captured %8d missed %8d (%5.1f %%) counted lost %-6s cpu %5s s\n' \
+    printf '%-13s run %d %-14s sent %8d at %8d/s passing %8d captured %8d missed %8d (%5.1f %%) counted lost %-6s cpu %5s s%s\n' \
         "$1" "$2" "$3" "$4" "$5" "$passing" "$6" $((passing - $6)) \
-        "$(awk "BEGIN {print 100 * ($passing - $6) / ($passing ? $passing : 1)}")" "$7" "$8"
+        "$(awk "BEGIN {print 100 * ($passing - $6) / ($passing ? $passing : 1)}")" "$7" "$8" "${9:+ files $9}"
 }
 
 # run_lens NAME RUN BUILD LABEL FILE SENDERS PPS FRAME_SIZE SENDER_CPUS
 run_lens() {
-    local sent offered stored counted pid
+    local sent offered stored counted pid files=""
     if [ "${LENS_SERIES:-0}" = 1 ]; then
         ip netns exec "$receiver" "${pin[@]}" /usr/bin/time -f '%U %S' -o "$work/lens.time" \
-            "$3/lens" record -i veth-r$$ --frame-size "$8" --series -w "$work/series.log" "${filter[@]}" 2> "$work/lens.out" &
+            "$3/lens" record -i veth-r$$ --frame-size "$8" --series "${keptFiles[@]}" -w "$work/series.log" "${filter[@]}" 2> "$work/lens.out" &
     elif [ "${LENS_RECORD:-0}" = 1 ]; then
         ip netns exec "$receiver" "${pin[@]}" /usr/bin/time -f '%U %S' -o "$work/lens.time" \
             "$3/lens" record -i veth-r$$ --frame-size "$8" --wrap -w "$work/record.log" "${filter[@]}" 2> "$work/lens.out" &
@@ -137,19 +145,20 @@ run_lens() {
     if [ "${LENS_RECORD:-0}" = 1 ] || [ "${LENS_SERIES:-0}" = 1 ]; then
         read -r stored counted < <(sed -n 's/^lens record: received [0-9]*, stored \([0-9]*\), missed \([0-9]*\).*/\1 \2/p' \
             "$work/lens.out" | tail -1)
-        [ "${LENS_SERIES:-0}" = 1 ] && echo "  $(sed -n 's/.*, files \([0-9]*\)$/files \1/p' "$work/lens.out" | tail -1)"
+        [ "${LENS_SERIES:-0}" = 1 ] && files=$(sed -n 's/.*, files \([0-9]*\)$/\1/p' "$work/lens.out" | tail -1)
         rm -f "$work/record.log" "$work"/series*.log
     else
         read -r _ _ _ stored _ counted _ < "$work/lens.out"
     fi
-    report "$1" "$2" "$4" "$sent" "$offered" "$stored" "$counted" "$(cpu "$work/lens.time")"
+    report "$1" "$2" "$4" "$sent" "$offered" "$stored" "$counted" "$(cpu "$work/lens.time")" "$files"
 }
 
 # run_tcpdump NAME RUN TARGET FILE SENDERS PPS FRAME_SIZE SENDER_CPUS
 run_tcpdump() {
-    local sent offered stored counted pid
+    local sent offered stored counted pid files=("${rotate[@]}")
+    [ "$3" != /dev/null ] || files=()  # no rotation into /dev/null1 ...
     ip netns exec "$receiver" "${pin[@]}" /usr/bin/time -f '%U %S' -o "$work/dump.time" \
-        tcpdump -q -i veth-r$$ -B 8192 -s "$7" -w "$3" "${words[@]}" 2> "$work/dump.err" &
+        tcpdump -Z root -q -i veth-r$$ -B 8192 -s "$7" -w "$3" "${files[@]}" "${words[@]}" 2> "$work/dump.err" &
     pid=$!
     sleep 0.5
     read -r sent offered < <(send "$4" "$5" "$6" "$8")
@@ -159,14 +168,20 @@ run_tcpdump() {
     stored=$(sed -n 's/^\([0-9]*\) packets captured.*/\1/p' "$work/dump.err")
     counted=$(sed -n 's/^\([0-9]*\) packets dropped by kernel.*/\1/p' "$work/dump.err")
     report "$1" "$2" "tcpdump ${3##*/}" "$sent" "$offered" "${stored:-0}" "${counted:-?}" "$(cpu "$work/dump.time")"
-    rm -f "$work/dump.pcap"
+    rm -f "$work"/dump.pcap*
 }
 
 # run_case NAME FILE SENDERS PPS FRAME_SIZE RECEIVER_CPUS SENDER_CPUS [EXPRESSION SHARE]
 run_case() {
     local name=$1 file=$2 senders=$3 pps=$4 size=$5 rcpus=$6 scpus=$7 n
     share=${9:-1}
-    filter=() words=()
+    filter=() words=() again=() rotate=() keptFiles=()
+    if [ "$name" = full4-long ]; then  # as long as DURATION, into rotating files
+        again=(--loop=0 --duration="$duration")
+        keptFiles=(-W "$keep")
+        # one pool: 10000 records of the frame size and their headers
+        rotate=(-C "$(( (10000 * (size + 16) + 999999) / 1000000 ))" -W "$keep")
+    fi
     [ -z "${8:-}" ] || { filter=(-f "$8"); words=("$8"); }
     pin=()
     [ -z "$rcpus" ] || pin=(taskset -c "$rcpus")
@@ -186,6 +201,7 @@ others=""
 for c in "${cases[@]}"; do
     case $c in
     full4) run_case full4 "$work/full.pcap" 4 0 1514 "" "" ;;
+    full4-long) run_case full4-long "$work/full.pcap" 4 "${FULL_PACE:-0}" 1514 "" "" ;;
     small4) run_case small4 "$work/s64.pcap" 4 0 64 "" "" ;;
     small4-paced) run_case small4-paced "$work/s64.pcap" 4 "$pace4" 64 "" "" ;;
     small1) run_case small1 "$work/s64.pcap" 1 0 64 "" "" ;;

@@ -157,8 +157,10 @@ int main(int argc, char** argv) {
         lastWaited = false;
         if (bufferPool.nextIndex >= bufferPool.allocatedCount) {
             if (busy) {
-                WaitForSpare(1000000);
-                waited += Clock::now() - begun;  // the writer a pool behind: frames wait in the ring
+                WaitForSpare(1000000);  // the writer a pool behind: frames wait in the ring
+                lastEnd = Clock::now();
+                waited += lastEnd - begun;
+                lastWaited = true;
                 continue;
             }
             HandOverPool();

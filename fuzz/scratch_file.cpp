@@ -33,7 +33,11 @@ void MakeDirectory() {
 const char* WriteScratchFile(const char* name, const uint8_t* data, size_t size) {
     if (directory[0] == '\0') MakeDirectory();
     std::snprintf(path, sizeof path, "%s/%s", directory, name);
-    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // A new file each time: a file cut to 0 while its last bytes are still
+    // unwritten makes ext4 write them out first, and the run would wait
+    // on the disk.
+    unlink(path);
+    int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) std::abort();
     for (size_t done = 0; done < size;) {
         ssize_t wrote = write(fd, data + done, size - done);

@@ -82,7 +82,7 @@ for bin in "${targets[@]}"; do
     if [ "$status" = 0 ] && [ -z "$found" ]; then continue; fi
     failed=1
     echo "fuzz: ${name}_fuzz failed (status $status):"
-    grep -m1 -E '^SUMMARY|ERROR: libFuzzer|==ERROR' "$dir/log" | sed 's/^/    /'
+    { grep -m1 '^SUMMARY' "$dir/log" || grep -m1 'ERROR' "$dir/log"; } | sed 's/^/    /'
     for file in $found; do
         echo "    reproducer: $file"
         echo "    run again:  $bin $file"

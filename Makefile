@@ -8,11 +8,14 @@ PREFIX ?= /usr/local
 # Debian packages the build, the tests and the benchmark scripts need
 # (bench/compare_tcpdump.sh and bench/compare_replay.sh run tcpdump,
 # tcpreplay and python3; the capture-without-root tests run setcap; the
-# convert tests read a zone with a fall-back from tzdata).
+# convert tests read a zone with a fall-back from tzdata; the fuzz preset
+# builds with clang, whose libFuzzer and sanitizer runtimes are in
+# libclang-rt-14-dev).
 PACKAGES := cmake ninja-build g++ pkg-config libncurses-dev libgtest-dev libgmock-dev \
-            libbenchmark-dev tmux libpcap-dev iproute2 tshark tcpdump tcpreplay python3 libcap2-bin tzdata
+            libbenchmark-dev tmux libpcap-dev iproute2 tshark tcpdump tcpreplay python3 libcap2-bin tzdata \
+            clang libclang-rt-14-dev
 
-.PHONY: run test build deps configure bench install clean
+.PHONY: run test fuzz build deps configure bench install clean
 
 run: build
 	$(BUILD)/lens
@@ -25,6 +28,16 @@ test: build
 	cmake --preset tsan
 	cmake --build --preset tsan --target $(THREAD_TESTS)
 	ctest --preset tsan -L threads
+
+# Every fuzz target, two at a time, FUZZ_SECONDS seconds each (see
+# fuzz/run_all.sh): fails on any crash, sanitizer report, timeout or
+# running out of memory, naming the reproducer.
+FUZZ_SECONDS ?= 60
+
+fuzz: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz
+	FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run_all.sh build/fuzz
 
 build: configure
 	cmake --build --preset $(PRESET)

@@ -18,12 +18,18 @@ constexpr uid_t kNobody = 65534;
 constexpr int kMostEscapes = 12;
 constexpr std::chrono::milliseconds kEscapeAnswer{1000};
 
+const StageStep kAsked = {{}, 23, "Specify Frame Size"};
 const StageStep kToMenus = {{"Enter"}, 2, "Configuration Mode"};
 const StageStep kTrace = {{"x", "t"}, 7, "Actively Tracing Frames"};
 const StageStep kStopAndList = {{"Escape", "o"}, 5, " Num Dest Address"};
 const std::vector<int> kWorkArea = {5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
 
-std::vector<StageStep> Steps(std::initializer_list<StageStep> steps) { return steps; }
+// From the frame-size question on.
+std::vector<StageStep> Steps(std::initializer_list<StageStep> steps) {
+    std::vector<StageStep> all = {kAsked};
+    all.insert(all.end(), steps.begin(), steps.end());
+    return all;
+}
 
 std::set<std::string> Words(const std::string& text) {
     std::istringstream stream(text);
@@ -49,7 +55,7 @@ void PrintTo(const Stage& stage, std::ostream* out) { *out << stage.name; }
 
 const std::vector<Stage>& AllStages() {
     static const std::vector<Stage> stages = {
-        {"FrameSizeQuestion", {}, "", {}, {}},
+        {"FrameSizeQuestion", {}, "", Steps({}), {}},
         {"Menus", {}, "", Steps({kToMenus}), {}},
         {"Tracing", {}, "", Steps({kToMenus, kTrace}), kWorkArea},
         {"FrameList", {}, "", Steps({kToMenus, kTrace, kStopAndList}), {}},
@@ -127,11 +133,12 @@ bool HostileTest::Reach(const StageStep& step) {
 }
 
 // The shell notes the tty's modes before the program and right after it,
-// before anything else can touch them, and then stays, deaf to what is
-// typed: keys that follow a quit must not end the pane, whose last output
-// tmux may then lose.
+// before anything else can touch them, reports the status on a line of its
+// own (a notice the program ended in the middle of has no line end) and
+// then stays, deaf to what is typed: keys that follow a quit must not end
+// the pane, whose last output tmux may then lose.
 constexpr char kAfterTheProgram[] =
-    "trap '' INT QUIT TSTP; stty -g > after.stty; echo \"rc=$s\"; while :; do sleep 1000; done";
+    "trap '' INT QUIT TSTP; stty -g > after.stty; printf '\\nrc=%s\\n' \"$s\"; while :; do sleep 1000; done";
 
 bool HostileTest::StartAt(const Stage& stage, bool asNobody) {
     std::string words = stage.shell;
@@ -150,7 +157,6 @@ bool HostileTest::StartAt(const Stage& stage, bool asNobody) {
 }
 
 bool HostileTest::ReachStage(const Stage& stage) {
-    if (!Reach({{}, 23, "Specify Frame Size"})) return false;
     for (const StageStep& step : stage.steps)
         if (!Reach(step)) return false;
     return true;
@@ -243,6 +249,33 @@ std::map<std::string, std::string> HostileTest::Files() const {
                                                  << before.Dump() << "after:\n"
                                                  << after.Dump();
         }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The frames of the menus' screens: both double-line boxes, whatever is
+// inside them (the list's arrows and the help pager's footer included).
+// Start-up draws the header's box once the pool is allocated: until then
+// (a help page may be read while the pool is allocated) rows 1 and 3 are
+// blank.
+::testing::AssertionResult FramesWhole(const PaneScreen& screen) {
+    if (screen.Row(23) != Padded(kTopCaption)) return ::testing::AssertionSuccess();  // no menus yet
+    bool header = !(screen.Row(1) == Padded("") && screen.Row(3) == Padded(""));
+    for (int row : {1, 4}) {
+        if (row == 1 && !header) continue;
+        if (screen.Row(row, 1, 1) != "╔" || screen.Row(row, 80, 80) != "╗" || screen.Row(row, 2, 2) != "═")
+            return ::testing::AssertionFailure() << "the top of a frame, row " << row << "\n" << screen.Dump();
+    }
+    for (int row : {3, 21}) {
+        if (row == 3 && !header) continue;
+        if (screen.Row(row, 1, 1) != "╚" || screen.Row(row, 80, 80) != "╝")
+            return ::testing::AssertionFailure() << "the bottom of a frame, row " << row << "\n" << screen.Dump();
+    }
+    for (int row = header ? 2 : 5; row <= 20; ++row) {
+        if (row == 3 || row == 4) continue;
+        std::string left = screen.Row(row, 1, 1), right = screen.Row(row, 80, 80);
+        if ((left != "║" && left != "►") || (right != "║" && right != "◄"))
+            return ::testing::AssertionFailure() << "the sides of row " << row << "\n" << screen.Dump();
     }
     return ::testing::AssertionSuccess();
 }

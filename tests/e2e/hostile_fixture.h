@@ -27,14 +27,14 @@ struct Stage {
     const char* name;
     std::vector<std::string> arguments;  // the program's command line
     std::string shell;                   // shell words before the program (ulimit ...)
-    std::vector<StageStep> steps;        // from the frame-size question on
+    std::vector<StageStep> steps;        // from the start: the frame-size question first
     std::vector<int> moving;             // rows whose text changes by itself (a trace's counts)
 };
 void PrintTo(const Stage& stage, std::ostream* out);
 
-// The screens and stages, from the frame-size question to the card's
-// failure panel; each is reached from a fresh start in the files that
-// HostileTest lays out.
+// The screens, from the frame-size question to the card's failure panel;
+// each is reached from a fresh start in the files that HostileTest lays
+// out.
 const std::vector<Stage>& AllStages();
 const Stage& StageNamed(const std::string& name);
 
@@ -84,4 +84,7 @@ private:
 // the text of the rows in `moving` (their borders are still compared).
 ::testing::AssertionResult SameScreen(const PaneScreen& before, const PaneScreen& after,
                                       const std::vector<int>& moving = {});
+// The frames of the menus' screens, whatever is inside them; a screen
+// without the menus passes.
+::testing::AssertionResult FramesWhole(const PaneScreen& screen);
 std::string Slurp(const std::string& path);

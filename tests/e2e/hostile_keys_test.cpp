@@ -71,33 +71,6 @@ std::string Printable(const std::string& bytes) {
     return text;
 }
 
-// The frames of the menus' screens: both double-line boxes, whatever is
-// inside them (the list's arrows and the help pager's footer included).
-// Start-up draws the header's box once the pool is allocated: until then
-// (a help page may be read while the pool is allocated) rows 1 and 3 are
-// blank.
-::testing::AssertionResult FramesWhole(const PaneScreen& screen) {
-    if (screen.Row(23) != Padded(kTopCaption)) return ::testing::AssertionSuccess();  // no menus yet
-    bool header = !(screen.Row(1) == Padded("") && screen.Row(3) == Padded(""));
-    for (int row : {1, 4}) {
-        if (row == 1 && !header) continue;
-        if (screen.Row(row, 1, 1) != "╔" || screen.Row(row, 80, 80) != "╗" || screen.Row(row, 2, 2) != "═")
-            return ::testing::AssertionFailure() << "the top of a frame, row " << row << "\n" << screen.Dump();
-    }
-    for (int row : {3, 21}) {
-        if (row == 3 && !header) continue;
-        if (screen.Row(row, 1, 1) != "╚" || screen.Row(row, 80, 80) != "╝")
-            return ::testing::AssertionFailure() << "the bottom of a frame, row " << row << "\n" << screen.Dump();
-    }
-    for (int row = header ? 2 : 5; row <= 20; ++row) {
-        if (row == 3 || row == 4) continue;
-        std::string left = screen.Row(row, 1, 1), right = screen.Row(row, 80, 80);
-        if ((left != "║" && left != "►") || (right != "║" && right != "◄"))
-            return ::testing::AssertionFailure() << "the sides of row " << row << "\n" << screen.Dump();
-    }
-    return ::testing::AssertionSuccess();
-}
-
 // A file the program wrote is whole: a buffer-pool file holds the records
 // its header counts, a filter set its 3120 bytes.
 ::testing::AssertionResult Whole(const std::string& name, const std::string& bytes) {

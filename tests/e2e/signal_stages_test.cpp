@@ -1,6 +1,6 @@
 // A signal from outside at every stage of the program on the real
 // terminal: each screen of the stage table, the terminal held too small,
-// and the middle of a Put. SIGINT, SIGTERM, SIGHUP and SIGPIPE each end the
+// the middle of a Put and the notice before the screen is taken. SIGINT, SIGTERM, SIGHUP and SIGPIPE each end the
 // program with 128 + the signal, the tty's settings as the shell had them,
 // the alternate screen left and the cursor shown, and no temporary left
 // beside a file, which stays as it was.
@@ -74,11 +74,16 @@ std::vector<SignalStage> SignalStages() {
     Stage put = {"PutOnTheWay",
                  {"-r", "large.pcap", "--topspeed", "--adapter", "host"},
                  "",
-                 {{{"1514", "Enter"}, 2, "Configuration Mode"},
+                 {{{}, 23, "Specify Frame Size"},
+                  {{"1514", "Enter"}, 2, "Configuration Mode"},
                   {{"x", "t"}, 11, "BUFFER FULL"},
                   {{"Escape", "f", "p"}, 19, "Name to put :"}},
                  {}};
     stages.push_back({put, Extra::PutOnTheWay, true});
+    // Before the screen is taken: a terminal without colours is told of,
+    // and the key it waits for is read with the tty in raw mode.
+    Stage notice = {"MonochromeNotice", {}, "TERM=vt100", {{{}, 1, "No graphics mode available"}}, {}};
+    stages.push_back({notice, Extra::None, false});
     return stages;
 }
 

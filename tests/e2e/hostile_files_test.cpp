@@ -20,13 +20,6 @@
 namespace {
 constexpr uint8_t kChosen = 0x3F;  // the highlighted name: white on cyan
 
-// The records a whole buffer-pool file holds, or -1.
-long HeldCount(const std::string& bytes) {
-    auto word = [&](size_t at) { return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8; };
-    if (bytes.size() < 16 || static_cast<unsigned char>(bytes[0]) != 0xFF) return -1;
-    return bytes.size() == 16 + static_cast<size_t>(word(6)) * static_cast<size_t>(word(8)) ? word(8) : -1;
-}
-
 // The pool's frames once a file command is done: the status screen's count.
 StageStep Received(long frames) {
     char text[32];
@@ -82,7 +75,7 @@ TEST_P(NameTest, TheChooserShowsWhatItCanAndTheCommandsReachTheFileByItsName) {
         ASSERT_TRUE(Reach({{}, 19, "Name to put"}));
         SendBytes(c.typed);
         tmux.SendKeys({"Enter"});
-        EXPECT_TRUE(PollUntil([&] { return HeldCount(Slurp(directory + "/" + c.disk)) == 7; }))
+        EXPECT_TRUE(PollUntil([&] { return PoolFileRecords(Slurp(directory + "/" + c.disk)) == 7; }))
             << "no whole " << c.disk << "\n" << tmux.Capture().Dump();
     }
     QuitByKeys();
@@ -182,10 +175,11 @@ TEST_P(VanishTest, TheOpenFailureIsToldAndThePromptComesBack) {
         // The file's place in the grid, which the first look listed.
         PaneScreen screen = tmux.Capture();
         int index = -1;
-        for (int entry = 0; entry < 24 && index < 0; ++entry)
-            if (screen.Row(5 + entry / 8, 4 + 9 * (entry % 8), 3 + 9 * (entry % 8) + static_cast<int>(shortName.size())) ==
-                shortName)
-                index = entry;
+        const int length = static_cast<int>(shortName.size());
+        for (int entry = 0; entry < 24 && index < 0; ++entry) {
+            int column = 4 + 9 * (entry % 8);
+            if (screen.Row(5 + entry / 8, column, column + length - 1) == shortName) index = entry;
+        }
         ASSERT_GE(index, 0) << screen.Dump();
         // A file removed is no longer found when the grid is drawn again:
         // it goes once highlighted. An unreadable one stays listed (only a

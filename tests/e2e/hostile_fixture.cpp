@@ -111,6 +111,14 @@ std::string PoolFileBytes(int frames) {
     return bytes;
 }
 
+long PoolFileRecords(const std::string& bytes) {
+    auto word = [&](size_t at) {
+        return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
+    };
+    if (bytes.size() < 16 || static_cast<unsigned char>(bytes[0]) != 0xFF) return -1;
+    return bytes.size() == 16 + static_cast<size_t>(word(6)) * static_cast<size_t>(word(8)) ? word(8) : -1;
+}
+
 void HostileTest::SetUp() {
     LensTest::SetUp();
     if (IsSkipped()) return;
@@ -177,7 +185,8 @@ bool HostileTest::Ended() {
 }
 
 void HostileTest::SendBytes(const std::string& bytes) {
-    std::vector<std::string> argv = {"tmux", "-u", "-L", tmux.Name(), "-f", "/dev/null", "send-keys", "-t", "test", "-H"};
+    std::vector<std::string> argv = {"tmux", "-u", "-L", tmux.Name(), "-f", "/dev/null",
+                                     "send-keys", "-t", "test", "-H"};
     char hex[3];
     for (unsigned char byte : bytes) {
         std::snprintf(hex, sizeof hex, "%02x", byte);

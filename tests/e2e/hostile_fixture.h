@@ -40,6 +40,9 @@ const Stage& StageNamed(const std::string& name);
 
 // A buffer-pool file of version 3.01 holding `frames` 60-byte frames.
 std::string PoolFileBytes(int frames);
+// The records a whole buffer-pool file holds: -1 when the bytes are no
+// such file, or not all of one.
+long PoolFileRecords(const std::string& bytes);
 
 class HostileTest : public LensTest {
 protected:

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <map>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -71,21 +73,13 @@ std::string Printable(const std::string& bytes) {
     return text;
 }
 
-// A file the program wrote is whole: a buffer-pool file holds the records
-// its header counts, a filter set its 3120 bytes.
-::testing::AssertionResult Whole(const std::string& name, const std::string& bytes) {
-    std::string extension = std::filesystem::path(name).extension().string();
-    if (extension == ".fil" && bytes.size() != 3120)
-        return ::testing::AssertionFailure() << name << " has " << bytes.size() << " bytes";
-    if (extension != ".log" || bytes.empty()) return ::testing::AssertionSuccess();
-    auto word = [&](size_t at) { return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8; };
-    if (bytes.size() < 16 || static_cast<unsigned char>(bytes[0]) != 0xFF)
-        return ::testing::AssertionFailure() << name << " is no buffer-pool file";
-    size_t expected = 16 + static_cast<size_t>(word(6)) * static_cast<size_t>(word(8));
-    if (bytes.size() != expected)
-        return ::testing::AssertionFailure() << name << " has " << bytes.size() << " bytes, its header counts "
-                                             << expected;
-    return ::testing::AssertionSuccess();
+// A file the program wrote is whole, whatever name the keys gave it: a
+// buffer-pool file holds the records its header counts, a filter set its
+// 3120 bytes, a report ends with its last line; an ASCII dialogue
+// abandoned on a new name leaves it empty.
+bool Whole(const std::string& bytes) {
+    if (bytes.empty() || PoolFileRecords(bytes) >= 0 || bytes.size() == 3120) return true;
+    return bytes.rfind("Ethernet FXV Lens Log", 0) == 0 && bytes.back() == '\n';
 }
 
 // Files of the kinds the program writes, and hidden ones (its
@@ -98,7 +92,8 @@ std::vector<std::string> NobodysFilesOutside() {
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator(place, error)) {
             struct stat status {};
-            if (lstat(entry.path().c_str(), &status) != 0 || status.st_uid != 65534 || S_ISDIR(status.st_mode)) continue;
+            if (lstat(entry.path().c_str(), &status) != 0 || status.st_uid != 65534) continue;
+            if (S_ISDIR(status.st_mode)) continue;
             std::string name = entry.path().filename().string();
             std::string extension = entry.path().extension().string();
             for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -110,24 +105,40 @@ std::vector<std::string> NobodysFilesOutside() {
     return found;
 }
 
-class RandomKeysTest : public HostileTest, public ::testing::WithParamInterface<unsigned> {
+// A seed and the frames' source: the default one, or a capture replayed as
+// fast as it goes, whose traces fill the pool at once.
+struct RandomCase {
+    const char* name;
+    unsigned seed;
+    std::vector<std::string> arguments;
+};
+void PrintTo(const RandomCase& c, std::ostream* out) { *out << c.name; }
+
+class RandomKeysTest : public HostileTest, public ::testing::WithParamInterface<RandomCase> {
 protected:
-    // The files, once the program has ended: whole, no temporary.
+    // The files, once the program has ended: as laid out, or whole.
     void ExpectFilesWhole() {
+        const std::map<std::string, std::string> laidOut = {
+            {"keep.log", keptLog}, {"keep.fil", keptFil}, {"keep.asc", keptAsc}, {"damaged.log", "short"},
+            {"doomed.txt", "to be erased"}};
         for (const auto& [name, bytes] : Files()) {
-            if (name == "damaged.log") continue;
-            EXPECT_TRUE(Whole(name, bytes));
+            auto was = laidOut.find(name);
+            if ((was != laidOut.end() && was->second == bytes) || name == "before.stty" || name == "after.stty")
+                continue;
+            EXPECT_TRUE(Whole(bytes)) << name << " is not whole: " << bytes.size() << " bytes";
         }
     }
 };
 
 TEST_P(RandomKeysTest, KeepsAnsweringAndLosesNothingUnasked) {
     const char* given = std::getenv("LENS_HOSTILE_SEED");
-    unsigned seed = given != nullptr ? static_cast<unsigned>(std::atol(given)) + GetParam() : GetParam();
+    unsigned seed = GetParam().seed + (given != nullptr ? static_cast<unsigned>(std::atol(given)) : 0);
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
     std::vector<std::string> outside = NobodysFilesOutside();
-    ASSERT_TRUE(StartAt(StageNamed("FrameSizeQuestion"), true));
+    Stage start = StageNamed("FrameSizeQuestion");
+    start.arguments = GetParam().arguments;
+    ASSERT_TRUE(StartAt(start, true));
     auto deadline = std::chrono::steady_clock::now() + kRunFor;
     int starts = 1;
     for (int burst = 0; burst < kMostBursts && std::chrono::steady_clock::now() < deadline; ++burst) {
@@ -148,7 +159,8 @@ TEST_P(RandomKeysTest, KeepsAnsweringAndLosesNothingUnasked) {
         ASSERT_GT(LensPid(), 0) << "the program is gone\n" << screen.Dump();
         // A screen on its way (start-up draws the frames once the pool is
         // allocated) is looked at again until it settles.
-        if (!FramesWhole(screen)) screen = tmux.WaitFor([](const PaneScreen& s) { return FramesWhole(s); }, &steady, kSettle);
+        if (!FramesWhole(screen))
+            screen = tmux.WaitFor([](const PaneScreen& s) { return FramesWhole(s); }, &steady, kSettle);
         ASSERT_TRUE(FramesWhole(screen));
     }
     QuitByKeys();
@@ -159,6 +171,9 @@ TEST_P(RandomKeysTest, KeepsAnsweringAndLosesNothingUnasked) {
 
 // LENS_HOSTILE_SEED=N, when set as the tests run, gives the cases the
 // seeds N and N + 1 in place of 0 and 1.
-INSTANTIATE_TEST_SUITE_P(Seeds, RandomKeysTest, ::testing::Values(0u, 1u),
-                         [](const auto& test) { return "Seed" + std::to_string(test.param); });
+INSTANTIATE_TEST_SUITE_P(
+    Seeds, RandomKeysTest,
+    ::testing::Values(RandomCase{"DefaultSource", 0, {}},
+                      RandomCase{"Replay", 1, {"-r", LENS_CAPTURES_DIR "/ISIS_level1_adjacency.pcap", "--topspeed"}}),
+    [](const auto& test) { return std::string(test.param.name); });
 }  // namespace

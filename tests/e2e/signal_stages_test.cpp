@@ -67,7 +67,8 @@ void PrintTo(const SignalStage& stage, std::ostream* out) { *out << stage.stage.
 
 std::vector<SignalStage> SignalStages() {
     std::vector<SignalStage> stages;
-    for (const Stage& stage : AllStages()) stages.push_back({stage, Extra::None, std::string(stage.name) == "AsciiDialogue"});
+    for (const Stage& stage : AllStages())
+        stages.push_back({stage, Extra::None, std::string(stage.name) == "AsciiDialogue"});
     Stage tooSmall = StageNamed("Menus");
     tooSmall.name = "TerminalTooSmall";
     stages.push_back({tooSmall, Extra::TooSmall, false});

@@ -87,7 +87,8 @@ void PrintTo(const PromptCase& c, std::ostream* out) { *out << c.name; }
             return ::testing::AssertionFailure() << "the frame's line broken at column " << column;
     for (int row = 5; row <= 20; ++row)
         if ((at(row, 1) != 186 && at(row, 1) != 16) || (at(row, 80) != 186 && at(row, 80) != 17))
-            return ::testing::AssertionFailure() << "a side of row " << row << " broken: " << VirtualRowText(row, 1, 80);
+            return ::testing::AssertionFailure() << "a side of row " << row << " broken: "
+                                                 << VirtualRowText(row, 1, 80);
     return ::testing::AssertionSuccess();
 }
 

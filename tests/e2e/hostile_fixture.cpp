@@ -148,9 +148,12 @@ bool HostileTest::Reach(const StageStep& step) {
 constexpr char kAfterTheProgram[] =
     "trap '' INT QUIT TSTP; stty -g > after.stty; printf '\\nrc=%s\\n' \"$s\"; while :; do sleep 1000; done";
 
+uid_t HostileTest::ProgramUser(bool asNobody) { return asNobody && geteuid() == 0 ? kNobody : geteuid(); }
+
 bool HostileTest::StartAt(const Stage& stage, bool asNobody) {
     std::string words = stage.shell;
-    if (asNobody) {
+    // A user that is not root is bound by the permission bits already.
+    if (asNobody && geteuid() == 0) {
         for (const auto& entry : std::filesystem::recursive_directory_iterator(directory))
             lchown(entry.path().c_str(), kNobody, kNobody);
         if (chown(directory.c_str(), kNobody, kNobody) != 0) ADD_FAILURE() << "cannot give the directory away";

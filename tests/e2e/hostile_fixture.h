@@ -52,10 +52,13 @@ protected:
 
     // The program under a shell that notes the tty's modes before and
     // right after it and then reports its status, as the user nobody when
-    // asked (the working directory is then that user's), with the stage's
+    // asked and root runs the test (the working directory is then that
+    // user's), with the stage's
     // words and arguments, up to the stage's screen; false, with a
     // failure, when a step's screen did not come.
     bool StartAt(const Stage& stage, bool asNobody = false);
+    // The user the program runs as: nobody when asked and the test is root.
+    static uid_t ProgramUser(bool asNobody);
     bool ReachStage(const Stage& stage);
     bool Reach(const StageStep& step);
     // The same program and shell again in the pane, once it has ended.

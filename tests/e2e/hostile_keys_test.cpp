@@ -7,6 +7,7 @@
 // The seed is printed with every failure.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <chrono>
@@ -83,16 +84,16 @@ bool Whole(const std::string& bytes) {
 }
 
 // Files of the kinds the program writes, and hidden ones (its
-// temporaries), that belong to nobody in the places open to every user,
-// with their times: what the program could have written outside the
-// test's directory. Other tests' directories are no such files.
-std::vector<std::string> NobodysFilesOutside() {
+// temporaries), that belong to the program's user in the places open to
+// every user, with their times: what the program could have written
+// outside the test's directory. Other tests' directories are no such files.
+std::vector<std::string> FilesOutside(uid_t user) {
     std::vector<std::string> found;
     for (const char* place : {"/tmp", "/var/tmp", "/dev/shm"}) {
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator(place, error)) {
             struct stat status {};
-            if (lstat(entry.path().c_str(), &status) != 0 || status.st_uid != 65534) continue;
+            if (lstat(entry.path().c_str(), &status) != 0 || status.st_uid != user) continue;
             if (S_ISDIR(status.st_mode)) continue;
             std::string name = entry.path().filename().string();
             std::string extension = entry.path().extension().string();
@@ -135,7 +136,10 @@ TEST_P(RandomKeysTest, KeepsAnsweringAndLosesNothingUnasked) {
     unsigned seed = GetParam().seed + (given != nullptr ? static_cast<unsigned>(std::atol(given)) : 0);
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
-    std::vector<std::string> outside = NobodysFilesOutside();
+    std::vector<std::string> outside = FilesOutside(ProgramUser(true));
+    // Keys that may Dir and Erase anywhere get a user who may write nothing
+    // of anyone's.
+    if (geteuid() != 0) GTEST_SKIP() << "random keys run as the user nobody, which takes root";
     Stage start = StageNamed("FrameSizeQuestion");
     start.arguments = GetParam().arguments;
     ASSERT_TRUE(StartAt(start, true));
@@ -165,7 +169,7 @@ TEST_P(RandomKeysTest, KeepsAnsweringAndLosesNothingUnasked) {
     }
     QuitByKeys();
     ExpectFilesWhole();
-    EXPECT_EQ(NobodysFilesOutside(), outside) << "written outside the test's directory";
+    EXPECT_EQ(FilesOutside(ProgramUser(true)), outside) << "written outside the test's directory";
     RecordProperty("starts", starts);
 }
 

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstring>
 
 #include "files/file_prompt.h"
 #include "platform/os.h"
@@ -12,10 +13,25 @@
 namespace {
 constexpr uint8_t COLOUR_PANEL = 0x4F, COLOUR_BRIGHT = 0x0F;
 constexpr uint8_t KEY_ENTER = 13, KEY_ESC = 27, SCAN_F3 = 61;
+constexpr int kConfirmRow = 11;
+constexpr size_t kConfirmWidth = 77;  // columns 3 to 79
 
 bool ChangeTo(const char* typed) {
     char disk[PATH_MAX];
     return OsNameToDisk(typed, disk, sizeof disk) && OsChangeDirectory(disk);
+}
+
+// The file's name in full before it goes: a text too long for row 11
+// between column 3 and the border goes on in row 12.
+void ShowToBeDeleted(const char* text) {
+    size_t length = std::strlen(text);
+    int row = kConfirmRow;
+    for (size_t at = 0; at == 0 || at < length; at += kConfirmWidth, ++row) {
+        char piece[kConfirmWidth + 1];
+        std::snprintf(piece, sizeof piece, "%s", text + at);
+        GotoRowColumn(row, 3);
+        ShowCentred(piece);
+    }
 }
 
 // The confirmation: true for Enter, false for Esc or F3.
@@ -24,9 +40,8 @@ bool Confirmed() {
         ClearWorkArea(0);
         char text[kFileNameLength + 32];
         std::snprintf(text, sizeof text, "FILE TO BE DELETED  :  %s", CurrentFileName);
-        GotoRowColumn(11, 3);
         SetColour(COLOUR_WARNING);
-        ShowCentred(text);
+        ShowToBeDeleted(text);
         GotoRowColumn(14, 3);
         SetColour(COLOUR_TEXT);
         ShowCentred("<ESC> to cancel, <enter> to execute ");

@@ -31,6 +31,7 @@ constexpr int kNeededRows = 24;  // the program never uses row 25
 constexpr int kEscapeDelayMilliseconds = 25;
 constexpr int kSequenceGapMilliseconds = 30;
 constexpr int kNothingWaiting = -2;
+constexpr int kBrokenCharacter = 0xFFFD;  // the replacement character, which code page 437 lacks
 // Blocking reads that fail one after another: the terminal is gone.
 constexpr int kMaxFailedReads = 100;
 
@@ -42,6 +43,8 @@ struct Terminal {
     bool repaintAll = false;
     int shownVisibility = -1;  // what curs_set was last told
     int pendingKey = -1;       // read by keyWaiting, owed to readKey
+    bool haveUnread = false;   // an input looked at and put back
+    TerminalInput unread{};
     int failedReads = 0;
     bool monochromeKnown = false;
     bool monochrome = false;
@@ -223,28 +226,51 @@ int TypedByte(wint_t character) {
     return Cp437FromUnicode(static_cast<char32_t>(character));
 }
 
+// The character whose UTF-8 form begins with the byte `lead`, its other
+// bytes read one at a time: curses's own decoding waits without end for a
+// sequence that is never finished, and every key after it is lost. A byte
+// that cannot go on the sequence is left for the next read, and the broken
+// sequence is no character.
+int Utf8Character(int lead) {
+    int following = lead >= 0xF8 ? -1 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 ? 1 : -1;
+    if (following < 0) return kBrokenCharacter;  // a continuation byte, or no lead byte at all
+    auto character = static_cast<char32_t>(lead & (0x3F >> following));
+    timeout(kSequenceGapMilliseconds);
+    for (int i = 0; i < following; ++i) {
+        int next = getch();
+        if (next == ERR) return kBrokenCharacter;
+        if (next > 0xFF || (next & 0xC0) != 0x80) {
+            ungetch(next);
+            return kBrokenCharacter;
+        }
+        character = character << 6 | static_cast<char32_t>(next & 0x3F);
+    }
+    return static_cast<int>(character);
+}
+
 // One read from curses as it came: a key code, or a character (a wide
-// character in a UTF-8 locale, else a byte).
+// character in a UTF-8 locale, else a byte); first the one put back.
 bool ReadInput(bool wait, TerminalInput* input) {
-    timeout(wait ? -1 : 0);
-    if (terminal.utf8) {
-        wint_t value = 0;
-        int kind = get_wch(&value);
-        if (kind == ERR) return false;
-        *input = {kind == KEY_CODE_YES, static_cast<int>(value)};
+    if (terminal.haveUnread) {
+        terminal.haveUnread = false;
+        *input = terminal.unread;
         return true;
     }
+    timeout(wait ? -1 : 0);
     int value = getch();
     if (value == ERR) return false;
-    *input = {value > 255, value};
+    if (value > 0xFF) {
+        *input = {true, value};
+        return true;
+    }
+    if (terminal.utf8 && value >= 0x80) value = Utf8Character(value);
+    *input = {false, value};
     return true;
 }
 
 void UnreadInput(const TerminalInput& input) {
-    if (!input.isKeyCode && terminal.utf8)
-        unget_wch(static_cast<wchar_t>(input.value));
-    else
-        ungetch(input.value);
+    terminal.unread = input;
+    terminal.haveUnread = true;
 }
 
 // The character as the program's byte, -1 when it has none.
@@ -352,6 +378,7 @@ void TerminalOpen() {
     TerminalArmSignals(OutputFd(), terminal.haveShellModes ? &terminal.shellModes : nullptr, true);
     terminal.opened = true;
     terminal.pendingKey = -1;
+    terminal.haveUnread = false;
     terminal.shownVisibility = -1;
     terminal.repaintAll = true;
     terminal.holding = !LargeEnough();

@@ -42,7 +42,46 @@ bool IsChooserKey(uint8_t scan) {
            scan == SCAN_DOWN || scan == SCAN_HOME || scan == SCAN_END;
 }
 
-void EraseLastCharacter() {
+// Where the typed line shows: from the column where typing began to the
+// last column that the row's clearing blanks, which the cursor keeps for
+// itself. A line longer than the field shows its last characters, so the
+// echo never reaches the right border or wraps into the next row, while
+// InputBuffer keeps the whole line.
+struct Echo {
+    int row;
+    int first;  // the first character's column
+    int width;  // characters shown at most
+};
+
+Echo EchoAtTheCursor() {
+    Echo echo{};
+    GetRowColumn(&echo.row, &echo.first);
+    int lastColumn = echo.row <= kWorkLastRow ? 79 : 80;
+    echo.width = lastColumn > echo.first ? lastColumn - echo.first : 0;
+    return echo;
+}
+
+// The last characters of the line's first n, as many as the field shows.
+void ShowTail(const Echo& echo, int n) {
+    int shown = n < echo.width ? n : echo.width;
+    GotoRowColumn(echo.row, echo.first);
+    WriteChars(InputBuffer + (n - shown), static_cast<size_t>(shown));
+}
+
+// Character n of the line was just stored.
+void EchoTyped(const Echo& echo, int n) {
+    if (n <= echo.width) WriteChars(InputBuffer + n - 1, 1);
+    else ShowTail(echo, n);
+}
+
+// The line had n characters and loses its last: while the whole line fits,
+// the cursor steps back over a blank; a longer one brings back the
+// character before its shown part.
+void EchoErased(const Echo& echo, int n) {
+    if (n > echo.width) {
+        ShowTail(echo, n - 1);
+        return;
+    }
     int row = 0, column = 0;
     GetRowColumn(&row, &column);
     GotoRowColumn(row, column - 1);
@@ -56,6 +95,7 @@ int16_t LineInput(const char* pattern) {
     NonDigitCount = 0;
     Chooser chooser{pattern, 0, -1};
     bool choosing = pattern[0] != '\0';
+    Echo echo = EchoAtTheCursor();
     if (choosing) chooser.last = shellUpcalls.chooseFile(pattern, 0);
     for (;;) {
         if (n == kInputLength) break;  // the 80th character accepts the line
@@ -71,7 +111,7 @@ int16_t LineInput(const char* pattern) {
         }
         if (key == KEY_BACKSPACE) {
             if (n != 0) {
-                EraseLastCharacter();
+                EchoErased(echo, n);
                 --n;
             }
             continue;
@@ -86,7 +126,7 @@ int16_t LineInput(const char* pattern) {
         if (key == KEY_ESC) return -1;
         if (key < '0' || key > '9') ++NonDigitCount;
         InputBuffer[n++] = static_cast<char>(key);
-        WriteChars(reinterpret_cast<const char*>(&key), 1);
+        EchoTyped(echo, n);
     }
     InputBuffer[n] = '\0';
     return 0;

@@ -1,8 +1,9 @@
-// A signal from outside at each stage of the program on the real terminal:
-// at the frame-size question, while the ASCII dialogue holds its file open,
-// and in the middle of a Put. Each ends the program with 128 + the signal,
-// the tty's settings as the shell had them (stty -g before and after), and
-// no temporary left beside the file, which stays as it was.
+// A signal from outside at every stage of the program on the real
+// terminal: each screen of the stage table, the terminal held too small,
+// the middle of a Put and the notice before the screen is taken. SIGINT, SIGTERM, SIGHUP and SIGPIPE each end the
+// program with 128 + the signal, the tty's settings as the shell had them,
+// the alternate screen left and the cursor shown, and no temporary left
+// beside a file, which stays as it was.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -17,9 +18,10 @@
 #include <iterator>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
-#include "tests/e2e/lens_fixture.h"
+#include "tests/e2e/hostile_fixture.h"
 
 namespace {
 constexpr int kFrames = 10000;
@@ -43,30 +45,56 @@ void WriteLargeCapture(const std::string& path) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+bool AnyHidden(const std::string& directory) {
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+        if (entry.path().filename().string()[0] == '.') return true;
+    return false;
 }
 
-std::string SttyOf(const std::string& tty) {
-    std::FILE* pipe = popen(("stty -g < " + tty).c_str(), "r");
-    if (pipe == nullptr) return "";
-    char line[1024] = "";
-    if (std::fgets(line, sizeof line, pipe) == nullptr) line[0] = '\0';
-    pclose(pipe);
-    return line;
-}
+// What a stage of the table does not show by itself.
+enum class Extra {
+    None,
+    TooSmall,     // the terminal made 20 x 5: the program holds, asking for more
+    PutOnTheWay,  // stopped the moment its temporary appears
+};
 
-enum class Stage { FrameSizeQuestion, AsciiDialogue, PutOnTheWay };
-
-struct StageCase {
-    const char* name;
+struct SignalStage {
     Stage stage;
+    Extra extra;
+    bool holdsTemporary;  // a write's temporary is there when the signal comes
+};
+void PrintTo(const SignalStage& stage, std::ostream* out) { *out << stage.stage.name; }
+
+std::vector<SignalStage> SignalStages() {
+    std::vector<SignalStage> stages;
+    for (const Stage& stage : AllStages())
+        stages.push_back({stage, Extra::None, std::string(stage.name) == "AsciiDialogue"});
+    Stage tooSmall = StageNamed("Menus");
+    tooSmall.name = "TerminalTooSmall";
+    stages.push_back({tooSmall, Extra::TooSmall, false});
+    Stage put = {"PutOnTheWay",
+                 {"-r", "large.pcap", "--topspeed", "--adapter", "host"},
+                 "",
+                 {{{}, 23, "Specify Frame Size"},
+                  {{"1514", "Enter"}, 2, "Configuration Mode"},
+                  {{"x", "t"}, 11, "BUFFER FULL"},
+                  {{"Escape", "f", "p"}, 19, "Name to put :"}},
+                 {}};
+    stages.push_back({put, Extra::PutOnTheWay, true});
+    // Before the screen is taken: a terminal without colours is told of,
+    // and the key it waits for is read with the tty in raw mode.
+    Stage notice = {"MonochromeNotice", {}, "TERM=vt100", {{{}, 1, "No graphics mode available"}}, {}};
+    stages.push_back({notice, Extra::None, false});
+    return stages;
+}
+
+struct Ending {
+    const char* name;
     int signal;
 };
-void PrintTo(const StageCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.name; }
 
-class SignalStageTest : public LensTest, public ::testing::WithParamInterface<StageCase> {
+class SignalStageTest : public HostileTest, public ::testing::WithParamInterface<std::tuple<SignalStage, Ending>> {
 protected:
     // Watches the working directory for the temporary a write makes.
     int WatchForTemporary() {
@@ -89,81 +117,44 @@ protected:
             }
         }
     }
-    bool AnyHidden() {
-        for (const auto& entry : std::filesystem::directory_iterator(directory))
-            if (entry.path().filename().string()[0] == '.') return true;
-        return false;
-    }
 };
 
-TEST_P(SignalStageTest, EndsWithTheSignalsStatusTheTtyAsItWasAndNoTemporary) {
-    const StageCase& c = GetParam();
-    std::vector<std::string> arguments;
-    if (c.stage == Stage::PutOnTheWay) {
-        WriteLargeCapture(directory + "/large.pcap");
-        arguments = {"-r", "large.pcap", "--topspeed", "--adapter", "host"};
-    }
-    WriteFile("keep.log", "old");
-    WriteFile("keep.asc", "old");
-    StartLensInShell(25, 80, arguments, "stty -g > before.stty;");
-    WaitForScreen([](const PaneScreen& s) { return s.Row(23).find("Specify Frame Size") != std::string::npos; },
-                  "the frame-size question");
+TEST_P(SignalStageTest, EndsWithTheSignalsStatusTheTerminalAsItWasAndNoTemporary) {
+    const SignalStage& c = std::get<0>(GetParam());
+    const int signal = std::get<1>(GetParam()).signal;
+    if (c.extra == Extra::PutOnTheWay) WriteLargeCapture(directory + "/large.pcap");
+    ASSERT_TRUE(StartAt(c.stage));
     pid_t pid = LensPid();
     ASSERT_GT(pid, 0);
     bool stopped = false;
-    if (c.stage != Stage::FrameSizeQuestion) {
-        tmux.SendKeys({"1514", "Enter"});
-        WaitForScreen(IsStartUpScreen, "the start-up screen");
+    if (c.extra == Extra::TooSmall) {
+        tmux.Resize(20, 5);
+        WaitForScreen([](const PaneScreen& s) { return s.Contains("Please enlarge to 80"); }, "the request to enlarge");
     }
-    if (c.stage == Stage::AsciiDialogue) {
-        tmux.SendKeys({"f", "a"});
-        WaitForScreen([](const PaneScreen& s) { return s.Contains("Specify ASCII DOS file Name to save database"); },
-                      "the file prompt");
-        tmux.SendText("keep");
-        tmux.SendKeys({"Enter"});
-        WaitForScreen([](const PaneScreen& s) { return s.Row(9).find("Maxmimum Frame size :") != std::string::npos; },
-                      "the dialogue");
-        ASSERT_TRUE(AnyHidden()) << "the dialogue holds no temporary";
-    }
-    if (c.stage == Stage::PutOnTheWay) {
-        tmux.SendKeys({"x", "t"});
-        WaitForScreen([](const PaneScreen& s) { return !Tracing(s) && s.Contains("BUFFER FULL"); },
-                      "the pool filled by the replay");
-        tmux.SendKeys({"Escape", "f", "p"});
-        WaitForScreen([](const PaneScreen& s) { return s.Row(19).find("Name to put :") != std::string::npos; },
-                      "the Put prompt");
+    if (c.extra == Extra::PutOnTheWay) {
         int notify = WatchForTemporary();
         tmux.SendText("keep");
         tmux.SendKeys({"Enter"});
         stopped = StopAtTheTemporary(notify, pid);
         close(notify);
         ASSERT_TRUE(stopped) << "no temporary seen";
-        ASSERT_TRUE(AnyHidden()) << "the Put was over before it could be stopped";
     }
-    ASSERT_EQ(kill(pid, c.signal), 0);
+    if (c.holdsTemporary) {
+        ASSERT_TRUE(AnyHidden(directory)) << "the write was over before the signal";
+    }
+    ASSERT_EQ(kill(pid, signal), 0);
     if (stopped) kill(pid, SIGCONT);
-
-    std::string rc = "rc=" + std::to_string(128 + c.signal);
-    PaneScreen screen = WaitForScreen([&](const PaneScreen& s) { return s.Contains("rc=") && s.Contains("icanon"); },
-                                      "the shell's report after the program");
-    EXPECT_TRUE(screen.Contains(rc)) << screen.Dump();
-    EXPECT_EQ(SttyOf(tmux.Query("#{pane_tty}")), Slurp(directory + "/before.stty")) << screen.Dump();
-    EXPECT_EQ(tmux.Query("#{alternate_on}"), "0") << "the alternate screen is left";
-    EXPECT_FALSE(AnyHidden()) << "a temporary is left";
-    EXPECT_EQ(Slurp(directory + "/keep.log"), "old");
-    EXPECT_EQ(Slurp(directory + "/keep.asc"), "old");
+    ExpectEndedWith(128 + signal);
 }
 
-const StageCase kStages[] = {
-    {"FrameSizeQuestionSigterm", Stage::FrameSizeQuestion, SIGTERM},
-    {"FrameSizeQuestionSigpipe", Stage::FrameSizeQuestion, SIGPIPE},
-    {"AsciiDialogueSigterm", Stage::AsciiDialogue, SIGTERM},
-    {"AsciiDialogueSigpipe", Stage::AsciiDialogue, SIGPIPE},
-    {"PutOnTheWaySigterm", Stage::PutOnTheWay, SIGTERM},
-    {"PutOnTheWaySigpipe", Stage::PutOnTheWay, SIGPIPE},
-};
-INSTANTIATE_TEST_SUITE_P(Stages, SignalStageTest, ::testing::ValuesIn(kStages),
-                         [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Stages, SignalStageTest,
+    ::testing::Combine(::testing::ValuesIn(SignalStages()),
+                       ::testing::Values(Ending{"Sigint", SIGINT}, Ending{"Sigterm", SIGTERM}, Ending{"Sighup", SIGHUP},
+                                         Ending{"Sigpipe", SIGPIPE})),
+    [](const auto& test) {
+        return std::string(std::get<0>(test.param).stage.name) + std::get<1>(test.param).name;
+    });
 
 // A Put past the file-size limit, SIGXFSZ as the shell leaves it: the write
 // fails and says so, the program goes on with its frames, and neither the

@@ -65,6 +65,21 @@ TEST_F(DirectoryCommandsTest, EraseDeletesOnEnterAndComesBackToItsPrompt) {
     EXPECT_FALSE(std::filesystem::exists("doomed.txt"));
 }
 
+// The longest name the prompt takes does not fit beside the words on row
+// 11: it goes on in row 12, whole, and the border stays.
+TEST_F(DirectoryCommandsTest, ANameTooLongForItsRowGoesOnInTheNextInsideTheBorder) {
+    const std::string name = std::string(76, 'n') + ".txt";
+    WriteBytes(name, Bytes(10, 1));
+    Drive(EraseFile, {name, "{Esc}", "{F3}"});  // the 80th character takes the line
+    ASSERT_EQ(shots.size(), 2u);
+    const std::string text = "FILE TO BE DELETED  :  " + name;
+    EXPECT_EQ(Text(shots[0], 11, 3, 79), text.substr(0, 77));
+    EXPECT_EQ(Text(shots[0], 12, 3, 79), CentredFrom3(text.substr(77)));
+    EXPECT_TRUE(Attributes(shots[0], 12, 3, 79, 0x0C));
+    for (int row : {11, 12}) EXPECT_EQ(Text(shots[0], row, 80, 80) + Text(shots[0], row, 1, 1), "\xBA\xBA") << row;
+    EXPECT_TRUE(std::filesystem::exists(name));
+}
+
 TEST_F(DirectoryCommandsTest, EscapingTheConfirmationBringsBackThePromptAndOtherKeysAskAgain) {
     WriteBytes("kept.txt", Bytes(10, 1));
     Drive(EraseFile, {"kept.txt{Enter}", "q", "{Esc}", "kept.txt{Enter}", "{F3}", "{F3}"});

@@ -128,7 +128,7 @@ protected:
 
 struct KeyCase {
     const char* name;
-    std::vector<std::string> keys;  // tmux key names; "-l" before literal text
+    std::vector<std::string> keys;  // tmux key names; "-l" before literal text, "-H" before bytes in hex
     std::vector<int> expected;
 };
 
@@ -164,6 +164,11 @@ const std::vector<KeyCase> kKeyCases = {
     {"OtherFunctionKeysAreIgnored", {"F1", "F12", "d"}, {100}},
     {"DeleteIsIgnored", {"DC", "e"}, {101}},
     {"UnknownSequenceIsDropped", {"-l", "\033[99~", "f"}, {102}},
+    // A character broken off: the keys after it still arrive.
+    {"LoneLeadByteIsDropped", {"-H", "c3", "g"}, {103}},
+    {"UnfinishedCharacterKeepsTheByteAfterIt", {"-H", "e6 97 68"}, {104}},
+    {"StrayContinuationByteIsDropped", {"-H", "97 69"}, {105}},
+    {"InvalidLeadByteIsDropped", {"-H", "ff c0 6a"}, {106}},
 };
 
 class KeysOnTerminalTest : public TmuxTest, public ::testing::WithParamInterface<const char*> {};
@@ -173,9 +178,14 @@ TEST_P(KeysOnTerminalTest, EveryKeyArrivesAsTheProgramReadsIt) {
     size_t seen = 0;
     for (const KeyCase& c : kKeyCases) {
         for (size_t i = 0; i < c.keys.size(); ++i) {
-            if (c.keys[i] == "-l")
+            if (c.keys[i] == "-l") {
                 tmux.SendText(c.keys[++i]);
-            else
+            } else if (c.keys[i] == "-H") {
+                std::vector<std::string> bytes = {"-H"};
+                std::istringstream hex(c.keys[++i]);
+                for (std::string byte; hex >> byte;) bytes.push_back(byte);
+                tmux.SendKeys(bytes);
+            } else
                 tmux.SendKeys({c.keys[i]});
         }
         size_t wanted = seen + c.expected.size();

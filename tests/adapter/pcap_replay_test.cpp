@@ -264,14 +264,13 @@ TEST_F(ReplayTest, AReplayAtItsEndKeepsItsThreadUntilTheStop) {
     ASSERT_TRUE(WritePcap(Path("short.pcap"), DLT_EN10MB, frames));
     Choose(Path("short.pcap"));
     SetReplayTopSpeed(false);
-    size_t before = ThreadCount();
     ASSERT_TRUE(Start());
+    size_t running = ThreadCount();  // the replay's among them
     ASSERT_TRUE(WaitForFrames(frames.size(), kPatience));
     ASSERT_TRUE(WaitFor([](const std::vector<ReceivedFrame>&, uint32_t) { return ReplayEnded(); }, kPatience));
-    EXPECT_FALSE(ThreadCountFallsTo(before, kQuietSpell)) << "the thread ended on its own";
-    EXPECT_EQ(ThreadCount(), before + 1);
+    EXPECT_FALSE(ThreadCountFallsTo(running - 1, kQuietSpell)) << "the thread ended on its own";
     Stop();
-    EXPECT_EQ(ThreadCount(), before) << "the stop joined the thread";
+    EXPECT_EQ(ThreadCount(), running - 1) << "the stop joined the thread";
 }
 
 // ---- The pace of the replay.

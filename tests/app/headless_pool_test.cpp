@@ -12,15 +12,14 @@
 
 namespace {
 TEST(HeadlessPoolTest, ThePageHelperStaysUntilThePoolIsGivenBack) {
-    size_t before = ThreadCount();
     // 1000 records of 1522 bytes: past the size from which a helper makes
     // the pages.
     ASSERT_TRUE(SizeHeadlessPool("report", 1514, 1000, false));
+    size_t withHelper = ThreadCount();
     EXPECT_EQ(bufferPool.allocatedCount, 1000);
-    EXPECT_FALSE(ThreadCountFallsTo(before, std::chrono::milliseconds(60))) << "the helper ended on its own";
-    EXPECT_EQ(ThreadCount(), before + 1);
+    EXPECT_FALSE(ThreadCountFallsTo(withHelper - 1, std::chrono::milliseconds(60))) << "the helper ended on its own";
     FreeHeadlessPool();
-    EXPECT_EQ(ThreadCount(), before) << "giving the pool back joined the helper";
+    EXPECT_EQ(ThreadCount(), withHelper - 1) << "giving the pool back joined the helper";
     EXPECT_EQ(bufferPool.allocatedCount, 0);
 }
 

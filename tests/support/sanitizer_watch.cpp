@@ -69,8 +69,6 @@ bool WatchSanitizerReports() {
     return true;
 }
 
-const std::string& SanitizerReportDirectory() { return TheWatch().directory; }
-
 std::string TakeSanitizerReports() {
     const Watch& watch = TheWatch();
     if (watch.directory.empty()) return "";

@@ -13,9 +13,6 @@
 // global set-up and tear-down, gets a directory of its own.
 bool WatchSanitizerReports();
 
-// The current test's directory ("" outside one).
-const std::string& SanitizerReportDirectory();
-
 // The reports written so far in the current test, each headed by its
 // file's name; they are taken away, so the test's end no longer sees
 // them. For a test of this watch itself.

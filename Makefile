@@ -20,11 +20,26 @@ PACKAGES := cmake ninja-build g++ pkg-config libncurses-dev libgtest-dev libgmoc
 run: build
 	$(BUILD)/lens
 
-# The tests where threads meet run once more under ThreadSanitizer.
-THREAD_TESTS := ring_threads_test trace_test pcap_replay_test pcap_live_test simulated_test etherlink_threads_test card_screen_test record_test convert_test lens_sanitizer_e2e_test filter_editor_test record_series_test source_times_test expression_test
+# The whole suite runs once more under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and the test targets whose code runs threads
+# (in the test or in the programs it starts: the label threads) once more
+# under ThreadSanitizer; the test thread_tests_listed keeps this list and
+# the label alike. Every program a test starts writes its sanitizer reports
+# into that test's own directory, and the test fails on one.
+THREAD_TESTS := ring_threads_test trace_test pcap_replay_test pcap_live_test simulated_test \
+                etherlink_threads_test card_screen_test record_test convert_test lens_sanitizer_e2e_test \
+                filter_editor_test record_series_test source_times_test expression_test sanitizer_watch_test \
+                filters_test temporaries_test pcap_command_line_test lens_e2e_test subcommand_test \
+                output_test standard_streams_test subcommand_interop_test report_against_screen_test \
+                status_screen_test shell_menu_test line_input_test frame_list_test detail_view_test \
+                help_viewer_test files_screen_test pool_commands_test filter_set_test report_command_test \
+                report_interop_test headless_pool_test prompt_echo_test
 
 test: build
 	ctest --preset $(PRESET)
+	cmake --preset asan
+	cmake --build --preset asan
+	ctest --preset asan
 	cmake --preset tsan
 	cmake --build --preset tsan --target $(THREAD_TESTS)
 	ctest --preset tsan -L threads

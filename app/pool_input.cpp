@@ -6,8 +6,10 @@
 
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -28,15 +30,23 @@ struct HeadlessBlock {
     uint8_t* base;
     size_t length;
     std::thread populate;
+    std::mutex mutex;
+    std::condition_variable given;
+    bool givenBack;  // the block goes: the helper may end
 };
 // Never destroyed: a process that ends while the helper runs must not end
 // in the destructor of a thread still joinable.
 HeadlessBlock& headlessBlock = *new HeadlessBlock{};
 
+// The helper stays until the block is given back, so it is over only once
+// joined: an end by a signal (in the middle of a report, say) joins
+// nothing, and ThreadSanitizer counts a helper over and not joined a leak.
 void PopulateBlock(void* base, size_t length) {
     // Pages made without touching them, so that the records filled
     // meanwhile are not raced; where the kernel cannot, they come as used.
     madvise(base, length, MADV_POPULATE_WRITE);
+    std::unique_lock<std::mutex> lock(headlessBlock.mutex);
+    headlessBlock.given.wait(lock, [] { return headlessBlock.givenBack; });
 }
 
 DataFile inputPoolFile;
@@ -437,7 +447,15 @@ bool SizeHeadlessPool(const char* command, uint16_t frameSize, uint16_t count, b
 
 void FreeHeadlessPool() {
     ForgetPoolRecords();
-    if (headlessBlock.populate.joinable()) headlessBlock.populate.join();
+    if (headlessBlock.populate.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(headlessBlock.mutex);
+            headlessBlock.givenBack = true;
+        }
+        headlessBlock.given.notify_all();
+        headlessBlock.populate.join();
+        headlessBlock.givenBack = false;
+    }
     if (headlessBlock.base != nullptr) munmap(headlessBlock.base, headlessBlock.length);
     headlessBlock.base = nullptr;
     headlessBlock.length = 0;

@@ -218,7 +218,14 @@ struct Session {
     PtyLens lens;
     PtyScreen screen;
     ~Session() {
-        if (running) StopPtyLens(&lens);
+        if (running) EndSession(this);
+    }
+    // Stops the program; what went wrong at its end goes to standard error,
+    // as no benchmark is running then.
+    static void EndSession(Session* ending) {
+        std::string ended = StopPtyLens(&ending->lens);
+        ending->running = false;
+        if (!ended.empty()) std::fprintf(stderr, "lens_bench: %s\n", ended.c_str());
     }
 };
 Session session;
@@ -336,8 +343,7 @@ PtyLensCommand CommandFor(Tables tables) {
 // Trace until the file has filled the pool, and Esc back to the top bar.
 bool StartSession(Tables tables, std::string* why) {
     if (session.running && session.tables == tables) return true;
-    if (session.running) StopPtyLens(&session.lens);
-    session.running = false;
+    if (session.running) Session::EndSession(&session);
     if (!MakeFiles()) {
         *why = "cannot write the pool's capture file";
         return false;

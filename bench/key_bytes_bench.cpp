@@ -41,7 +41,11 @@ void StartUpPaint(benchmark::State& state) {
         }
         size_t beforeQuestion = 0;
         Burst burst = ReadStartUp(lens, &beforeQuestion);
-        StopPtyLens(&lens);
+        std::string ended = StopPtyLens(&lens);
+        if (!ended.empty()) {
+            state.SkipWithError(ended.c_str());
+            break;
+        }
         if (burst.bytes == 0) {
             state.SkipWithError("the program wrote nothing");
             break;
@@ -79,7 +83,8 @@ void KeyBytes(benchmark::State& state, const char* key, const char* undo, const 
         SendKeys(lens, undo);
         ReadUntilQuiet(lens, kKeyFirstByte);
     }
-    StopPtyLens(&lens);
+    std::string ended = StopPtyLens(&lens);
+    if (!ended.empty()) state.SkipWithError(ended.c_str());
     state.counters["bytes_per_key"] = benchmark::Counter(total, benchmark::Counter::kAvgIterations);
     if (state.iterations() > 0) state.SetLabel(Figure(what, total / static_cast<double>(state.iterations())));
 }

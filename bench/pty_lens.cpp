@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/sanitizer_options.h"
+
 namespace {
 constexpr std::chrono::milliseconds kStartUpFirstByte{3000};
 // Start-up may pause between its stages (the pool is allocated after the
@@ -20,8 +22,8 @@ constexpr std::chrono::milliseconds kStartUpFirstByte{3000};
 constexpr std::chrono::milliseconds kStartUpQuiet{200};
 constexpr std::chrono::milliseconds kEndWait{2000};
 
-[[noreturn]] void RunLensInChild(const std::string& directory, const PtyLensCommand& command) {
-    if (chdir(directory.c_str()) != 0) _exit(126);
+[[noreturn]] void RunLensInChild(const PtyLens& lens, const PtyLensCommand& command) {
+    if (chdir(lens.directory.c_str()) != 0) _exit(126);
     // LINES and COLUMNS would override the terminal's size in curses,
     // ESCDELAY the program's answer to Esc.
     unsetenv("LINES");
@@ -30,6 +32,7 @@ constexpr std::chrono::milliseconds kEndWait{2000};
     setenv("TERM", "xterm-256color", 1);
     setenv("LANG", "C.UTF-8", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
+    for (const auto& [name, value] : SanitizerEnvironment(lens.reports)) setenv(name.c_str(), value.c_str(), 1);
     for (const auto& [name, value] : command.environment) setenv(name.c_str(), value.c_str(), 1);
     std::vector<char*> argv{const_cast<char*>(command.binary.c_str())};
     for (const std::string& argument : command.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -38,15 +41,23 @@ constexpr std::chrono::milliseconds kEndWait{2000};
     _exit(127);
 }
 
-bool WaitForExit(pid_t pid, std::chrono::milliseconds timeout) {
+// The program's wait status once it has ended; false at the time limit.
+bool WaitForExit(pid_t pid, std::chrono::milliseconds timeout, int* status) {
     auto deadline = BenchClock::now() + timeout;
     while (BenchClock::now() < deadline) {
-        int status = 0;
-        pid_t done = waitpid(pid, &status, WNOHANG);
+        pid_t done = waitpid(pid, status, WNOHANG);
         if (done == pid || (done < 0 && errno != EINTR)) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
+}
+
+// "" for an end with status 0, else how the program ended.
+std::string DescribeEnd(bool ended, int status) {
+    if (!ended) return "the program did not end on Esc Esc and was killed";
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
+    if (WIFEXITED(status)) return "the program ended with status " + std::to_string(WEXITSTATUS(status));
+    return "the program was ended by signal " + std::to_string(WTERMSIG(status));
 }
 }  // namespace
 
@@ -54,12 +65,14 @@ bool StartPtyLens(PtyLens* lens, int rows, int columns, const PtyLensCommand& co
     char name[] = "/tmp/lens-bench-XXXXXX";
     if (mkdtemp(name) == nullptr) return false;
     lens->directory = name;
+    lens->reports = MakeReportDirectory(lens->directory);
+    if (lens->reports.empty()) return false;
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
     size.ws_col = static_cast<unsigned short>(columns);
     pid_t pid = forkpty(&lens->master, nullptr, nullptr, &size);
     if (pid < 0) return false;
-    if (pid == 0) RunLensInChild(lens->directory, command);
+    if (pid == 0) RunLensInChild(*lens, command);
     lens->pid = pid;
     return true;
 }
@@ -110,21 +123,28 @@ void SendKeys(const PtyLens& lens, const std::string& bytes) {
     }
 }
 
-void StopPtyLens(PtyLens* lens) {
+std::string StopPtyLens(PtyLens* lens) {
+    std::string problem;
     if (lens->pid > 0) {
         SendKeys(*lens, "\x1b");
         ReadUntilQuiet(*lens, std::chrono::milliseconds(500));
         SendKeys(*lens, "\x1b");
         // Reading on lets the program finish its last writes.
         ReadUntilQuiet(*lens, std::chrono::milliseconds(500));
-        if (!WaitForExit(lens->pid, kEndWait)) {
+        int status = 0;
+        bool ended = WaitForExit(lens->pid, kEndWait, &status);
+        if (!ended) {
             kill(lens->pid, SIGKILL);
-            WaitForExit(lens->pid, kEndWait);
+            WaitForExit(lens->pid, kEndWait, &status);
         }
+        problem = DescribeEnd(ended, status);
         lens->pid = -1;
     }
     if (lens->master >= 0) close(lens->master);
     lens->master = -1;
+    std::string reports = lens->reports.empty() ? "" : ReadReports(lens->reports);
+    if (!reports.empty()) problem += (problem.empty() ? "" : "; ") + std::string("its sanitizer reports:\n") + reports;
     std::error_code ignored;
     if (!lens->directory.empty()) std::filesystem::remove_all(lens->directory, ignored);
+    return problem;
 }

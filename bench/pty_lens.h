@@ -18,6 +18,7 @@ struct PtyLens {
     pid_t pid = -1;
     int master = -1;
     std::string directory;  // the scratch working directory
+    std::string reports;    // where a sanitized build's reports go, inside it
 };
 
 // Output counted up to the point where the terminal went quiet.
@@ -36,7 +37,8 @@ struct PtyLensCommand {
 };
 
 // Starts the program in a scratch directory on a terminal of columns x
-// rows (TERM=xterm-256color, UTF-8).
+// rows (TERM=xterm-256color, UTF-8), its sanitizer reports, if it makes
+// any, into a directory there.
 bool StartPtyLens(PtyLens* lens, int rows, int columns, const PtyLensCommand& command = {});
 
 // Reads until nothing came for `quiet`; waits at most `first` for the
@@ -54,5 +56,6 @@ Burst ReadStartUp(const PtyLens& lens, size_t* beforeQuestion = nullptr, const s
 void SendKeys(const PtyLens& lens, const std::string& bytes);
 
 // Quits with Esc Esc (killing the program if it does not end) and removes
-// the scratch directory.
-void StopPtyLens(PtyLens* lens);
+// the scratch directory: "" when the program ended with status 0 and wrote
+// no sanitizer report, else how it ended and the reports.
+std::string StopPtyLens(PtyLens* lens);

@@ -6,13 +6,25 @@
 #include <cstdint>
 #include <system_error>
 
+namespace {
+// A source that has given all it has (the end of a file or a stream) still
+// keeps its thread until the stop: so the thread is over only once joined,
+// and no end of the program finds one over and not joined. An end by a
+// signal joins nothing, and ThreadSanitizer counts such a thread a leak.
+void RunUntilStopped(SourceThread* thread, void (*body)()) {
+    body();
+    std::unique_lock<std::mutex> lock(thread->mutex);
+    thread->wake.wait(lock, [thread] { return thread->stopping.load(); });
+}
+}  // namespace
+
 bool StartSourceThread(SourceThread& thread, void (*body)()) {
     StopSourceThread(thread);
     thread.wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (thread.wakeFd < 0) return false;
     thread.stopping.store(false);
     try {
-        thread.worker = std::thread(body);
+        thread.worker = std::thread(RunUntilStopped, &thread, body);
     } catch (const std::system_error&) {
         close(thread.wakeFd);
         thread.wakeFd = -1;

@@ -17,8 +17,9 @@ struct SourceThread {
     int wakeFd = -1;  // becomes readable when a stop is asked, for poll()
 };
 
-// Starts `body` on its own thread; false when the thread or its wake-up
-// descriptor could not be had.
+// Starts `body` on its own thread, which stays, once the body is over, until
+// the stop; false when the thread or its wake-up descriptor could not be
+// had.
 bool StartSourceThread(SourceThread& thread, void (*body)());
 
 // Asks the body to end and waits until it has. Must not be called with the

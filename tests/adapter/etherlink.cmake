@@ -13,9 +13,11 @@ add_executable(etherlink_threads_test ${CMAKE_CURRENT_LIST_DIR}/etherlink_thread
 target_link_libraries(etherlink_threads_test PRIVATE card_test_support pcap_test_support adapter_simulated adapter_pcap
                       GTest::gtest_main)
 # Threads meet here: make test also runs these under ThreadSanitizer.
-gtest_discover_tests(etherlink_threads_test PROPERTIES TIMEOUT 60 LABELS threads)
+gtest_discover_tests(etherlink_threads_test PROPERTIES TIMEOUT 60)
+lens_thread_tests(etherlink_threads_test)
 
 add_executable(card_screen_test ${CMAKE_CURRENT_LIST_DIR}/card_screen_test.cpp)
 target_link_libraries(card_screen_test PRIVATE screen_fixture adapter_etherlink GTest::gtest_main)
 # The wire's thread delivers while the program runs: threads meet here.
-gtest_discover_tests(card_screen_test PROPERTIES TIMEOUT 60 LABELS threads)
+gtest_discover_tests(card_screen_test PROPERTIES TIMEOUT 60)
+lens_thread_tests(card_screen_test)

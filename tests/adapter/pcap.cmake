@@ -16,7 +16,8 @@ target_link_libraries(lens_receive_support PUBLIC capture)
 add_executable(pcap_replay_test pcap_replay_test.cpp)
 target_link_libraries(pcap_replay_test PRIVATE adapter_pcap pcap_test_support lens_receive_support GTest::gtest_main)
 # Threads meet here: make test also runs these under ThreadSanitizer.
-gtest_discover_tests(pcap_replay_test PROPERTIES TIMEOUT 60 LABELS threads)
+gtest_discover_tests(pcap_replay_test PROPERTIES TIMEOUT 60)
+lens_thread_tests(pcap_replay_test)
 
 # Needs root for its network namespace; says so and is skipped without.
 add_executable(pcap_live_test pcap_live_test.cpp)
@@ -24,7 +25,8 @@ target_link_libraries(pcap_live_test PRIVATE adapter_pcap adapter_etherlink pcap
 # Some of them run the binary on the veth pair, so building them builds it.
 target_compile_definitions(pcap_live_test PRIVATE LENS_BINARY="$<TARGET_FILE:lens>")
 add_dependencies(pcap_live_test lens)
-gtest_discover_tests(pcap_live_test PROPERTIES TIMEOUT 60 LABELS threads)
+gtest_discover_tests(pcap_live_test PROPERTIES TIMEOUT 60)
+lens_thread_tests(pcap_live_test)
 
 add_executable(pcap_command_line_test pcap_command_line_test.cpp)
 target_link_libraries(pcap_command_line_test PRIVATE pcap_test_support platform_machine tmux_support GTest::gtest_main)
@@ -32,3 +34,4 @@ target_compile_definitions(pcap_command_line_test PRIVATE LENS_BINARY="$<TARGET_
 # The tests run the binary, so building them builds it.
 add_dependencies(pcap_command_line_test lens)
 gtest_discover_tests(pcap_command_line_test PROPERTIES TIMEOUT 60)
+lens_thread_tests(pcap_command_line_test)

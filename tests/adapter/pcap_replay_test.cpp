@@ -32,6 +32,7 @@
 #include "tests/adapter/pcap_test_files.h"
 #include "tests/adapter/pcap_test_receiver.h"
 #include "tests/filters/filter_builders.h"
+#include "tests/support/thread_count.h"
 
 namespace {
 using std::chrono::milliseconds;
@@ -252,6 +253,24 @@ TEST_F(ReplayTest, NothingArrivesAfterTheStopAndTheNextTraceStartsAtTheFirstFram
     EXPECT_TRUE(WaitForFrames(frames.size(), kPatience));
     Stop();
     ExpectDelivered(ReceivedFrames(), frames);
+}
+
+// A replay at the file's pace has a thread; at the file's end it has
+// nothing more to give, but the thread stays until the stop: it is never
+// over and not joined, whatever ends the program meanwhile.
+TEST_F(ReplayTest, AReplayAtItsEndKeepsItsThreadUntilTheStop) {
+    std::vector<FileFrame> frames;
+    for (uint32_t i = 0; i < 3; ++i) frames.push_back(NumberedFrame(i, 60, kEpoch + i * 1000));
+    ASSERT_TRUE(WritePcap(Path("short.pcap"), DLT_EN10MB, frames));
+    Choose(Path("short.pcap"));
+    SetReplayTopSpeed(false);
+    ASSERT_TRUE(Start());
+    size_t running = ThreadCount();  // the replay's among them
+    ASSERT_TRUE(WaitForFrames(frames.size(), kPatience));
+    ASSERT_TRUE(WaitFor([](const std::vector<ReceivedFrame>&, uint32_t) { return ReplayEnded(); }, kPatience));
+    EXPECT_FALSE(ThreadCountFallsTo(running - 1, kQuietSpell)) << "the thread ended on its own";
+    Stop();
+    EXPECT_EQ(ThreadCount(), running - 1) << "the stop joined the thread";
 }
 
 // ---- The pace of the replay.

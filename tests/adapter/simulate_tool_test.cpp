@@ -1,10 +1,7 @@
 // lens-simulate: the file it writes holds the segment's frames with their
 // times, read back with libpcap; bad command lines are refused with the
 // usage text and status 2 and write nothing.
-#include <fcntl.h>
 #include <pcap/pcap.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -16,8 +13,7 @@
 #include <vector>
 
 #include "adapter/simulated/traffic.h"
-
-extern char** environ;
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -25,23 +21,14 @@ std::string TempPath(const std::string& name) {
     return ::testing::TempDir() + "lens-simulate-" + std::to_string(getpid()) + "-" + name;
 }
 
-// Runs the tool with its standard error into `errors`; the exit status.
+// Runs the tool with its standard error into `errors`; the exit status,
+// or 128 + the signal that ended it.
 int RunTool(const std::vector<std::string>& arguments, const std::string& errors) {
-    std::vector<std::string> words{LENS_SIMULATE};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t child = 0;
-    int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
-    int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+    std::vector<std::string> argv{LENS_SIMULATE};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    ChildResult run = RunChild(argv);
+    std::ofstream(errors) << run.err;
+    return run.started ? run.status : -1;
 }
 
 std::string FileText(const std::string& path) {

@@ -126,6 +126,7 @@ TEST(InteropTest, ConvertReadsThePcapngThatTsharkWrites) {
     ChildResult report = RunLens({"report", "sim.pcapng", "--dump", "1514"});
     ChildResult reportPcap = RunLens({"report", "sim.pcap", "--dump", "1514"});
     EXPECT_EQ(report.status, 0) << report.err;
+    EXPECT_EQ(reportPcap.status, 0) << reportPcap.err;
     EXPECT_EQ(report.out.substr(report.out.find('\n')), reportPcap.out.substr(reportPcap.out.find('\n')));
 }
 }  // namespace

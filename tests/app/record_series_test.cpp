@@ -289,7 +289,7 @@ TEST(RecordSeriesStopTest, AHardEndLeavesTheEarlierFilesWhole) {
     close(notify);
     kill(pid, SIGKILL);
     ASSERT_TRUE(stopped);
-    WaitChild(pid, kPatienceMilliseconds);
+    EXPECT_EQ(WaitChild(pid, kPatienceMilliseconds), 128 + SIGKILL);
     ASSERT_TRUE(AnyHiddenFile(".")) << "the file being written left its temporary";
     ASSERT_GE(WholeSeriesFiles(), 2);
     MakeCapture("small.pcap", 10, 100, 1000);

@@ -495,6 +495,7 @@ TEST(ReportDetailTest, DecodesTheHeadersInTcpipModeAndDumpsInLlcMode) {
     ChildResult dumped = RunLens({"report", capture, "--detail"});
     ChildResult sized = RunLens({"report", capture, "--dump", "1514"});
     ASSERT_EQ(dumped.status, 0) << dumped.err;
+    ASSERT_EQ(sized.status, 0) << sized.err;
     EXPECT_EQ(dumped.out.substr(dumped.out.find('\n')), sized.out.substr(sized.out.find('\n')))
         << "LLC mode: the dump, of every byte held";
 }

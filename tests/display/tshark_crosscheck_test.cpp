@@ -28,6 +28,7 @@
 #include "tests/display/tcpip_frames.h"
 #include "tests/display/test_pool.h"
 #include "tests/display/tshark_tcpip.h"
+#include "tests/support/child_process.h"
 
 #ifndef LENS_CAPTURES_DIR
 #error "LENS_CAPTURES_DIR names the folder of real captures"
@@ -580,9 +581,8 @@ constexpr int kSimulatedFrames = 3000;
 TEST(TsharkCrossCheck, SimulatedSegment) {
     ASSERT_TRUE(TsharkRuns()) << "tshark is needed: apt-get install tshark";
     std::string path = ::testing::TempDir() + "lens_crosscheck_simulated.pcap";
-    std::string command = std::string("'") + LENS_SIMULATE + "' --count " + std::to_string(kSimulatedFrames) +
-                          " --output '" + path + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    ChildResult made = RunChild({LENS_SIMULATE, "--count", std::to_string(kSimulatedFrames), "--output", path});
+    ASSERT_EQ(made.status, 0) << made.err;
     Tally tally;
     std::string skipped;
     bool read = CrossCheckFile(path, &tally, &skipped);

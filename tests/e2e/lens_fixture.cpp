@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -84,8 +85,21 @@ void LensTest::SetUp() {
 
 void LensTest::TearDown() {
     if (directory.empty()) return;
+    if (inShell) EndLensUnderTheShell();
     std::error_code ignored;
     std::filesystem::remove_all(directory, ignored);
+}
+
+// The pane's own program is ended by the session (TmuxSession); under the
+// shell, the program is ended the same way here, and the shell shows its
+// status.
+void LensTest::EndLensUnderTheShell() {
+    pid_t lens = LensPid();
+    if (lens <= 0) return;
+    kill(lens, SIGTERM);
+    PaneScreen screen = WaitForScreen([](const PaneScreen& s) { return s.Contains("rc=") && s.Contains("icanon"); },
+                                      "the shell after the program, still running at the test's end, got SIGTERM");
+    EXPECT_TRUE(screen.Contains("rc=" + std::to_string(128 + SIGTERM))) << screen.Dump();
 }
 
 void LensTest::Start(const std::vector<std::string>& command, int rows, int columns) {

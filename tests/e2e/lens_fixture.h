@@ -42,6 +42,8 @@ std::string QuitPrompt(const std::string& key);
 // (columns 2 to 79).
 std::string Centred(const std::string& text);
 
+// A program still running when the test ends is ended by SIGTERM and must
+// end by it (status 143); one that ended before must have been looked at.
 class LensTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -81,4 +83,7 @@ protected:
     std::string directory;
     TmuxSession tmux;
     bool inShell = false;
+
+private:
+    void EndLensUnderTheShell();
 };

@@ -26,6 +26,7 @@
 #include "capture/buffer_pool.h"
 #include "files/report.h"
 #include "filters/filter_table.h"
+#include "tests/support/child_process.h"
 #include "tests/support/screen_fixture.h"
 
 #ifndef LENS_CAPTURES_DIR
@@ -237,8 +238,8 @@ using ReportInteropSimulatedTest = ReportInteropTest;
 
 TEST_F(ReportInteropSimulatedTest, EveryDumpedByteOfTheSimulatedSegmentIsWhatTcpdumpPrints) {
     std::string path = (directory / "simulated.pcap").string();
-    std::string command = std::string("'") + LENS_SIMULATE + "' --count 600 --output '" + path + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    ChildResult made = RunChild({LENS_SIMULATE, "--count", "600", "--output", path});
+    ASSERT_EQ(made.status, 0) << made.err;
     Compare(path);
 }
 }  // namespace

@@ -16,9 +16,15 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/sanitizer_watch.h"
+
 extern char** environ;
 
 namespace {
+// Every test program that starts other programs links this file, so each
+// of its tests fails on a sanitizer report of a program it started.
+[[maybe_unused]] const bool reportsWatched = WatchSanitizerReports();
+
 struct Pipe {
     int read = -1;
     int write = -1;

@@ -35,8 +35,34 @@ TmuxSession::TmuxSession()
 
 TmuxSession::~TmuxSession() {
     if (!started_) return;
+    EndPaneProgram();
     Tmux({"kill-server"});
     if (!socketPath_.empty()) unlink(socketPath_.c_str());  // tmux leaves it behind
+}
+
+// The pane's program must not outlive the test unseen. One that still runs
+// is ended by SIGTERM, as a user's kill would end it, and must end by that
+// signal (a program that catches it ends with 128 + its number), so that
+// whatever it writes on the way out, a sanitizer's report among it, is
+// written before the test ends. One that had already ended must have been
+// looked at (WaitForEnd): an end the test did not ask for is a fault.
+void TmuxSession::EndPaneProgram() {
+    if (serverPid_ <= 0) return;
+    if (Ended()) {
+        if (endSeen_) return;
+        PaneEnd end = WaitForEnd();
+        ADD_FAILURE() << "the pane's program ended before the test's end, and the test did not look at how: status "
+                      << end.status << ", signal " << end.signal << "; the pane shows:\n"
+                      << Capture().Dump();
+        return;
+    }
+    pid_t pid = PanePid();
+    if (pid > 0) kill(pid, SIGTERM);
+    PaneEnd end = WaitForEnd();
+    EXPECT_TRUE(end.ended && (end.status == 128 + SIGTERM || end.signal == SIGTERM))
+        << "the pane's program, still running at the test's end, did not end by SIGTERM: ended " << end.ended
+        << ", status " << end.status << ", signal " << end.signal << "; the pane shows:\n"
+        << Capture().Dump();
 }
 
 bool TmuxSession::Available(std::string* reason) {
@@ -160,6 +186,7 @@ PaneEnd TmuxSession::WaitForEnd(std::chrono::milliseconds timeout) {
                 return false;
             }
             end.ended = true;
+            endSeen_ = true;
             end.status = status.empty() ? -1 : std::atoi(status.c_str());
             end.signal = signal.empty() ? 0 : std::atoi(signal.c_str());
             return true;

@@ -35,7 +35,9 @@ bool PollUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 class TmuxSession {
 public:
     TmuxSession();
-    ~TmuxSession();  // ends the server and everything in it
+    // Ends the server and everything in it, after the pane's program (see
+    // EndPaneProgram).
+    ~TmuxSession();
     TmuxSession(const TmuxSession&) = delete;
     TmuxSession& operator=(const TmuxSession&) = delete;
 
@@ -66,6 +68,8 @@ public:
     // screen seen.
     PaneScreen WaitForScreen(const PaneScreen::Predicate& done, const std::string& what,
                              std::chrono::milliseconds timeout = kScreenTimeout);
+    // How the pane's program ended; once it has told an end, the test has
+    // seen it.
     PaneEnd WaitForEnd(std::chrono::milliseconds timeout = kScreenTimeout);
     bool Ended();
     pid_t PanePid();
@@ -75,6 +79,7 @@ public:
     const std::string& Name() const { return socketName_; }
 
 private:
+    void EndPaneProgram();
     bool Tmux(const std::vector<std::string>& arguments, std::string* out = nullptr, std::string* err = nullptr);
     std::string RawCapture();
 
@@ -82,6 +87,7 @@ private:
     std::string socketPath_;
     pid_t serverPid_ = -1;
     bool started_ = false;
+    bool endSeen_ = false;
     int columns_ = 80;
     int rows_ = 25;
 };

@@ -12,7 +12,7 @@ PREFIX ?= /usr/local
 PACKAGES := cmake ninja-build g++ pkg-config libncurses-dev libgtest-dev libgmock-dev \
             libbenchmark-dev tmux libpcap-dev iproute2 tshark tcpdump tcpreplay python3 libcap2-bin tzdata
 
-.PHONY: run test build deps configure bench install clean
+.PHONY: run test soak build deps configure bench install clean
 
 run: build
 	$(BUILD)/lens
@@ -25,6 +25,13 @@ test: build
 	cmake --preset tsan
 	cmake --build --preset tsan --target $(THREAD_TESTS)
 	ctest --preset tsan -L threads
+
+# The soak (tests/soak): the whole program under load for SOAK_MINUTES
+# beside a lens record --series, its figures printed; CI runs it for 3.
+SOAK_MINUTES ?= 3
+
+soak: build
+	SOAK_MINUTES=$(SOAK_MINUTES) ctest --preset soak --timeout $$(awk 'BEGIN { print int($(SOAK_MINUTES) * 60 + 300) }')
 
 build: configure
 	cmake --build --preset $(PRESET)

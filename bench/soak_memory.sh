@@ -2,9 +2,10 @@
 # The soak's figures: the whole program on the virtual console under load
 # (tests/soak), beside a lens record --series, for MINUTES (10 unless told):
 # the card's frames, the wraps of the pool and the counts, and the resident
-# memory (VmRSS) of the soak's process after the pool's first wrap and at
-# the end, and of the recording after its first file and at the end, each
-# with its growth. A figure, never a pass or a fail: the soak test itself
+# memory (VmRSS) of the soak's process after the pool's first wrap, once
+# each command (Output, Put and Get, Store and Fetch) ran, and at the end,
+# and of the recording after its first file and at the end, each with its
+# growth. A figure, never a pass or a fail: the soak test itself
 # fails only on a frame or a file that is wrong.
 #
 #   bench/soak_memory.sh [MINUTES] [BUILD_DIR]

@@ -204,12 +204,11 @@ std::string SeriesRecording::Finish() {
     if (std::sscanf(line.c_str(), "lens record: received %llu, stored %llu, missed %llu, rejected %llu, discarded %llu, files %u",
                     &c.received, &c.stored, &c.missed, &c.rejected, &c.discarded, &c.files) != 6)
         return "no counts on its line: " + line;
-    const std::string& last = line;
-    if (c.received != c.stored + c.missed + c.rejected + c.discarded) return "the counts do not add up: " + last;
+    if (c.received != c.stored + c.missed + c.rejected + c.discarded) return "the counts do not add up: " + line;
     if (c.received != written_.load())
         return "received " + std::to_string(c.received) + " of the " + std::to_string(written_.load()) + " frames written";
-    if (c.rejected != 0) return "rejected frames with no filter: " + last;
-    if (c.files != (c.stored + kRecords - 1) / kRecords) return "files that the frames stored do not make: " + last;
+    if (c.rejected != 0) return "rejected frames with no filter: " + line;
+    if (c.files != (c.stored + kRecords - 1) / kRecords) return "files that the frames stored do not make: " + line;
     std::string problem = CheckFileSet(true, true);
     if (!problem.empty()) return problem;
     uint64_t held = 0;

@@ -9,8 +9,8 @@
 //
 // SOAK_MINUTES sets how long it runs (3 unless told). The figures it
 // prints (frames, wraps, the counts, the resident memory after the first
-// wrap and at the end) are what bench/soak_memory.sh reports; none is an
-// assertion.
+// wrap, once each command ran and at the end) are what
+// bench/soak_memory.sh reports; none is an assertion.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -85,7 +85,10 @@ struct Totals {
     unsigned traces = 0;
     uint64_t offered = 0, stored = 0, missed = 0, rejected = 0, discarded = 0;
     double traceSeconds = 0;
-    long residentAfterWrap = -1, residentAtEnd = -1;  // kibibytes
+    // Kibibytes: after the pool first wrapped, once each command had run
+    // (what the program and the soak use for the first time is then in),
+    // and at the end.
+    long residentAfterWrap = -1, residentAfterEachCommand = -1, residentAtEnd = -1;
 };
 
 class SoakTest : public ScreenTest {
@@ -256,6 +259,8 @@ void SoakTest::PrintFigures(double minutes) {
                 totals.offered, static_cast<double>(totals.offered) / totals.traceSeconds, totals.stored,
                 totals.missed, totals.rejected, totals.discarded, wraps);
     std::printf("soak: resident after the first wrap %s\n", Memory(totals.residentAfterWrap, totals.residentAtEnd).c_str());
+    std::printf("soak: resident once each command ran %s\n",
+                Memory(totals.residentAfterEachCommand, totals.residentAtEnd).c_str());
     const RecordCounts& c = series.Counts();
     std::printf("soak: series received %llu, stored %llu, missed %llu, rejected %llu, discarded %llu, files %u\n",
                 c.received, c.stored, c.missed, c.rejected, c.discarded, c.files);
@@ -281,6 +286,7 @@ TEST_F(SoakTest, EveryFrameIsCountedAndEveryHeldFrameAndFileStaysWhole) {
         case 1: PutAndGet(); break;
         case 2: StoreAndFetch(); break;
         }
+        if (round == 2) totals.residentAfterEachCommand = ResidentKibibytes(getpid());
     }
     totals.residentAtEnd = ResidentKibibytes(getpid());
     seriesResidentAtEnd = ResidentKibibytes(series.Child());

@@ -15,7 +15,7 @@ PACKAGES := cmake ninja-build g++ pkg-config libncurses-dev libgtest-dev libgmoc
             libbenchmark-dev tmux libpcap-dev iproute2 tshark tcpdump tcpreplay python3 libcap2-bin tzdata \
             clang libclang-rt-14-dev
 
-.PHONY: run test fuzz build deps configure bench install clean
+.PHONY: run test fuzz soak build deps configure bench install clean
 
 run: build
 	$(BUILD)/lens
@@ -43,6 +43,8 @@ test: build
 	cmake --preset tsan
 	cmake --build --preset tsan --target $(THREAD_TESTS)
 	ctest --preset tsan -L threads
+	$(MAKE) fuzz
+	$(MAKE) soak
 
 # Every fuzz target, two at a time, FUZZ_SECONDS seconds each (see
 # fuzz/run_all.sh): fails on any crash, sanitizer report, timeout or
@@ -53,6 +55,13 @@ fuzz: deps
 	cmake --preset fuzz
 	cmake --build --preset fuzz
 	FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run_all.sh build/fuzz
+
+# The soak (tests/soak): the whole program under load for SOAK_MINUTES
+# beside a lens record --series, its figures printed; CI runs it for 3.
+SOAK_MINUTES ?= 3
+
+soak: build
+	SOAK_MINUTES=$(SOAK_MINUTES) ctest --preset soak --timeout $$(awk 'BEGIN { print int($(SOAK_MINUTES) * 60 + 300) }')
 
 build: configure
 	cmake --build --preset $(PRESET)

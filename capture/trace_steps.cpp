@@ -51,14 +51,15 @@ TraceStep StepTrace(uint32_t limit, uint32_t* moved) {
     return TraceStep::Idle;
 }
 
+TraceCounts lastTraceCounts = {};
+
 bool CloseTrace(AdapterFailure* failure, TraceCounts* counts) {
     bool closed = AdapterSetUp(true, ReceiveUpcall, failure);
-    if (counts != nullptr) {
-        counts->stored = static_cast<uint64_t>(bufferPool.earlierPasses) + bufferPool.nextIndex;
-        counts->missed = bufferPool.framesMissed + RingLossesPending();
-        counts->rejected = FramesRejected();
-        counts->discarded = FramesWaiting();
-    }
+    lastTraceCounts.stored = static_cast<uint64_t>(bufferPool.earlierPasses) + bufferPool.nextIndex;
+    lastTraceCounts.missed = bufferPool.framesMissed + RingLossesPending();
+    lastTraceCounts.rejected = FramesRejected();
+    lastTraceCounts.discarded = FramesWaiting();
+    if (counts != nullptr) *counts = lastTraceCounts;
     DiscardWaitingFrames();
     if (bufferPool.notWrapped) SaveBaseTime();
     FrameTable[NewestIndex()]->marks |= MARK_BREAK;

@@ -41,7 +41,12 @@ struct TraceCounts {
 };
 
 // The stop: the source back to idle, the frames left in the ring counted
-// (into *counts, when given) and dropped, the base time, the break mark on
-// the newest frame and the held frames. false when closing the source
-// failed (the failure filled in).
+// (into lastTraceCounts, and *counts when given) and dropped, the base
+// time, the break mark on the newest frame and the held frames. false when
+// closing the source failed (the failure filled in).
 bool CloseTrace(AdapterFailure* failure, TraceCounts* counts);
+
+// The counts of the trace that stopped last, the screen's Trace as well as
+// record's: the frames left in the ring at a stop are dropped, and only
+// this keeps their number.
+extern TraceCounts lastTraceCounts;

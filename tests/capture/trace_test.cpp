@@ -10,6 +10,7 @@
 #include "capture/buffer_pool.h"
 #include "capture/rx_ring.h"
 #include "capture/status_screen.h"
+#include "capture/trace_steps.h"
 #include "filters/filter_table.h"
 #include "platform/far_heap.h"
 #include "shell/menus.h"
@@ -123,6 +124,29 @@ TEST_F(TraceTest, TheRingKeeps24FramesThenCountsTheLostAndMarksTheBreak) {
     ASSERT_FALSE(Continue("u"));
     Drain();
     EXPECT_EQ(Status(19).substr(0, 31), " Frames    Missed           2  ");
+}
+
+// The stop drops what the ring still holds; the trace's counts keep how
+// many, so that every frame delivered is stored, missed, rejected or
+// discarded, as lens record counts its trace.
+TEST_F(TraceTest, TheStopCountsEveryFrameItDidNotStore) {
+    afterStartUp = [] {
+        traceFilters.entry[0].criteria = CRIT_DSAP;
+        traceFilters.entry[0].dsap = 0x04;
+        NoteFilterTableChanged(traceFilters);
+    };
+    StartTracing();
+    Deliver(3);
+    Deliver(5, 0xF0);
+    Drain();
+    Deliver(26);  // the trace is blocked in its key check: 24 wait, 2 are lost
+    ASSERT_FALSE(Continue("{Esc}"));
+    EXPECT_EQ(bufferPool.nextIndex, 3);
+    EXPECT_EQ(lastTraceCounts.stored, 3u);
+    EXPECT_EQ(lastTraceCounts.rejected, 5u);
+    EXPECT_EQ(lastTraceCounts.discarded, 24u);
+    EXPECT_EQ(lastTraceCounts.missed, 2u);
+    EXPECT_EQ(lastTraceCounts.Received(), 34u);
 }
 
 TEST_F(TraceTest, FramesTheTraceFilterRejectsAreNeitherStoredNorMissed) {

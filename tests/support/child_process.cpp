@@ -162,10 +162,14 @@ size_t CountLines(const std::string& text) { return static_cast<size_t>(std::cou
     return ::testing::AssertionSuccess();
 }
 
-pid_t StartChild(const std::vector<std::string>& argv, const std::string& errPath) {
+namespace {
+// Standard input from `input` (a descriptor of the test's), or else from
+// /dev/null.
+pid_t Spawn(const std::vector<std::string>& argv, const std::string& errPath, int input) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (input >= 0) posix_spawn_file_actions_adddup2(&actions, input, 0);
+    else posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<char*> args;
@@ -176,6 +180,22 @@ pid_t StartChild(const std::vector<std::string>& argv, const std::string& errPat
     int failed = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environment.data());
     posix_spawn_file_actions_destroy(&actions);
     return failed == 0 ? pid : -1;
+}
+}  // namespace
+
+pid_t StartChild(const std::vector<std::string>& argv, const std::string& errPath) { return Spawn(argv, errPath, -1); }
+
+pid_t StartChildReading(const std::vector<std::string>& argv, const std::string& errPath, int* input) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return -1;
+    pid_t pid = Spawn(argv, errPath, ends[0]);
+    close(ends[0]);
+    if (pid < 0) {
+        close(ends[1]);
+        return -1;
+    }
+    *input = ends[1];
+    return pid;
 }
 
 int WaitChild(pid_t pid, int milliseconds) {

@@ -37,6 +37,9 @@ pid_t FindChild(pid_t parent, const std::string& name);
 // it runs, its environment as RunChild gives it. -1 when it could not be
 // started.
 pid_t StartChild(const std::vector<std::string>& argv, const std::string& errPath);
+// The same with the child's standard input the read end of a pipe, whose
+// write end comes back in *input (closing it ends the child's input).
+pid_t StartChildReading(const std::vector<std::string>& argv, const std::string& errPath, int* input);
 // Waits up to `milliseconds` for it to end: its exit status, or 128 + the
 // signal that ended it; -1 when it had to be killed at the time limit.
 int WaitChild(pid_t pid, int milliseconds);

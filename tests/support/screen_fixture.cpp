@@ -44,6 +44,12 @@ void WaitForTest(bool forKeys) {
 
 void KeysExhausted() { WaitForTest(true); }
 void Polled() { WaitForTest(false); }
+
+// Set by the test while the program waits for it.
+std::chrono::steady_clock::time_point pauseFrom;
+void PolledFrom() {
+    if (std::chrono::steady_clock::now() >= pauseFrom) WaitForTest(false);
+}
 void EndProgram(int status) { throw ProgramEnded{status}; }
 
 const std::map<std::string, std::string>& NamedKeys() {
@@ -114,6 +120,11 @@ void ScreenTest::StopProgram() {
 }
 
 void ScreenTest::PauseWhenPolled(bool pause) { virtualIdleHook = pause ? Polled : nullptr; }
+
+void ScreenTest::PauseWhenPolledFrom(std::chrono::steady_clock::time_point when) {
+    pauseFrom = when;
+    virtualIdleHook = PolledFrom;
+}
 
 void ScreenTest::TearDown() {
     StopProgram();

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -52,6 +53,8 @@ protected:
     // From now on the program also hands the test a turn whenever a long
     // command tests for a key and none is queued (a trace's key check).
     void PauseWhenPolled(bool pause);
+    // The same only from `when` on: a trace runs untouched until then.
+    void PauseWhenPolledFrom(std::chrono::steady_clock::time_point when);
 
     std::function<void()> afterStartUp;
     int exitStatus = -1;

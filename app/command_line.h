@@ -10,6 +10,12 @@ enum CommandLineResult {
 };
 
 CommandLineResult ParseCommandLine(int argc, char** argv);
+// The same reading and checking without running a subcommand: one is only
+// read (SubcommandStatus() is then SUBCOMMAND_GOES_ON when it would go on
+// to run). The screen's line is read as ParseCommandLine reads it, which
+// chooses the source (a file given with -r has its header read) but starts
+// no capture.
+CommandLineResult ReadCommandLine(int argc, char** argv);
 
 struct WireFeed;
 

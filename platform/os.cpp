@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -37,11 +39,13 @@ const tm& BrokenDown(SecondBreakdown& kept, time_t second) {
 }
 
 // The date and the time of day to the second; the hundredths are the
-// caller's.
+// caller's. A damaged capture's stamp can lie billions of years from now,
+// where the calendar's year no longer fits an int once 1900 is added: the
+// year is counted wide and kept within the 16 bits the date has.
 void FillDateTime(const tm& local, OsDate* date, OsTime* time) {
     date->day = static_cast<uint8_t>(local.tm_mday);
     date->month = static_cast<uint8_t>(local.tm_mon + 1);
-    date->year = static_cast<uint16_t>(local.tm_year + 1900);
+    date->year = static_cast<uint16_t>(std::clamp<int64_t>(int64_t{local.tm_year} + 1900, 0, UINT16_MAX));
     date->dayOfWeek = static_cast<uint8_t>(local.tm_wday);
     time->hour = static_cast<uint8_t>(local.tm_hour);
     time->minute = static_cast<uint8_t>(local.tm_min);

@@ -124,9 +124,10 @@ void Convert(uint8_t flags, uint16_t frameSize) {
     RunConvertCommand(argc, const_cast<char**>(argv));
 }
 
+// In memory where the machine has it: convert syncs every file it keeps.
 void StartOnce() {
-    char pattern[] = "/tmp/lens-capture-fuzz-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) std::abort();
+    std::string pattern = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/lens-capture-fuzz-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
     directory = pattern;
     capturePath = directory + "/in.pcap";
     SetFarHeapBudget(kFarHeapUnlimited);

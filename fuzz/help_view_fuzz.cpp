@@ -9,6 +9,8 @@
 // begins with ':' or '*' is a label or a comment: that is allowed, a crash
 // or a hang is not. Input layout:
 //   0..1   how many key bytes follow, little-endian, cut to the bytes given
+//          and to 1024 (each key redraws the menus, and a run of thousands
+//          would take the fuzzer's time from the help files)
 //   2..    the key bytes, as the keyboard gives them (0 and a scan code for
 //          an extended key)
 //   then   the help file, every byte of it
@@ -31,6 +33,8 @@
 #include "shell/upcalls.h"
 
 namespace {
+constexpr size_t kMostKeys = 1024;
+
 // How a run of the program ends, thrown from the console's hooks through
 // the program's frames back to the harness: the keys ran out, or a key
 // quit the program.
@@ -92,6 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     size_t keys = static_cast<size_t>(data[0] | data[1] << 8);
     if (keys > size - 2) keys = size - 2;
+    if (keys > kMostKeys) keys = kMostKeys;
     if (!WriteHelpFile(data + 2 + keys, size - 2 - keys)) std::abort();
     VirtualClearKeys();
     VirtualPushBytes(std::string(reinterpret_cast<const char*>(data + 2), keys));

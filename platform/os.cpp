@@ -24,16 +24,25 @@ namespace {
 // times a second: the calendar breakdown is done once per second of the
 // clock and kept.
 struct SecondBreakdown {
-    time_t second = -1;
+    bool known = false;  // every second is a time: -1 is 23:59:59 of 1969
+    time_t second = 0;
     tm local{};
 };
 thread_local SecondBreakdown lastSecond;       // the clock's
 thread_local SecondBreakdown lastStampSecond;  // a source's time stamps
 
+// A second past the calendar's years (a damaged capture's) is the first
+// moment of the last year, or of the first, whichever side it lies on, on
+// every thread alike.
 const tm& BrokenDown(SecondBreakdown& kept, time_t second) {
-    if (second != kept.second) {
-        localtime_r(&second, &kept.local);
+    if (!kept.known || second != kept.second) {
+        if (localtime_r(&second, &kept.local) == nullptr) {
+            kept.local = tm{};
+            kept.local.tm_mday = 1;
+            kept.local.tm_year = second < 0 ? INT_MIN : INT_MAX;
+        }
         kept.second = second;
+        kept.known = true;
     }
     return kept.local;
 }

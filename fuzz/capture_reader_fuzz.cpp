@@ -6,7 +6,8 @@
 // read by the stream's thread into the same pool; and `lens convert` of
 // the file into pcap or into a series of buffer-pool files, in the scratch
 // directory. Every record a trace stores must claim bytes and hold no more
-// captured bytes than its length; AddressSanitizer watches every read.
+// captured bytes than its length, the file and the stream must leave the
+// same records; AddressSanitizer watches every read.
 // Input layout:
 //   0..1   the pool's frame size, 20 + (value % 1495), little-endian
 //   2      bit 0: convert into NAME.log files, else into pcap; bit 1: with
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "adapter/adapter.h"
 #include "adapter/pcap/interface_list.h"
@@ -49,22 +51,41 @@ bool WriteCaptureFile(const uint8_t* bytes, size_t size) {
     return std::fclose(file) == 0 && written;
 }
 
+// What a trace left in the pool: how many frames it stored, and the held
+// frames oldest first, each its header, its captured count and its held
+// bytes.
+struct TracedPool {
+    bool traced;
+    uint64_t stored;
+    std::vector<std::vector<uint8_t>> records;
+    bool operator==(const TracedPool&) const = default;
+};
+
 // Every record the trace kept claims bytes and holds no more captured
 // bytes than its length says the frame had.
-void CheckHeldRecords() {
+TracedPool HeldRecords() {
     UpdateHeldFrames();
+    TracedPool pool{true, uint64_t{bufferPool.earlierPasses} + bufferPool.nextIndex, {}};
     uint16_t index = bufferPool.oldestIndex;
     for (uint16_t i = 0; i < bufferPool.heldCount; ++i, index = PoolFollowing(index)) {
         uint16_t length = RecordLength(FrameTable[index]);
         if (length == 0) std::abort();
         if (FrameCaptured[index] != kAllCaptured && FrameCaptured[index] > length) std::abort();
-        if (PoolHeldBytes(index) > bufferPool.frameSize) std::abort();
+        uint16_t held = PoolHeldBytes(index);
+        if (held > bufferPool.frameSize) std::abort();
+        const uint8_t* bytes = RecordBytes(FrameTable[index]);
+        std::vector<uint8_t> record(bytes, bytes + kRecordHeaderSize + held);
+        record.push_back(static_cast<uint8_t>(FrameCaptured[index]));
+        record.push_back(static_cast<uint8_t>(FrameCaptured[index] >> 8));
+        pool.records.push_back(record);
     }
+    return pool;
 }
 
 // One trace of the chosen source, as `lens record` runs it, until the
 // source has delivered everything and the ring is empty.
-void TraceChosenSource(uint16_t frameSize) {
+TracedPool TraceChosenSource(uint16_t frameSize) {
+    TracedPool pool{};
     if (!SizePoolWithoutScreen(frameSize, kPoolRecords)) std::abort();
     bufferPool.wrapEnabled = 1;
     AdapterFailure failure{};
@@ -77,24 +98,25 @@ void TraceChosenSource(uint16_t frameSize) {
             WaitForFrame(1000000);
         }
         CloseTrace(&failure, nullptr);
-        CheckHeldRecords();
+        pool = HeldRecords();
     }
     FreeBufferPool();
+    return pool;
 }
 
-void ReplayFile(uint16_t frameSize) {
+TracedPool ReplayFile(uint16_t frameSize) {
     char message[SOURCE_MESSAGE_SIZE] = "";
     if (!SelectReplayFile(capturePath.c_str(), message, sizeof message)) {
         if (message[0] == '\0') std::abort();  // a refusal always says why
-        return;
+        return {};
     }
     SetReplayTopSpeed(true);
-    TraceChosenSource(frameSize);
+    return TraceChosenSource(frameSize);
 }
 
 // The whole input waits in the pipe, its writing end closed: the stream
 // ends where the input does.
-void ReplayStream(const uint8_t* bytes, size_t size, uint16_t frameSize) {
+TracedPool ReplayStream(const uint8_t* bytes, size_t size, uint16_t frameSize) {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) std::abort();
     fcntl(ends[1], F_SETPIPE_SZ, kPipeBytes);
@@ -105,10 +127,12 @@ void ReplayStream(const uint8_t* bytes, size_t size, uint16_t frameSize) {
     std::snprintf(name, sizeof name, "/dev/fd/%d", ends[0]);
     char message[SOURCE_MESSAGE_SIZE] = "";
     KeepStreamForFirstTrace(true);
-    if (whole && SelectReplayFile(name, message, sizeof message)) TraceChosenSource(frameSize);
+    TracedPool pool{};
+    if (whole && SelectReplayFile(name, message, sizeof message)) pool = TraceChosenSource(frameSize);
     else if (whole && message[0] == '\0') std::abort();
     CloseReplayStream();
     close(ends[0]);
+    return pool;
 }
 
 void Convert(uint8_t flags, uint16_t frameSize) {
@@ -153,8 +177,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* capture = data + kFixedBytes;
     size_t captureSize = size - kFixedBytes;
     if (!WriteCaptureFile(capture, captureSize)) std::abort();
-    ReplayFile(frameSize);
-    ReplayStream(capture, captureSize, frameSize);
+    TracedPool replayed = ReplayFile(frameSize);
+    TracedPool streamed = ReplayStream(capture, captureSize, frameSize);
+    // A file and a stream of the same bytes give the same records (a file
+    // damaged from its first record is refused; the stream then ends).
+    if (replayed.traced && streamed.traced && !(replayed == streamed)) std::abort();
     Convert(data[2], frameSize);
     return 0;
 }

@@ -40,9 +40,16 @@ void WriteFile(const char* name, const void* bytes, size_t size) {
     if (file == nullptr || std::fwrite(bytes, 1, size, file) != size || std::fclose(file) != 0) std::abort();
 }
 
+// The scratch directory is the working directory only while an input
+// runs: the fuzzer reads and writes its corpus by the names it was given.
+int scratchDirectory = -1;
+int fuzzerDirectory = -1;
+
 void StartOnce() {
     char pattern[] = "/tmp/lens-command-line-fuzz-XXXXXX";
-    if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) std::abort();
+    fuzzerDirectory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fuzzerDirectory < 0 || mkdtemp(pattern) == nullptr || chdir(pattern) != 0) std::abort();
+    scratchDirectory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     static std::string directory = pattern;
     WriteFile("in.pcap", kCapture, sizeof kCapture);
     WriteFile("quiet.filter", kExpression, sizeof kExpression - 1);
@@ -57,6 +64,7 @@ void StartOnce() {
         std::string command = "rm -rf '" + directory + "'";
         if (std::system(command.c_str()) != 0) std::fprintf(stderr, "cannot remove %s\n", directory.c_str());
     });
+    if (scratchDirectory < 0 || fchdir(fuzzerDirectory) != 0) std::abort();
 }
 
 // The arguments, "lens" first; the last one ends where the input does.
@@ -83,6 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         StartOnce();
         started = true;
     }
+    if (fchdir(scratchDirectory) != 0) std::abort();
     std::vector<std::string> words = Arguments(data, size);
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
@@ -99,5 +108,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CloseReplayStream();
     SelectAdapterDriver(nullptr);
     SetFarHeapBudget(kFarHeapUnlimited);
+    if (fchdir(fuzzerDirectory) != 0) std::abort();
     return 0;
 }

@@ -19,9 +19,9 @@ struct Subcommand {
     // Runs it on the arguments after its name; returns the exit status.
     int (*run)(int argc, char** argv);
     void (*usage)(std::FILE* out);  // its options, for --help
-    // Reads and checks those arguments as `run` does first, opening and
-    // writing nothing (--help is answered): SUBCOMMAND_GOES_ON, or the
-    // status to end with.
+    // Reads and checks those arguments as `run` does before it opens its
+    // input and output (--help is answered); nothing is written:
+    // SUBCOMMAND_GOES_ON, or the status to end with.
     int (*read)(int argc, char** argv);
 };
 

@@ -276,26 +276,10 @@ int subcommandStatus = 0;
 
 int SubcommandStatus() { return subcommandStatus; }
 
+namespace {
 // An option that answers at once is answered only once the whole command
 // line has been read and found good: a mistake anywhere on it is refused.
-CommandLineResult ParseCommandLine(int argc, char** argv) {
-    sourceOptions = {};
-    ForgetCardFault();
-    SetReplayTopSpeed(false);
-    ForgetDropUser();
-    // A first argument that names a subcommand hands it the rest.
-    if (argc > 1) {
-        if (const Subcommand* command = FindSubcommand(argv[1])) {
-            std::snprintf(messageName, sizeof messageName, "lens %s", command->name);
-            PlatformEndOnSignals();  // no temporary outlives a signal
-            // A reader that closed its pipe makes a write fail with EPIPE,
-            // which each subcommand tells in one line, status 1.
-            std::signal(SIGPIPE, SIG_IGN);
-            subcommandStatus = command->run(argc - 2, argv + 2);
-            std::snprintf(messageName, sizeof messageName, "lens");
-            return COMMAND_LINE_SUBCOMMAND;
-        }
-    }
+CommandLineResult ReadScreenLine(int argc, char** argv) {
     ForgetExpressionOptions();
     const CommandOption* answer = nullptr;
     bool optionsEnded = false;
@@ -343,6 +327,40 @@ CommandLineResult ParseCommandLine(int argc, char** argv) {
         return COMMAND_LINE_RUN;
     }
     return answer->apply(nullptr) ? COMMAND_LINE_DONE : COMMAND_LINE_BAD;
+}
+
+// A first argument that names a subcommand hands it the rest, which
+// `step` (its run, or only its reading) takes under its name.
+const Subcommand* NamedSubcommand(int argc, char** argv) { return argc > 1 ? FindSubcommand(argv[1]) : nullptr; }
+
+int InSubcommand(const Subcommand& command, int (*step)(int, char**), int argc, char** argv) {
+    std::snprintf(messageName, sizeof messageName, "lens %s", command.name);
+    int status = step(argc - 2, argv + 2);
+    std::snprintf(messageName, sizeof messageName, "lens");
+    return status;
+}
+}  // namespace
+
+CommandLineResult ParseCommandLine(int argc, char** argv) {
+    ForgetSourceOptions();
+    if (const Subcommand* command = NamedSubcommand(argc, argv)) {
+        PlatformEndOnSignals();  // no temporary outlives a signal
+        // A reader that closed its pipe makes a write fail with EPIPE,
+        // which each subcommand tells in one line, status 1.
+        std::signal(SIGPIPE, SIG_IGN);
+        subcommandStatus = InSubcommand(*command, command->run, argc, argv);
+        return COMMAND_LINE_SUBCOMMAND;
+    }
+    return ReadScreenLine(argc, argv);
+}
+
+CommandLineResult ReadCommandLine(int argc, char** argv) {
+    ForgetSourceOptions();
+    if (const Subcommand* command = NamedSubcommand(argc, argv)) {
+        subcommandStatus = InSubcommand(*command, command->read, argc, argv);
+        return COMMAND_LINE_SUBCOMMAND;
+    }
+    return ReadScreenLine(argc, argv);
 }
 
 void ForgetSourceOptions() {

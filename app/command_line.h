@@ -10,6 +10,12 @@ enum CommandLineResult {
 };
 
 CommandLineResult ParseCommandLine(int argc, char** argv);
+// The same reading and checking without running a subcommand: one is only
+// read (SubcommandStatus() is then SUBCOMMAND_GOES_ON when it would go on
+// to run). The screen's line is read as ParseCommandLine reads it: the
+// source is chosen (the header and first frame of a file given with -r
+// are read, a stream there starts being read) and no trace starts.
+CommandLineResult ReadCommandLine(int argc, char** argv);
 
 struct WireFeed;
 

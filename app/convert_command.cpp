@@ -72,41 +72,53 @@ void PrintConvertOptions(std::FILE* out) {
     PrintSubcommandOptions(out, kOptions, kOptionCount);
 }
 
-int RunConvertCommand(int argc, char** argv) {
+namespace {
+// The inputs and the output the command line named, for the run.
+std::vector<const char*> inputPaths;
+const char* outputPath = nullptr;
+}  // namespace
+
+int ReadConvertLine(int argc, char** argv) {
     convertSettings = {};
     ForgetExpressionOptions();
-    std::vector<const char*> paths(static_cast<size_t>(argc > 2 ? argc : 2));
+    inputPaths.assign(static_cast<size_t>(argc > 2 ? argc : 2), nullptr);
     int found = 0;
     bool helped = false;
-    if (!ParseSubcommandLine(Self(), kOptions, kOptionCount, argc, argv, paths.data(), 2, argc, &found, &helped))
+    if (!ParseSubcommandLine(Self(), kOptions, kOptionCount, argc, argv, inputPaths.data(), 2, argc, &found, &helped))
         return SUBCOMMAND_REFUSED;
     if (helped) return SUBCOMMAND_DONE;
     if (!CompileExpressionOptions()) return SUBCOMMAND_REFUSED;
-    const char* outPath = paths[static_cast<size_t>(found - 1)];
-    paths.resize(static_cast<size_t>(found - 1));
-    if (std::count_if(paths.begin(), paths.end(), IsStandardInput) > 1) {
+    outputPath = inputPaths[static_cast<size_t>(found - 1)];
+    inputPaths.resize(static_cast<size_t>(found - 1));
+    if (std::count_if(inputPaths.begin(), inputPaths.end(), IsStandardInput) > 1) {
         std::fprintf(stderr, "lens convert: standard input (-) can be only one of the inputs\n");
         return SUBCOMMAND_REFUSED;
     }
     // A binary file on a terminal is never what was meant.
-    if (IsStandardOutput(outPath) && isatty(STDOUT_FILENO) == 1) {
+    if (IsStandardOutput(outputPath) && isatty(STDOUT_FILENO) == 1) {
         std::fprintf(stderr, "lens convert: - would write a binary file to the terminal: redirect it\n");
         return SUBCOMMAND_REFUSED;
     }
-    if (convertSettings.records != 0 && !EndsInLog(outPath)) {
+    if (convertSettings.records != 0 && !EndsInLog(outputPath)) {
         std::fprintf(stderr, "lens convert: --records needs OUT to be a .log file\n");
         return SUBCOMMAND_REFUSED;
     }
-    if (!OutputDirectoryExists(kConvertCommand, outPath) || !NoInputIsWritten(outPath, paths)) return SUBCOMMAND_REFUSED;
+    if (!OutputDirectoryExists(kConvertCommand, outputPath) || !NoInputIsWritten(outputPath, inputPaths))
+        return SUBCOMMAND_REFUSED;
+    return SUBCOMMAND_GOES_ON;
+}
+
+int RunConvertCommand(int argc, char** argv) {
+    if (int read = ReadConvertLine(argc, argv); read != SUBCOMMAND_GOES_ON) return read;
     StampPoolHeader();
     convertInputCutShort = false;
     uint16_t largest = 0;
-    if (!CheckConvertInputs(paths, &largest)) return SUBCOMMAND_REFUSED;
+    if (!CheckConvertInputs(inputPaths, &largest)) return SUBCOMMAND_REFUSED;
     // A file's frame size may be below the smallest a pool has: the output
     // is never smaller, and a pcap's snapshot length never 0.
     if (largest < kMinFrameSize) largest = kMinFrameSize;
     uint16_t frameSize = convertSettings.frameSize != 0 ? convertSettings.frameSize : largest;
-    int status = EndsInLog(outPath) ? ConvertToPoolFiles(outPath, frameSize) : ConvertToPcap(outPath, largest);
+    int status = EndsInLog(outputPath) ? ConvertToPoolFiles(outputPath, frameSize) : ConvertToPcap(outputPath, largest);
     FreeHeadlessPool();
     return status;
 }

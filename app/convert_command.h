@@ -5,4 +5,8 @@
 #include <cstdio>
 
 int RunConvertCommand(int argc, char** argv);
+// Its command line read and checked, no input opened yet:
+// SUBCOMMAND_GOES_ON, or the status to end with (--help answered, or a
+// refusal said).
+int ReadConvertLine(int argc, char** argv);
 void PrintConvertOptions(std::FILE* out);

@@ -270,7 +270,6 @@ bool OpenStandardInput(const char* command, InputFile* input) {
         return false;
     }
     bool capture = IsCaptureMagic(in.bytes.data(), in.bytes.size());
-    input->classicPcap = capture && in.bytes[0] != 0x0A;
     if (!(capture ? OpenStandardCapture(command, input) : OpenStandardPoolFile(command, input))) return false;
     in.opened = true;
     in.capture = *input;
@@ -335,7 +334,6 @@ bool OpenInput(const char* command, const char* path, InputFile* input) {
     }
     if (IsCaptureMagic(head, got)) {
         DataFileClose(&inputPoolFile);
-        input->classicPcap = head[0] != 0x0A;
         return OpenCapture(command, path, input);
     }
     if (OpenPoolFileAt(command, path, &inputPoolFile, input)) return true;
@@ -378,7 +376,7 @@ CaptureRead NextCaptureFrame(InputFile* input, pcap_pkthdr** header, const u_cha
         got = pcap_next_ex(input->capture, header, bytes);
     }
     if (got == 1) {
-        if (input->classicPcap) (*header)->ts.tv_sec = static_cast<time_t>(static_cast<uint32_t>((*header)->ts.tv_sec));
+        TakeFileSeconds(input->capture, *header);
         ++input->framesRead;
         return CaptureRead::Frame;
     }

@@ -39,7 +39,6 @@ struct InputFile {
     // that one damaged from its start is refused before anything is
     // written) and handed out first.
     pcap_t* capture;
-    bool classicPcap;  // not pcapng: its seconds are 32 bits without sign
     int firstRead;     // what pcap_next_ex gave for the first frame; 0: handed out
     pcap_pkthdr firstHeader;
     const u_char* firstBytes;

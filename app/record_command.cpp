@@ -630,10 +630,7 @@ void PrintRecordOptions(std::FILE* out) {
     PrintSubcommandOptions(out, kOptions, kOptionCount);
 }
 
-namespace {
-// The command line read and checked, nothing opened yet: kGoOn, or the
-// status to end with (help given, or a refusal said).
-constexpr int kGoOn = -1;
+// The command line read and checked, -r not opened yet.
 int ReadRecordLine(int argc, char** argv) {
     options = {};
     options.frameSize = kMaxFrameSize;
@@ -666,12 +663,11 @@ int ReadRecordLine(int argc, char** argv) {
           !(options.series ? NoInputIsWritten(kCommand, options.outPath, &options.readPath, 1)
                            : OutputIsNoInput(kCommand, options.outPath, &options.readPath, 1)))))
         return SUBCOMMAND_REFUSED;
-    return kGoOn;
+    return SUBCOMMAND_GOES_ON;
 }
-}  // namespace
 
 int RunRecordCommand(int argc, char** argv) {
-    if (int read = ReadRecordLine(argc, argv); read != kGoOn) return read;
+    if (int read = ReadRecordLine(argc, argv); read != SUBCOMMAND_GOES_ON) return read;
     struct sigaction hangup {};
     hangupIgnored = sigaction(SIGHUP, nullptr, &hangup) == 0 && hangup.sa_handler == SIG_IGN;
     stopRequests.store(0);

@@ -6,4 +6,7 @@
 #include <cstdio>
 
 int RunRecordCommand(int argc, char** argv);
+// Its command line read and checked: SUBCOMMAND_GOES_ON, or the status to
+// end with (--help answered, or a refusal said on standard error).
+int ReadRecordLine(int argc, char** argv);
 void PrintRecordOptions(std::FILE* out);

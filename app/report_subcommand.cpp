@@ -25,6 +25,7 @@ namespace {
 constexpr const char* kCommand = "report";
 
 struct ReportOptions {
+    const char* inPath;
     const char* outPath;      // nullptr: standard output
     const char* filtersPath;  // nullptr: no filters
     unsigned long dump;       // read at 32 bits; the smaller of it and the frame size is used
@@ -237,23 +238,28 @@ void PrintReportOptions(std::FILE* out) {
     PrintSubcommandOptions(out, kOptions, kOptionCount);
 }
 
-int RunReportCommand(int argc, char** argv) {
+int ReadReportLine(int argc, char** argv) {
     options = {};
     options.ebcdic = true;
     ForgetExpressionOptions();
-    const char* paths[1] = {};
     int found = 0;
     bool helped = false;
-    if (!ParseSubcommandLine(Self(), kOptions, kOptionCount, argc, argv, paths, 1, 1, &found, &helped)) return SUBCOMMAND_REFUSED;
+    if (!ParseSubcommandLine(Self(), kOptions, kOptionCount, argc, argv, &options.inPath, 1, 1, &found, &helped))
+        return SUBCOMMAND_REFUSED;
     if (helped) return SUBCOMMAND_DONE;
     if (!CompileExpressionOptions()) return SUBCOMMAND_REFUSED;
-    if (options.outPath != nullptr &&
-        (!OutputDirectoryExists(kCommand, options.outPath) || !OutputIsNoInput(kCommand, options.outPath, paths, 1)))
+    if (options.outPath != nullptr && (!OutputDirectoryExists(kCommand, options.outPath) ||
+                                       !OutputIsNoInput(kCommand, options.outPath, &options.inPath, 1)))
         return SUBCOMMAND_REFUSED;
+    return SUBCOMMAND_GOES_ON;
+}
+
+int RunReportCommand(int argc, char** argv) {
+    if (int read = ReadReportLine(argc, argv); read != SUBCOMMAND_GOES_ON) return read;
     StampPoolHeader();
     inputCutShort = false;
     InputFile input{};
-    if (!OpenInput(kCommand, paths[0], &input)) return SUBCOMMAND_REFUSED;
+    if (!OpenInput(kCommand, options.inPath, &input)) return SUBCOMMAND_REFUSED;
     int status = ReadSubcommandFilters(kCommand, options.filtersPath) ? FillPool(&input) : SUBCOMMAND_REFUSED;
     CloseInput(&input);
     if (status == SUBCOMMAND_DONE) status = WriteReport();

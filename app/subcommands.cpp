@@ -18,11 +18,11 @@
 namespace {
 const Subcommand kSubcommands[] = {
     {"record", "-w OUT.log [EXPRESSION]", "capture frames without the screen into a buffer-pool file", RunRecordCommand,
-     PrintRecordOptions},
+     PrintRecordOptions, ReadRecordLine},
     {"report", "IN", "the ASCII report of a buffer-pool, pcap or pcapng file", RunReportCommand,
-     PrintReportOptions},
+     PrintReportOptions, ReadReportLine},
     {"convert", "IN... OUT", "convert between buffer-pool files (.log) and pcap; reads pcapng", RunConvertCommand,
-     PrintConvertOptions},
+     PrintConvertOptions, ReadConvertLine},
 };
 
 // As on the main command line: -c5 and -w- take the rest of the word; a

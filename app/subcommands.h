@@ -9,6 +9,8 @@
 constexpr int SUBCOMMAND_DONE = 0;
 constexpr int SUBCOMMAND_FAILED = 1;   // it failed on the way: a source or a write
 constexpr int SUBCOMMAND_REFUSED = 2;  // refused before it started
+// What reading a command line gives when the command is to go on and run.
+constexpr int SUBCOMMAND_GOES_ON = -1;
 
 struct Subcommand {
     const char* name;
@@ -17,6 +19,10 @@ struct Subcommand {
     // Runs it on the arguments after its name; returns the exit status.
     int (*run)(int argc, char** argv);
     void (*usage)(std::FILE* out);  // its options, for --help
+    // Reads and checks those arguments as `run` does before it opens its
+    // input and output (--help is answered); nothing is written:
+    // SUBCOMMAND_GOES_ON, or the status to end with.
+    int (*read)(int argc, char** argv);
 };
 
 // The subcommand named by the first argument, or nullptr.

@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -22,26 +24,37 @@ namespace {
 // times a second: the calendar breakdown is done once per second of the
 // clock and kept.
 struct SecondBreakdown {
-    time_t second = -1;
+    bool known = false;  // every second is a time: -1 is 23:59:59 of 1969
+    time_t second = 0;
     tm local{};
 };
 thread_local SecondBreakdown lastSecond;       // the clock's
 thread_local SecondBreakdown lastStampSecond;  // a source's time stamps
 
+// A second past the calendar's years (a damaged capture's) is the first
+// moment of the last year, or of the first, whichever side it lies on, on
+// every thread alike.
 const tm& BrokenDown(SecondBreakdown& kept, time_t second) {
-    if (second != kept.second) {
-        localtime_r(&second, &kept.local);
+    if (!kept.known || second != kept.second) {
+        if (localtime_r(&second, &kept.local) == nullptr) {
+            kept.local = tm{};
+            kept.local.tm_mday = 1;
+            kept.local.tm_year = second < 0 ? INT_MIN : INT_MAX;
+        }
         kept.second = second;
+        kept.known = true;
     }
     return kept.local;
 }
 
 // The date and the time of day to the second; the hundredths are the
-// caller's.
+// caller's. A damaged capture's stamp can lie billions of years from now,
+// where the calendar's year no longer fits an int once 1900 is added: the
+// year is counted wide and kept within the 16 bits the date has.
 void FillDateTime(const tm& local, OsDate* date, OsTime* time) {
     date->day = static_cast<uint8_t>(local.tm_mday);
     date->month = static_cast<uint8_t>(local.tm_mon + 1);
-    date->year = static_cast<uint16_t>(local.tm_year + 1900);
+    date->year = static_cast<uint16_t>(std::clamp<int64_t>(int64_t{local.tm_year} + 1900, 0, UINT16_MAX));
     date->dayOfWeek = static_cast<uint8_t>(local.tm_wday);
     time->hour = static_cast<uint8_t>(local.tm_hour);
     time->minute = static_cast<uint8_t>(local.tm_min);

@@ -2,6 +2,9 @@
 
 #include <stdio_ext.h>
 
+#include <cstdint>
+#include <ctime>
+
 pcap_t* OpenEthernetStream(std::FILE* stream, const char* verb, const char* name, char* message, size_t size) {
     char error[PCAP_ERRBUF_SIZE] = "";
     pcap_t* capture = pcap_fopen_offline(stream, error);
@@ -23,4 +26,11 @@ pcap_t* OpenEthernetCapture(std::FILE* stream, char* buffer, const char* name, c
     __fsetlocking(stream, FSETLOCKING_BYCALLER);
     std::setvbuf(stream, buffer, _IOFBF, kCaptureReadBufferBytes);
     return OpenEthernetStream(stream, "replay", name, message, size);
+}
+
+// pcapng is version 1 of its own format; a pcap file is 2.x, the only
+// version libpcap takes of it. A live handle has no file.
+void TakeFileSeconds(pcap_t* capture, pcap_pkthdr* header) {
+    if (pcap_file(capture) == nullptr || pcap_major_version(capture) < 2) return;
+    header->ts.tv_sec = static_cast<time_t>(static_cast<uint32_t>(header->ts.tv_sec));
 }

@@ -206,6 +206,7 @@ void ReplayFrames() {
     const u_char* bytes = nullptr;
     int status = 0;
     while ((status = pcap_next_ex(replay.file, &header, &bytes)) == 1) {
+        TakeFileSeconds(replay.file, header);
         replayBatch.Close();  // a paced frame is a batch of its own
         // A frame the expression rejects keeps its place in the file's
         // pace, so that the frames after it come at their times.
@@ -235,6 +236,7 @@ void ReplayPoll() {
             const u_char* bytes = nullptr;
             int status = pcap_next_ex(replay.file, &header, &bytes);
             if (status != 1) return EndDelivery(status);
+            TakeFileSeconds(replay.file, header);
             if (!FramePassesExpression(*header, bytes)) {
                 if (DeliveredLength(*header) != 0) ++replay.framesRead;
                 if (++rejected == kMostRejectedAPoll) break;

@@ -166,6 +166,7 @@ void StreamFrames() {
     int status = 0;
     while ((status = pcap_next_ex(stream.capture, &header, &bytes)) == 1) {
         if (DeliveredLength(*header) == 0) continue;  // claims no bytes: no frame
+        TakeFileSeconds(stream.capture, header);
         ++frames;
         if (!DeliverIfTracing(*header, bytes)) return;
     }

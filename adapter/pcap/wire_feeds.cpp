@@ -13,6 +13,7 @@
 #include "adapter/adapter.h"
 #include "adapter/expression/capture_expression.h"
 #include "adapter/pcap/block_handle.h"
+#include "adapter/pcap/capture_reader.h"
 #include "adapter/pcap/kept_file.h"
 #include "platform/machine/etherlink_card.h"
 #include "platform/interrupt_gate.h"
@@ -189,6 +190,7 @@ bool Open(Capture& capture) {
 int NextPassing(Capture& capture, pcap_pkthdr** header, const u_char** bytes) {
     for (;;) {
         int got = pcap_next_ex(capture.handle, header, bytes);
+        if (got == 1) TakeFileSeconds(capture.handle, *header);
         if (got != 1 || capture.live || FramePassesExpression(**header, *bytes)) return got;
         WireTime(capture, static_cast<uint64_t>((*header)->ts.tv_sec) * 1000000 +
                               static_cast<uint64_t>((*header)->ts.tv_usec));

@@ -33,10 +33,14 @@ struct TimesCase {
 void PrintTo(const TimesCase& c, std::ostream* out) {
     *out << c.capture.name << (c.pace == Pace::TopSpeed ? "AtTopSpeed" : "AtItsPace");
 }
+// Beside the test data, a file the test makes whose stamps pass 19 January
+// 2038, where a pcap file's seconds reach 2^31 (MakeLateFile).
+const Capture kLateCapture = {"PastJanuary2038", "late.pcap"};
 std::vector<TimesCase> AllCases() {
     std::vector<TimesCase> cases;
     for (const Capture& capture : kCaptures)
         for (Pace pace : {Pace::TopSpeed, Pace::OwnPace}) cases.push_back({capture, pace});
+    for (Pace pace : {Pace::TopSpeed, Pace::OwnPace}) cases.push_back({kLateCapture, pace});
     return cases;
 }
 std::string CaseName(const ::testing::TestParamInfo<TimesCase>& info) {
@@ -48,9 +52,22 @@ constexpr uint16_t kFrameSize = 1514;
 // stored by then is compared, from the first frame on.
 constexpr double kPacedSeconds = 1.5;
 
-void MakeSimulatedFile() {
+// Frame i stamped i seconds and i × 0.15 s after 03:14:06 UTC on 19 January
+// 2038: its seconds reach 2^31 with the third.
+constexpr int64_t kBefore2038 = 0x7FFFFFFF - 1;
+void MakeLateFile() {
+    PcapFile file;
+    file.snapshot = 1514;
+    file.linkType = 1;
+    for (int i = 0; i < 6; ++i)
+        file.records.push_back({kBefore2038 + i, i * 150000, 60, 60, Bytes(60, static_cast<uint8_t>(i))});
+    WritePcap("late.pcap", file);
+}
+
+void MakeGeneratedFiles() {
     ChildResult simulated = RunChild({LENS_SIMULATE, "--count", "300", "--output", "sim.pcap"});
     ASSERT_EQ(simulated.status, 0) << simulated.err;
+    MakeLateFile();
 }
 
 // What convert makes of the file.
@@ -130,7 +147,7 @@ protected:
 TEST_P(RecordTimesTest, RecordsWhatConvertGives) {
     const TimesCase& c = GetParam();
     ScratchDirectory scratch;
-    ASSERT_NO_FATAL_FAILURE(MakeSimulatedFile());
+    ASSERT_NO_FATAL_FAILURE(MakeGeneratedFiles());
     Expected expected;
     ASSERT_NO_FATAL_FAILURE(Convert(c.capture.path, &expected));
     std::vector<std::string> arguments = {"record", "-r", c.capture.path, "--frame-size", std::to_string(kFrameSize)};
@@ -176,7 +193,7 @@ LogRecord PoolRecord(uint16_t index) {
 
 TEST_P(ScreenTimesTest, TracesWhatConvertGivesAndTheFirstFramesDate) {
     const TimesCase& c = GetParam();
-    ASSERT_NO_FATAL_FAILURE(MakeSimulatedFile());
+    ASSERT_NO_FATAL_FAILURE(MakeGeneratedFiles());
     Expected expected;
     ASSERT_NO_FATAL_FAILURE(Convert(c.capture.path, &expected));
     SetReplayTopSpeed(c.pace == Pace::TopSpeed);
@@ -217,21 +234,29 @@ std::vector<TimesCase> ScreenCases() {
 }
 INSTANTIATE_TEST_SUITE_P(Captures, ScreenTimesTest, ::testing::ValuesIn(ScreenCases()), CaseName);
 
-// Frame i of the stream is stamped at 1700000000 s + i × 0.123457 s; its
-// writer sends it 0.15 s after the one before: no frame's time is a sleep's.
+// Frame i of the stream is stamped at its first moment + i × 0.123457 s;
+// its writer sends it 0.15 s after the one before: no frame's time is a
+// sleep's.
 constexpr int kStreamFrames = 6;
-PcapRecord StreamFrame(int i) {
+PcapRecord StreamFrame(int64_t firstMicroseconds, int i) {
     Bytes bytes(60, static_cast<uint8_t>(i));
-    int64_t micro = int64_t{i} * 123457;
-    return {1700000000 + micro / 1000000, static_cast<int32_t>(micro % 1000000), 60, 60, bytes};
+    int64_t micro = firstMicroseconds + int64_t{i} * 123457;
+    return {micro / 1000000, static_cast<int32_t>(micro % 1000000), 60, 60, bytes};
 }
 
-TEST(StreamTimesTest, AStreamWrittenSlowlyKeepsItsOwnTimes) {
+// The first moment, in microseconds: an ordinary one, and one 0.3 s before
+// a pcap file's seconds reach 2^31 (19 January 2038), which the stream's
+// third frame passes.
+constexpr int64_t kOrdinaryStream = int64_t{1700000000} * 1000000;
+constexpr int64_t kStreamPast2038 = int64_t{0x7FFFFFFF} * 1000000 + 700000;
+class StreamTimesTest : public ::testing::TestWithParam<int64_t> {};
+
+TEST_P(StreamTimesTest, AStreamWrittenSlowlyKeepsItsOwnTimes) {
     ScratchDirectory scratch;
     PcapFile whole;
     whole.snapshot = 1514;
     whole.linkType = 1;
-    for (int i = 0; i < kStreamFrames; ++i) whole.records.push_back(StreamFrame(i));
+    for (int i = 0; i < kStreamFrames; ++i) whole.records.push_back(StreamFrame(GetParam(), i));
     WritePcap("whole.pcap", whole);
     // The pcap header (24 bytes), then one 76-byte record at a time.
     std::string script = "{ head -c 24 whole.pcap";
@@ -248,6 +273,7 @@ TEST(StreamTimesTest, AStreamWrittenSlowlyKeepsItsOwnTimes) {
     ASSERT_EQ(log.records.size(), static_cast<size_t>(kStreamFrames));
     for (size_t i = 0; i < log.records.size(); ++i) ExpectSameRecord(log.records[i], expected, i);
 }
+INSTANTIATE_TEST_SUITE_P(FirstSeconds, StreamTimesTest, ::testing::Values(kOrdinaryStream, kStreamPast2038));
 
 // The card has no clock: a file on its wire is stamped when the receive
 // side takes each frame, the time of the run and not the file's.

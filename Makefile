@@ -8,9 +8,9 @@ PREFIX ?= /usr/local
 # Debian packages the build, the tests and the benchmark scripts need
 # (bench/compare_tcpdump.sh and bench/compare_replay.sh run tcpdump,
 # tcpreplay and python3; the capture-without-root tests run setcap; the
-# convert tests read a zone with a fall-back from tzdata).
+# convert tests read a zone with a fall-back from tzdata; mold links).
 PACKAGES := cmake ninja-build g++ pkg-config libncurses-dev libgtest-dev libgmock-dev \
-            libbenchmark-dev tmux libpcap-dev iproute2 tshark tcpdump tcpreplay python3 libcap2-bin tzdata
+            libbenchmark-dev tmux libpcap-dev iproute2 tshark tcpdump tcpreplay python3 libcap2-bin tzdata mold
 
 .PHONY: run test build deps configure bench install clean
 

@@ -10,10 +10,10 @@ PREFIX ?= /usr/local
 # tcpreplay and python3; the capture-without-root tests run setcap; the
 # convert tests read a zone with a fall-back from tzdata; the fuzz preset
 # builds with clang, whose libFuzzer and sanitizer runtimes are in
-# libclang-rt-14-dev).
+# libclang-rt-14-dev; mold links).
 PACKAGES := cmake ninja-build g++ pkg-config libncurses-dev libgtest-dev libgmock-dev \
             libbenchmark-dev tmux libpcap-dev iproute2 tshark tcpdump tcpreplay python3 libcap2-bin tzdata \
-            clang libclang-rt-14-dev
+            clang libclang-rt-14-dev mold
 
 .PHONY: run test fuzz soak build deps configure bench install clean
 

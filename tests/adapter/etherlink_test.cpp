@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr uint16_t kControlPort = 0x1306;
-
 I82586Faults& Faults() { return CardChip()->faults; }
 
 bool InterruptWaitingNow() {

@@ -181,7 +181,7 @@ TEST_F(PromptTest, AWrittenNameThatExistsMustBeWritableAndAReadNameReadable) {
             const std::pair<const char*, FileMode> cases[] = {{"locked", FileMode::Write}, {"hidden", FileMode::Read}};
             for (const auto& [name, mode] : cases) {
                 shots.clear();
-                Drive([&] { refused = refused && !OpenFilePrompt(kPutPrompt, mode, "*.log", &file); },
+                Drive([&, mode = mode] { refused = refused && !OpenFilePrompt(kPutPrompt, mode, "*.log", &file); },
                       {std::string(name) + "{Enter}", "x", "{F3}"});
                 refused = refused && shots.size() == 2 &&
                           Text(shots[0], 20, 2, 79) ==

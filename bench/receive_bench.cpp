@@ -5,10 +5,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <thread>
 
-#include "adapter/adapter.h"
+#include "bench/fixed_frame_source.h"
 #include "capture/buffer_pool.h"
 #include "capture/receive.h"
 #include "capture/rx_ring.h"
@@ -23,24 +22,6 @@ constexpr uint16_t kFrameLength = 64;
 constexpr int kBatch = 32;  // frames delivered per holding of the gate
 uint8_t frame[kFrameLength];
 
-uint16_t Copy(uint16_t count, uint8_t* destination, uint8_t) {
-    std::memcpy(destination, frame, count);
-    return ADAPTER_OK;
-}
-uint16_t Detect(const InitRequest*) { return ADAPTER_OK; }
-uint16_t Initialise(ReceiveGlue, uint16_t* count) {
-    *count = 1;
-    return ADAPTER_OK;
-}
-uint16_t Option(uint16_t) { return ADAPTER_OK; }
-uint16_t WhoAmI(const uint8_t** address) {
-    *address = frame;
-    return ADAPTER_OK;
-}
-uint16_t Mode(uint16_t) { return ADAPTER_OK; }
-const char* NoFailure() { return ""; }
-const AdapterDriver benchSource = {"bench", Detect, Initialise, Option, WhoAmI, Mode, Copy, NoFailure, nullptr, nullptr};
-
 void SetUpPool() {
     static bool done = false;
     if (done) return;
@@ -50,7 +31,7 @@ void SetUpPool() {
     InitRing(bufferPool.recordSize);
     for (uint16_t i = 0; i < kMaxFrames; ++i) FrameTable[i] = static_cast<FrameRecord*>(FarAlloc(bufferPool.recordSize));
     bufferPool.allocatedCount = kMaxFrames;
-    SelectAdapterDriver(&benchSource);
+    SelectFixedFrameSource(frame);
     ClearAllFilterTables();
 }
 

@@ -21,12 +21,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "adapter/adapter.h"
+#include "bench/fixed_frame_source.h"
 #include "app/record_series.h"
 #include "capture/buffer_pool.h"
 #include "capture/pool_header.h"
@@ -43,24 +42,6 @@ constexpr uint16_t kFrameLength = 1514;
 constexpr int kBatch = 8;  // frames a capture thread hands over at once
 uint8_t frame[kFrameLength];
 
-uint16_t Copy(uint16_t count, uint8_t* destination, uint8_t) {
-    std::memcpy(destination, frame, count);
-    return ADAPTER_OK;
-}
-uint16_t Detect(const InitRequest*) { return ADAPTER_OK; }
-uint16_t Initialise(ReceiveGlue, uint16_t* count) {
-    *count = 1;
-    return ADAPTER_OK;
-}
-uint16_t Option(uint16_t) { return ADAPTER_OK; }
-uint16_t WhoAmI(const uint8_t** address) {
-    *address = frame;
-    return ADAPTER_OK;
-}
-uint16_t Mode(uint16_t) { return ADAPTER_OK; }
-const char* NoFailure() { return ""; }
-const AdapterDriver pacedSource = {"paced", Detect, Initialise, Option, WhoAmI, Mode, Copy, NoFailure, nullptr, nullptr};
-
 void SetUpPool() {
     for (uint16_t i = 0; i < kFrameLength; ++i) frame[i] = static_cast<uint8_t>(i * 7);
     bufferPool.frameSize = kFrameLength;
@@ -68,7 +49,7 @@ void SetUpPool() {
     InitRing(bufferPool.recordSize);
     for (uint16_t i = 0; i < kMaxFrames; ++i) FrameTable[i] = static_cast<FrameRecord*>(FarAlloc(bufferPool.recordSize));
     bufferPool.allocatedCount = kMaxFrames;
-    SelectAdapterDriver(&pacedSource);
+    SelectFixedFrameSource(frame);
     ClearAllFilterTables();
     Bufclear();
     bufferPool.wrapEnabled = 0;

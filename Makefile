@@ -35,8 +35,6 @@ THREAD_TESTS := ring_threads_test trace_test pcap_replay_test pcap_live_test sim
                 help_viewer_test files_screen_test pool_commands_test filter_set_test report_command_test \
                 report_interop_test headless_pool_test prompt_echo_test
 
-# The fuzzers and the soak run side by side: neither is timed, and on a
-# two-core machine the pair takes the soak's minutes, not the sum.
 test: build
 	ctest --preset $(PRESET)
 	cmake --preset asan
@@ -45,7 +43,8 @@ test: build
 	cmake --preset tsan
 	cmake --build --preset tsan --target $(THREAD_TESTS)
 	ctest --preset tsan -L threads
-	$(MAKE) -j2 --output-sync=target fuzz soak
+	$(MAKE) fuzz
+	$(MAKE) soak
 
 # Every fuzz target, two at a time, FUZZ_SECONDS seconds each (see
 # fuzz/run_all.sh): fails on any crash, sanitizer report, timeout or

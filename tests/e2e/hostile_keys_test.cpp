@@ -117,6 +117,22 @@ void PrintTo(const RandomCase& c, std::ostream* out) { *out << c.name; }
 
 class RandomKeysTest : public HostileTest, public ::testing::WithParamInterface<RandomCase> {
 protected:
+    // The captures named, copied where the user nobody may read them: the
+    // source tree may lie in a directory only its owner enters. A folder of
+    // their own keeps them out of the files the keys may change.
+    std::vector<std::string> ReadableByTheProgram(std::vector<std::string> arguments) {
+        const std::string captures = LENS_CAPTURES_DIR "/";
+        for (std::string& argument : arguments) {
+            if (argument.rfind(captures, 0) != 0) continue;
+            std::filesystem::create_directories(directory + "/captures");
+            std::string copy = directory + "/captures/" + argument.substr(captures.size());
+            std::filesystem::copy_file(argument, copy, std::filesystem::copy_options::overwrite_existing);
+            std::filesystem::permissions(copy, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                                   std::filesystem::perms::others_read);
+            argument = copy;
+        }
+        return arguments;
+    }
     // The files, once the program has ended: as laid out, or whole.
     void ExpectFilesWhole() {
         const std::map<std::string, std::string> laidOut = {
@@ -141,7 +157,7 @@ TEST_P(RandomKeysTest, KeepsAnsweringAndLosesNothingUnasked) {
     // of anyone's.
     if (geteuid() != 0) GTEST_SKIP() << "random keys run as the user nobody, which takes root";
     Stage start = StageNamed("FrameSizeQuestion");
-    start.arguments = GetParam().arguments;
+    start.arguments = ReadableByTheProgram(GetParam().arguments);
     ASSERT_TRUE(StartAt(start, true));
     auto deadline = std::chrono::steady_clock::now() + kRunFor;
     int starts = 1;

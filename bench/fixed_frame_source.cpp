@@ -3,6 +3,10 @@
 #include <cstring>
 
 #include "adapter/adapter.h"
+#include "capture/buffer_pool.h"
+#include "capture/rx_ring.h"
+#include "filters/filter_table.h"
+#include "platform/far_heap.h"
 
 namespace {
 const uint8_t* fixedFrame = nullptr;
@@ -29,4 +33,14 @@ const AdapterDriver fixedSource = {"bench", Detect, Initialise, Option, WhoAmI, 
 void SelectFixedFrameSource(const uint8_t* frame) {
     fixedFrame = frame;
     SelectAdapterDriver(&fixedSource);
+}
+
+void SetUpFixedFramePool(const uint8_t* frame, uint16_t length) {
+    bufferPool.frameSize = length;
+    bufferPool.recordSize = static_cast<uint16_t>(length + kRecordHeaderSize);
+    InitRing(bufferPool.recordSize);
+    for (uint16_t i = 0; i < kMaxFrames; ++i) FrameTable[i] = static_cast<FrameRecord*>(FarAlloc(bufferPool.recordSize));
+    bufferPool.allocatedCount = kMaxFrames;
+    SelectFixedFrameSource(frame);
+    ClearAllFilterTables();
 }

@@ -11,9 +11,7 @@
 #include "capture/buffer_pool.h"
 #include "capture/receive.h"
 #include "capture/rx_ring.h"
-#include "filters/filter_table.h"
 #include "filters/frame_accept.h"
-#include "platform/far_heap.h"
 #include "platform/interrupt_gate.h"
 
 namespace {
@@ -26,13 +24,7 @@ void SetUpPool() {
     static bool done = false;
     if (done) return;
     done = true;
-    bufferPool.frameSize = kFrameLength;
-    bufferPool.recordSize = kFrameLength + kRecordHeaderSize;
-    InitRing(bufferPool.recordSize);
-    for (uint16_t i = 0; i < kMaxFrames; ++i) FrameTable[i] = static_cast<FrameRecord*>(FarAlloc(bufferPool.recordSize));
-    bufferPool.allocatedCount = kMaxFrames;
-    SelectFixedFrameSource(frame);
-    ClearAllFilterTables();
+    SetUpFixedFramePool(frame, kFrameLength);
 }
 
 void StartTrace() {

@@ -30,10 +30,7 @@
 #include "capture/buffer_pool.h"
 #include "capture/pool_header.h"
 #include "capture/receive.h"
-#include "capture/rx_ring.h"
-#include "filters/filter_table.h"
 #include "filters/frame_accept.h"
-#include "platform/far_heap.h"
 #include "platform/interrupt_gate.h"
 
 namespace {
@@ -44,13 +41,7 @@ uint8_t frame[kFrameLength];
 
 void SetUpPool() {
     for (uint16_t i = 0; i < kFrameLength; ++i) frame[i] = static_cast<uint8_t>(i * 7);
-    bufferPool.frameSize = kFrameLength;
-    bufferPool.recordSize = kFrameLength + kRecordHeaderSize;
-    InitRing(bufferPool.recordSize);
-    for (uint16_t i = 0; i < kMaxFrames; ++i) FrameTable[i] = static_cast<FrameRecord*>(FarAlloc(bufferPool.recordSize));
-    bufferPool.allocatedCount = kMaxFrames;
-    SelectFixedFrameSource(frame);
-    ClearAllFilterTables();
+    SetUpFixedFramePool(frame, kFrameLength);
     Bufclear();
     bufferPool.wrapEnabled = 0;
     ArmTriggers();

@@ -28,7 +28,6 @@
 #include "bench/fixed_frame_source.h"
 #include "app/record_series.h"
 #include "capture/buffer_pool.h"
-#include "capture/pool_header.h"
 #include "capture/receive.h"
 #include "filters/frame_accept.h"
 #include "platform/interrupt_gate.h"

@@ -4,7 +4,6 @@
 // link another user planted.
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,18 +38,7 @@ void MakeLargeInputs() {
 // Waits until a hidden file appears in the working directory, then stops
 // the process at once: it is stopped with the temporary there.
 bool StopOnceATemporaryIsMade(pid_t pid, int notify) {
-    char events[4096] __attribute__((aligned(8)));
-    for (;;) {
-        pollfd poller{notify, POLLIN, 0};
-        if (poll(&poller, 1, kPatienceMilliseconds) <= 0) return false;
-        ssize_t got = read(notify, events, sizeof events);
-        if (got <= 0) return false;
-        for (ssize_t at = 0; at < got;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-            if (event->len > 0 && event->name[0] == '.') return kill(pid, SIGSTOP) == 0;
-            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-        }
-    }
+    return AwaitHiddenFileMade(notify, kPatienceMilliseconds) && kill(pid, SIGSTOP) == 0;
 }
 
 struct SignalCase {

@@ -3,7 +3,6 @@
 // stop while a file is written; a kill -9 in the middle of a series; and
 // an older, longer series under the same name, for record and convert.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -12,8 +11,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -198,30 +195,13 @@ INSTANTIATE_TEST_SUITE_P(Series, RecordHangupTest, ::testing::ValuesIn(kStops),
 // makes is its check of the target, gone at once; a file's temporary
 // stays while it is written.
 bool StopWhileATemporaryIsThere(pid_t pid, int notify) {
-    char events[4096] __attribute__((aligned(8)));
-    for (;;) {
-        pollfd poller{notify, POLLIN, 0};
-        if (poll(&poller, 1, kPatienceMilliseconds) <= 0) return false;
-        ssize_t got = read(notify, events, sizeof events);
-        if (got <= 0) return false;
-        bool hidden = false;
-        for (ssize_t at = 0; at < got;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-            hidden = hidden || (event->len > 0 && event->name[0] == '.');
-            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-        }
-        if (!hidden) continue;
+    while (AwaitHiddenFileMade(notify, kPatienceMilliseconds)) {
         kill(pid, SIGSTOP);
-        for (int waited = 0; waited < kPatienceMilliseconds; waited += 2) {
-            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-            std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-            size_t end = text.rfind(')');
-            if (end != std::string::npos && end + 2 < text.size() && text[end + 2] == 'T') break;
-            usleep(2000);
-        }
+        AwaitStopped(pid, kPatienceMilliseconds);
         if (AnyHiddenFile(".")) return true;
         kill(pid, SIGCONT);
     }
+    return false;
 }
 
 // A series of 1514-byte frames at top speed, stopped while its second

@@ -2,6 +2,9 @@
 
 #include <pcap/pcap.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -133,4 +136,21 @@ ChildResult RunLens(const std::vector<std::string>& arguments, const char* zone)
     std::vector<std::string> argv = {kLensBinary};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return RunChild(argv);
+}
+
+bool AwaitHiddenFileMade(int notify, int milliseconds) {
+    char events[4096] __attribute__((aligned(8)));
+    for (;;) {
+        pollfd poller{notify, POLLIN, 0};
+        if (poll(&poller, 1, milliseconds) <= 0) return false;
+        ssize_t got = read(notify, events, sizeof events);
+        if (got <= 0) return false;
+        bool hidden = false;
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            hidden = hidden || (event->len > 0 && event->name[0] == '.');
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+        if (hidden) return true;
+    }
 }

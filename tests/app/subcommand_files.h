@@ -60,6 +60,11 @@ time_t ZoneMoment(int year, int month, int day, int hour, int minute, int second
 void SetModified(const std::filesystem::path& path, time_t moment);
 time_t Modified(const std::filesystem::path& path);
 
+// Waits on an inotify descriptor watching IN_CREATE until a hidden file
+// (a name beginning with '.', as the safe write names its temporaries)
+// is made; false when none comes within `milliseconds` of the last event.
+bool AwaitHiddenFileMade(int notify, int milliseconds);
+
 // lens with these arguments, in the working directory, in kZone or the
 // zone given.
 ChildResult RunLens(const std::vector<std::string>& arguments, const char* zone = kZone);

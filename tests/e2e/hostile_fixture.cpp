@@ -8,8 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <set>
-#include <sstream>
 
 #include "tests/support/child_process.h"
 
@@ -29,14 +27,6 @@ std::vector<StageStep> Steps(std::initializer_list<StageStep> steps) {
     std::vector<StageStep> all = {kAsked};
     all.insert(all.end(), steps.begin(), steps.end());
     return all;
-}
-
-std::set<std::string> Words(const std::string& text) {
-    std::istringstream stream(text);
-    std::set<std::string> words;
-    std::string word;
-    while (stream >> word) words.insert(word);
-    return words;
 }
 
 // A write's hidden temporary beside its file: ".NAME.XXXXXX". Keys may

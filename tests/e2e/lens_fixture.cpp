@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "tests/support/child_process.h"
 
@@ -71,6 +72,14 @@ std::string Centred(const std::string& text) {
     size_t length = CellCount(text);
     size_t before = length < 78 ? (78 - length) / 2 : 0;
     return Padded(std::string(before, ' ') + text, 78);
+}
+
+std::set<std::string> Words(const std::string& text) {
+    std::istringstream stream(text);
+    std::set<std::string> words;
+    std::string word;
+    while (stream >> word) words.insert(word);
+    return words;
 }
 
 void LensTest::SetUp() {

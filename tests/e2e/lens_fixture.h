@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,9 @@ std::string QuitPrompt(const std::string& key);
 // The text as the program centres it between the borders of row 2
 // (columns 2 to 79).
 std::string Centred(const std::string& text);
+// The words of a text, as blanks and line ends part them: "rc=0" among a
+// screen's words is the shell's report of the program's status.
+std::set<std::string> Words(const std::string& text);
 
 // A program still running when the test ends is ended by SIGTERM and must
 // end by it (status 143); one that ended before must have been looked at.

@@ -7,7 +7,6 @@
 #include <fstream>
 #include <iterator>
 #include <set>
-#include <sstream>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -20,14 +19,6 @@ constexpr uint8_t kGreyOnBlack = 0x07, kMenu = 0x70, kMenuHot = 0x7F;
 
 PaneScreen::Predicate RowShows(int row, const std::string& text) {
     return [row, text](const PaneScreen& screen) { return screen.Row(row) == Padded(text); };
-}
-
-std::set<std::string> Words(const std::string& text) {
-    std::istringstream stream(text);
-    std::set<std::string> words;
-    std::string word;
-    while (stream >> word) words.insert(word);
-    return words;
 }
 
 struct PromptCase {
